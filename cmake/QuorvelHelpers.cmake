@@ -1,0 +1,54 @@
+# quorvel_library(<target> [DEPS ...] [PRIVATE_DEPS ...])
+# The library of the calling folder: every source under src/, public headers under include/.
+function(quorvel_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# quorvel_tests(<library> [DEPS ...])
+# One test program per tests/*_test.cpp of the calling folder; tests/support/*.cpp is shared by them.
+# Tests see QUORVEL_TEST_FIXTURES (tests/fixtures/), QUORVEL_SOURCE_DIR and QUORVEL_BINARY_DIR.
+function(quorvel_tests library)
+  if(NOT QUORVEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  set(support_target "")
+  if(support)
+    set(support_target ${library}_test_support)
+    add_library(${support_target} STATIC ${support})
+    target_include_directories(${support_target} PUBLIC ${dir})
+    target_link_libraries(${support_target} PUBLIC ${library} ${ARG_DEPS} GTest::gmock)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(name ${src} NAME_WE)
+    set(exe ${library}_${name})
+    add_executable(${exe} ${src})
+    target_include_directories(${exe} PRIVATE ${dir} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_definitions(${exe} PRIVATE
+      QUORVEL_TEST_FIXTURES="${dir}/fixtures"
+      QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
+      GTest::gmock GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# quorvel_bench(<name> <source> [DEPS ...]): a Google Benchmark program under bench/.
+function(quorvel_bench name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_BENCHES ${name})
+endfunction()
