@@ -1,9 +1,18 @@
 # quorvel_library(<target> [DEPS ...] [PRIVATE_DEPS ...])
-# The library of the calling folder: every source under src/, public headers under include/.
+# The library of the calling folder: every source under src/ (a program's src/main.cpp aside),
+# public headers under include/.
 function(quorvel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  list(FILTER sources EXCLUDE REGEX "/src/main\\.cpp$")
+  if(NOT sources)
+    # A folder whose sources have not arrived yet still offers its headers.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include

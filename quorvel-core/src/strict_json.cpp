@@ -1,0 +1,107 @@
+#include "quorvel_core/strict_json.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace quorvel_core {
+namespace {
+
+using json = nlohmann::json;
+
+// Builds the value tree itself so that it can refuse what nlohmann's own parser would accept (repeated keys,
+// excessive depth).
+class StrictBuilder final : public nlohmann::json_sax<json> {
+ public:
+  explicit StrictBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
+
+  bool null() override { return put(json(nullptr)); }
+  bool boolean(bool value) override { return put(json(value)); }
+  bool number_integer(number_integer_t value) override { return put(json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return put(json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return put(json(value)); }
+  bool string(string_t& value) override { return put(json(std::move(value))); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& name) override {
+    json& object = *stack_.back();
+    if (object.contains(name)) return fail("duplicate key \"" + name + "\"");
+    pending_key_ = std::move(name);
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+    if (error_.empty()) error_ = "at byte " + std::to_string(position) + ": " + ex.what();
+    return false;
+  }
+
+  json take_root() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+
+  json* place(json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    json& slot = parent[pending_key_];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  bool put(json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(json container) {
+    if (stack_.size() >= max_depth_) return fail("nesting deeper than " + std::to_string(max_depth_));
+    stack_.push_back(place(std::move(container)));
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::size_t max_depth_;
+  json root_;
+  std::vector<json*> stack_;
+  std::string pending_key_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::expected<json, std::string> parse_json_strict(std::string_view text, std::size_t max_depth) {
+  StrictBuilder builder(max_depth);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
+  } catch (const std::exception& ex) {
+    return std::unexpected(std::string(ex.what()));
+  }
+  if (!ok) return std::unexpected(builder.error().empty() ? std::string("unreadable JSON") : builder.error());
+  return builder.take_root();
+}
+
+std::string dump_json(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace quorvel_core
