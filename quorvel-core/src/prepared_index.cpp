@@ -1,0 +1,230 @@
+#include "prepared_index.hpp"
+
+#include <algorithm>
+
+#include "search_rules.hpp"
+#include "quorvel_core/utf8.hpp"
+
+namespace quorvel_core {
+namespace {
+
+using detail::PreparedIndex;
+
+constexpr unsigned shared_bits = 28;
+constexpr unsigned first_shared_bit = 36;
+
+struct Query {
+  std::string_view text;
+  std::string compact;
+  bool separated = false;
+  bool ascii = true;
+  std::uint64_t chars = 0;          // every character of the query
+  std::uint64_t solid_chars = 0;    // its non-separator characters
+};
+
+Query prepare_query(std::string_view q) {
+  Query query;
+  query.text = q;
+  utf8::for_each(q, [&](char32_t c, std::size_t pos, std::size_t length) {
+    query.chars |= char_bit(c);
+    query.ascii = query.ascii && c < 0x80;
+    if (is_separator(c)) {
+      query.separated = true;
+    } else {
+      query.solid_chars |= char_bit(c);
+      query.compact.append(q.substr(pos, length));
+    }
+  });
+  return query;
+}
+
+bool covers(std::uint64_t mask, std::uint64_t needed) { return (mask & needed) == needed; }
+
+bool subsequence(const Query& q, std::string_view text) {
+  if (!q.ascii) return is_subsequence(q.text, text);
+  std::size_t from = 0;
+  for (const char c : q.text) {
+    from = text.find(c, from);
+    if (from == std::string_view::npos) return false;
+    ++from;
+  }
+  return true;
+}
+
+class Matcher {
+ public:
+  Matcher(const PreparedIndex& index, const Query& q) : index_(index), q_(q) {}
+
+  // The alias rules in their order; the first that holds decides. Rules scoring below `floor` are not tried
+  // once every rule still ahead scores below it: such an alias cannot matter to the caller.
+  std::int32_t alias_score(const PreparedIndex::Field& f, std::int32_t floor) const {
+    const std::string_view n = index_.view(f.normalized);
+    const bool all_chars = covers(f.chars, q_.chars);
+    if (all_chars) {
+      if (n == q_.text) return score::alias_exact;
+      if (n.starts_with(q_.text)) return score::alias_prefix;
+    }
+    if ((f.separated || q_.separated) && covers(f.chars, q_.solid_chars)) {
+      const std::string_view c = index_.view(f.compact);
+      if (c == q_.compact) return score::alias_compact_equal;
+      if (floor > score::alias_compact_prefix) return 0;
+      if (!q_.compact.empty() && c.starts_with(q_.compact)) return score::alias_compact_prefix;
+    }
+    if (floor > score::alias_contains) return 0;
+    if (all_chars && n.find(q_.text) != std::string_view::npos) return score::alias_contains;
+    if (floor > score::alias_pinyin) return 0;
+    if (pinyin_prefix(f)) return score::alias_pinyin;
+    if (floor > score::alias_subsequence) return 0;
+    if (all_chars && subsequence(q_, n)) return score::alias_subsequence;
+    return 0;
+  }
+
+  std::int32_t title_score(const PreparedIndex::Field& f, std::int32_t floor) const {
+    if (floor > score::title_prefix) return 0;
+    const std::string_view t = index_.view(f.normalized);
+    const bool all_chars = covers(f.chars, q_.chars);
+    if (all_chars && t.starts_with(q_.text)) return score::title_prefix;
+    if (floor > score::title_compact_prefix) return 0;
+    if ((f.separated || q_.separated) && !q_.compact.empty() && covers(f.chars, q_.solid_chars) &&
+        index_.view(f.compact).starts_with(q_.compact)) {
+      return score::title_compact_prefix;
+    }
+    if (floor > score::title_contains) return 0;
+    if (all_chars && t.find(q_.text) != std::string_view::npos) return score::title_contains;
+    if (floor > score::title_pinyin) return 0;
+    if (pinyin_prefix(f)) return score::title_pinyin;
+    if (floor > score::title_subsequence) return 0;
+    if (all_chars && subsequence(q_, t)) return score::title_subsequence;
+    return 0;
+  }
+
+  // The entry's score when it is at least `floor`, else 0.
+  std::int32_t entry_score(const PreparedIndex::Entry& e, std::int32_t floor) const {
+    if (!covers(e.chars, q_.solid_chars)) return 0;
+    std::int32_t best = 0;
+    const PreparedIndex::Field* field = &index_.fields[e.first_field];
+    for (std::uint32_t i = 0; i < e.alias_count && best < score::alias_exact; ++i, ++field) {
+      best = std::max(best, alias_score(*field, std::max(floor, best + 1)));
+    }
+    if (best < score::title_prefix) {
+      best = std::max(best, title_score(index_.fields[e.first_field + e.alias_count], std::max(floor, best + 1)));
+    }
+    return best >= floor ? best : 0;
+  }
+
+ private:
+  bool pinyin_prefix(const PreparedIndex::Field& f) const {
+    // When both forms equal the normalised text, the prefix rule before this one already answered.
+    return f.pinyin_differs && covers(f.pinyin_chars, q_.chars) &&
+           (index_.view(f.pinyin_full).starts_with(q_.text) || index_.view(f.pinyin_initials).starts_with(q_.text));
+  }
+
+  const PreparedIndex& index_;
+  const Query& q_;
+};
+
+}  // namespace
+
+std::uint64_t char_bit(char32_t c) {
+  if (c >= 'a' && c <= 'z') return std::uint64_t{1} << (c - 'a');
+  if (c >= '0' && c <= '9') return std::uint64_t{1} << (26 + (c - '0'));
+  const std::uint32_t mixed = static_cast<std::uint32_t>(c) * 2654435761u;
+  return std::uint64_t{1} << (first_shared_bit + (mixed >> 16) % shared_bits);
+}
+
+std::uint64_t char_mask(std::string_view text) {
+  std::uint64_t mask = 0;
+  utf8::for_each(text, [&](char32_t c, std::size_t, std::size_t) { mask |= char_bit(c); });
+  return mask;
+}
+
+void PreparedIndex::build(const std::vector<Indexed>& indexed) {
+  std::size_t bytes = 0;
+  std::size_t field_count = 0;
+  for (const Indexed& entry : indexed) {
+    field_count += entry.aliases.size() + 1;
+    bytes += entry.normalized_title.size() * 2 + entry.title_pinyin_full.size() + entry.title_pinyin_initials.size();
+    for (const AliasIndex& alias : entry.aliases) {
+      bytes += alias.normalized.size() * 2 + alias.pinyin_full.size() + alias.pinyin_initials.size();
+    }
+  }
+  arena.reserve(bytes);
+  fields.reserve(field_count);
+  entries.reserve(indexed.size());
+
+  const auto store = [&](std::string_view text) {
+    const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+    arena.append(text);
+    return t;
+  };
+  const auto add_field = [&](std::string_view normalized, std::string_view full, std::string_view initials) {
+    Field f;
+    f.normalized = store(normalized);
+    f.chars = char_mask(normalized);
+    f.separated = has_separator(normalized);
+    if (f.separated) {
+      std::string compact;
+      utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
+        if (!is_separator(c)) compact.append(normalized.substr(pos, length));
+      });
+      f.compact = store(compact);
+    } else {
+      f.compact = f.normalized;
+    }
+    f.pinyin_differs = full != normalized || initials != normalized;
+    if (f.pinyin_differs) {
+      f.pinyin_full = full == normalized ? f.normalized : store(full);
+      f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
+      f.pinyin_chars = char_mask(full) | char_mask(initials);
+    } else {
+      f.pinyin_full = f.pinyin_initials = f.normalized;
+      f.pinyin_chars = f.chars;
+    }
+    fields.push_back(f);
+    return f.chars | f.pinyin_chars;
+  };
+
+  for (const Indexed& item : indexed) {
+    Entry e;
+    e.first_field = static_cast<std::uint32_t>(fields.size());
+    e.alias_count = static_cast<std::uint32_t>(item.aliases.size());
+    for (const AliasIndex& alias : item.aliases) {
+      e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    }
+    e.chars |= add_field(item.normalized_title, item.title_pinyin_full, item.title_pinyin_initials);
+    e.enabled = item.command.enabled;
+    e.id = item.command.id;
+    e.usage = item.usage;
+    entries.push_back(e);
+  }
+}
+
+std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms) const {
+  const Query query = prepare_query(q);
+  const Matcher matcher(*this, query);
+  std::vector<RankedMatch> kept;
+  kept.reserve(limit + 1);
+
+  const auto key = [&](const RankedMatch& m) {
+    return RankKey{m.score, m.bonus, view(fields[entries[m.entry].first_field].normalized), entries[m.entry].id};
+  };
+
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.enabled) continue;
+    // Once the list is full, a match scoring below its last element can never enter it.
+    const std::int32_t floor = kept.size() == limit ? kept.back().score : 1;
+    const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
+    if (s == 0) continue;
+    const RankedMatch match{i, s, usage_bonus(e.usage, now_ms)};
+    const RankKey match_key = key(match);
+    if (kept.size() == limit && !ranks_ahead(match_key, key(kept.back()))) continue;
+    const auto at = std::upper_bound(kept.begin(), kept.end(), match_key,
+                                     [&](const RankKey& k, const RankedMatch& m) { return ranks_ahead(k, key(m)); });
+    kept.insert(at, match);
+    if (kept.size() > limit) kept.pop_back();
+  }
+  return kept;
+}
+
+}  // namespace quorvel_core

@@ -1,0 +1,69 @@
+#pragma once
+// The keystroke path's compact copy of the index: every text the matching rules read lies in one arena, each
+// alias and title is one small record, and each record carries a 64-bit mask of the characters in it. A query
+// character missing from a record's mask proves that no rule needing that character can hold there, so most
+// records are refused with one AND. Scores are exactly those of search_rules.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvel_core/search_index.hpp"
+
+namespace quorvel_core {
+
+// One bit per ASCII letter and digit; every other character shares one of the remaining 28 bits.
+std::uint64_t char_bit(char32_t c);
+std::uint64_t char_mask(std::string_view text);
+
+struct RankedMatch {
+  std::size_t entry;
+  std::int32_t score;
+  std::int32_t bonus;
+};
+
+namespace detail {
+
+struct PreparedIndex {
+  struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  // An alias or a title.
+  struct Field {
+    Text normalized;
+    Text compact;          // normalized without separators; the same text when it has none
+    Text pinyin_full;
+    Text pinyin_initials;
+    std::uint64_t chars = 0;         // char_mask of normalized
+    std::uint64_t pinyin_chars = 0;  // char_mask of both pinyin forms
+    bool separated = false;          // normalized has a separator
+    bool pinyin_differs = false;     // a pinyin form differs from normalized
+  };
+  struct Entry {
+    std::uint32_t first_field = 0;  // the aliases, then the title
+    std::uint32_t alias_count = 0;
+    std::uint64_t chars = 0;        // union of every field's masks
+    bool enabled = false;
+    std::int64_t id = 0;
+    CommandUsage usage;
+  };
+
+  std::string arena;
+  std::vector<Field> fields;
+  std::vector<Entry> entries;
+
+  void build(const std::vector<Indexed>& indexed);
+  void set_usage(std::size_t entry, const CommandUsage& usage) { entries[entry].usage = usage; }
+
+  // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order.
+  std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms) const;
+
+  std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
+};
+
+}  // namespace detail
+
+}  // namespace quorvel_core

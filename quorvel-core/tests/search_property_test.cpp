@@ -1,0 +1,142 @@
+// The keystroke path (masks, score floors, bounded insertion) must rank exactly like the plain rules applied to
+// every entry followed by a full sort.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/search_index.hpp"
+#include "search_rules.hpp"
+
+namespace quorvel_core {
+namespace {
+
+constexpr std::int64_t now = 1'700'000'000'000;
+
+// Few distinct pieces so that every tier, tie and separator rule occurs often; full-width, composed and
+// decomposed forms exercise normalisation; non-ASCII pieces share mask bits.
+const std::vector<std::string> pieces = {
+    "a", "b", "c", "g", "i", "o", "A", "-", ".", "_", " ", "\xEF\xBC\xA1",  // Ａ
+    "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE7\xBB\xBF", "\xE5\x99\xA8",          // 中 文 绿 器
+    "\xC3\xBC", "u", "\xC3\x9F", "\xC3\xA9", "e\xCC\x81", "\xE2\x91\xA0",   // ü u ß é é ①
+    "zh", "ong", "s", "1", "\xCE\xA3",                                        // Σ
+};
+
+class Corpus {
+ public:
+  explicit Corpus(unsigned seed) : random_(seed) {}
+
+  std::string text(int max_pieces) {
+    std::string out;
+    const int n = pick(max_pieces + 1);
+    for (int i = 0; i < n; ++i) out += pieces[pick(static_cast<int>(pieces.size()))];
+    return out;
+  }
+
+  Command command(std::int64_t id) {
+    Command c = Command::create(text(5), text(6), "/t/" + text(3));
+    c.id = id;
+    for (int n = pick(4); n > 0; --n) c.extra_aliases.push_back(text(4));
+    c.enabled = pick(6) != 0;
+    return c;
+  }
+
+  std::vector<Command> commands(int count, UsageMap& usage) {
+    std::vector<Command> out;
+    for (int i = 0; i < count; ++i) {
+      const std::int64_t id = pick(8) == 0 ? pick(count + 1) : i + 1;  // some ids repeat
+      out.push_back(command(id));
+      if (pick(3) == 0) usage[id] = {pick(40), now - static_cast<std::int64_t>(pick(40)) * 86'400'000 / 3};
+    }
+    return out;
+  }
+
+  // A fresh text, or a piece cut from something in the corpus so that high tiers occur.
+  std::string query(const SearchIndex& index) {
+    if (index.entries().empty() || pick(3) == 0) return text(3);
+    const Indexed& e = index.entries()[pick(static_cast<int>(index.entries().size()))];
+    const std::vector<std::string> sources = {e.aliases.front().normalized, e.aliases.back().pinyin_full,
+                                              e.aliases.front().pinyin_initials, e.normalized_title,
+                                              e.title_pinyin_full};
+    const std::string& s = sources[pick(static_cast<int>(sources.size()))];
+    const std::size_t from = pick(2) == 0 ? 0 : pick(static_cast<int>(s.size()) + 1);
+    const std::size_t length = pick(static_cast<int>(s.size() - from) + 1);
+    return s.substr(from, length);  // may cut a character in two
+  }
+
+  int pick(int bound) { return bound <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(bound)); }
+
+ private:
+  std::mt19937 random_;
+};
+
+struct Expected {
+  std::int64_t id;
+  std::int32_t score;
+  const Command* command;
+};
+
+std::vector<Expected> plain_search(const SearchIndex& index, std::string_view query, std::size_t limit) {
+  const std::string q = normalize(query);
+  struct Match {
+    RankKey key;
+    const Command* command;
+  };
+  std::vector<Match> all;
+  for (const Indexed& e : index.entries()) {
+    if (!e.command.enabled) continue;
+    if (const auto s = match_entry(e, q)) {
+      all.push_back({{*s, usage_bonus(e.usage, now), e.aliases.front().normalized, e.command.id}, &e.command});
+    }
+  }
+  std::stable_sort(all.begin(), all.end(), [](const Match& a, const Match& b) { return ranks_ahead(a.key, b.key); });
+  std::vector<Expected> out;
+  for (std::size_t i = 0; i < all.size() && i < std::min(limit, SearchIndex::max_hits); ++i) {
+    out.push_back({all[i].key.id, all[i].key.score, all[i].command});
+  }
+  return out;
+}
+
+void expect_same_ranking(const SearchIndex& index, const std::string& query, std::size_t limit) {
+  const std::vector<SearchHit> hits = index.search_at(query, limit, now);
+  const std::vector<Expected> expected = plain_search(index, query, limit);
+  ASSERT_EQ(hits.size(), expected.size()) << "query [" << query << "] limit " << limit;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    ASSERT_EQ(hits[i].score, expected[i].score) << "query [" << query << "] rank " << i;
+    ASSERT_EQ(hits[i].command, *expected[i].command) << "query [" << query << "] rank " << i;
+  }
+}
+
+TEST(SearchProperty, TopKEqualsFullSortOfAllMatches) {
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    Corpus corpus(seed);
+    UsageMap usage;
+    const SearchIndex index = SearchIndex::new_with_usage(corpus.commands(corpus.pick(400), usage), usage);
+    for (int round = 0; round < 40; ++round) {
+      const std::size_t limit = corpus.pick(4) == 0 ? 1 + corpus.pick(60) : 1 + corpus.pick(8);
+      expect_same_ranking(index, corpus.query(index), limit);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(SearchProperty, PrefilterNeverDropsAMatch) {
+  // With room for every match, the keystroke path must return all of them: a mask that refused an entry it
+  // should have kept would show up here as a missing hit.
+  for (unsigned seed = 500; seed < 800; ++seed) {
+    Corpus corpus(seed);
+    UsageMap usage;
+    const SearchIndex index = SearchIndex::new_with_usage(corpus.commands(1 + corpus.pick(50), usage), usage);
+    for (int round = 0; round < 30; ++round) {
+      expect_same_ranking(index, corpus.query(index), SearchIndex::max_hits);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel_core
