@@ -36,6 +36,7 @@ function(quorvel_tests library)
     add_library(${support_target} STATIC ${support})
     target_include_directories(${support_target} PUBLIC ${dir})
     target_link_libraries(${support_target} PUBLIC ${library} ${ARG_DEPS} GTest::gmock)
+    target_compile_definitions(${support_target} PUBLIC QUORVEL_TEST_FIXTURES="${dir}/fixtures")
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src IN LISTS tests)
@@ -43,8 +44,10 @@ function(quorvel_tests library)
     set(exe ${library}_${name})
     add_executable(${exe} ${src})
     target_include_directories(${exe} PRIVATE ${dir} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    if(NOT support_target)
+      target_compile_definitions(${exe} PRIVATE QUORVEL_TEST_FIXTURES="${dir}/fixtures")
+    endif()
     target_compile_definitions(${exe} PRIVATE
-      QUORVEL_TEST_FIXTURES="${dir}/fixtures"
       QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
