@@ -1,0 +1,18 @@
+#pragma once
+// Settling a restore of the command library that did not run to its end (a crash, a power loss, or a failed
+// step after the journal was written), before the library is opened or a new restore starts.
+
+#include "quorvel_runtime/recovery_journal.hpp"
+
+namespace quorvel_runtime::recovery {
+
+// Without a journal in `data_dir` nothing is touched. Otherwise the recorded stage is completed or undone;
+// a state that cannot be settled without guessing is refused with a message naming the incident folder, and
+// then no file is changed.
+Result<void> finish_interrupted_recovery(const Path& data_dir, const RecoveryHooks& hooks = {});
+
+// Copies the preserved WAL, SHM and rollback journal back beside the database where they are missing; one that
+// is present but differs from its preserved copy is refused rather than overwritten.
+Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir);
+
+}  // namespace quorvel_runtime::recovery

@@ -1,0 +1,35 @@
+#pragma once
+// Every sentence the library service itself shows the user. Messages that come from the store pass through
+// unchanged and live with the store.
+
+#include <string_view>
+
+namespace quorvel_runtime::texts {
+
+// Refusals when the request queue is full.
+inline constexpr std::string_view save_queue_busy = "保存队列忙，请稍后重试";
+inline constexpr std::string_view write_queue_busy = "写入队列忙，请稍后重试";
+inline constexpr std::string_view launch_queue_busy = "使用统计队列忙，本次启动不计入排序";
+inline constexpr std::string_view export_queue_busy = "导出队列忙，请稍后重试";
+inline constexpr std::string_view review_queue_busy = "Quorvel 正在保存上一项，请稍候再试";
+inline constexpr std::string_view sync_queue_busy = "写入队列忙，同步稍后重试";
+
+// A caller that waited the whole reply limit, or whose writer ended without answering.
+inline constexpr std::string_view reply_timed_out = "保存超时，请稍后重试";
+
+// Safety copies taken before destructive changes; the backup's own message follows.
+inline constexpr std::string_view batch_backup_failed = "批量操作前备份失败，整批保留：";
+inline constexpr std::string_view review_backup_failed = "导入前备份失败，当前数据保留：";
+
+// Review and cloud-restore plans.
+inline constexpr std::string_view review_selects_nothing = "还没有选中要导入的命令";
+inline constexpr std::string_view review_library_changed = "命令清单已变化，请重新检查后导入";
+
+// Exports.
+inline constexpr std::string_view export_target_exists = "导出目标已存在，拒绝覆盖";
+
+// An interrupted restore of the library was found and cannot be settled automatically.
+inline constexpr std::string_view recovery_unfinished =
+    "发现未完成的数据库恢复记录，已保留现场并拒绝打开命令库，需人工核验";
+
+}  // namespace quorvel_runtime::texts

@@ -1,0 +1,26 @@
+#include "export_document.hpp"
+
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "quorvel_core/command_json.hpp"
+
+namespace quorvel_runtime {
+
+std::expected<std::string, std::string> render_export_document(const std::vector<quorvel_core::Command>& commands) {
+  try {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& command : commands) list.push_back(quorvel_core::command_to_json(command));
+    nlohmann::json document = nlohmann::json::object();
+    document["commands"] = std::move(list);
+    document["format"] = "quorvel-command-export";
+    document["version"] = 2;
+    // Strict: a text that is not UTF-8 fails the export rather than being altered in the copy.
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+}
+
+}  // namespace quorvel_runtime

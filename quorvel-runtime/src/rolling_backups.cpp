@@ -1,0 +1,63 @@
+// Copies of the library in data_dir/backups: safety copies before destructive changes, and the rolling
+// "commands-" copies after every committed change, of which the newest 20 are kept.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "writer.hpp"
+
+namespace quorvel_runtime {
+namespace {
+
+constexpr std::size_t rolling_copies_kept = 20;
+constexpr std::string_view rolling_prefix = "commands-";
+
+bool is_rolling_copy(const std::filesystem::path& path) {
+  if (path.extension() != ".db") return false;
+  std::string stem = path.stem().string();
+  if (!stem.starts_with(rolling_prefix) || stem.size() == rolling_prefix.size()) return false;
+  return std::all_of(stem.begin() + rolling_prefix.size(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::uint64_t now_nanos() {
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos);
+}
+
+std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix) {
+  std::filesystem::path file =
+      writer.data_dir / "backups" / (std::string(prefix) + std::to_string(now_nanos()) + ".db");
+  if (auto copied = writer.store.backup(file); !copied) return std::unexpected(copied.error());
+  return file;
+}
+
+std::expected<void, std::string> backup_and_trim(Writer& writer) {
+  auto copied = backup_copy(writer, rolling_prefix);
+  if (!copied) return std::unexpected(copied.error());
+  trim_backups(writer.data_dir / "backups");
+  return {};
+}
+
+void trim_backups(const std::filesystem::path& backups) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(backups, error);
+  if (error) return;
+  std::vector<std::filesystem::path> rolling;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (is_rolling_copy(it->path())) rolling.push_back(it->path());
+  }
+  if (rolling.size() <= rolling_copies_kept) return;
+  // The stamps have the same number of digits for centuries, so byte order of the names is age order.
+  std::sort(rolling.begin(), rolling.end(),
+            [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+  for (std::size_t i = 0; i + rolling_copies_kept < rolling.size(); ++i) std::filesystem::remove(rolling[i], error);
+}
+
+}  // namespace quorvel_runtime

@@ -1,0 +1,70 @@
+#pragma once
+// What the writer thread "quorvel-store" owns and how it carries out each kind of request.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quorvel_core/command.hpp"
+#include "quorvel_store/store.hpp"
+#include "request.hpp"
+#include "request_queue.hpp"
+#include "shared_index.hpp"
+
+namespace quorvel_runtime {
+
+struct Writer {
+  quorvel_store::Store store;
+  std::filesystem::path data_dir;
+  std::shared_ptr<SharedIndex> index;
+  std::function<void(std::string_view)> log;
+  // Set when a step after a commit could not bring the index up to date; the next publication then rebuilds
+  // it from the store instead of patching a list that is known to lag.
+  bool index_stale = false;
+};
+
+// Carries out queued requests until the queue is closed and empty.
+void run_writer(Writer& writer, RequestQueue& queue, const std::function<void()>& before_request);
+
+void handle(Writer& writer, requests::Save& request);
+void handle(Writer& writer, requests::Delete& request);
+void handle(Writer& writer, requests::SetEnabled& request);
+void handle(Writer& writer, requests::SetCategory& request);
+void handle(Writer& writer, requests::DeleteMany& request);
+void handle(Writer& writer, requests::RecordLaunch& request);
+void handle(Writer& writer, requests::Export& request);
+void handle(Writer& writer, requests::ApplyReview& request);
+void handle(Writer& writer, requests::CloudRestore& request);
+void handle(Writer& writer, requests::SyncAcknowledge& request);
+void handle(Writer& writer, requests::SyncKvSet& request);
+void handle(Writer& writer, requests::SyncQuery& request);
+
+// ---- index publication after a commit: failures are logged and healed, never reported as a failed change ----
+
+// After a save (changed) or a delete (removed): the published list patched, with freshly loaded usage.
+void publish_after_change(Writer& writer, const quorvel_core::Command* changed, std::optional<std::int64_t> removed);
+// After a batch or an apply: the complete list the store returned, with the usage given or, without it, freshly
+// loaded.
+void publish_full_list(Writer& writer, std::vector<quorvel_core::Command> commands,
+                       std::optional<quorvel_store::UsageMap> usage);
+
+// The export folder exports/<name>: built as <name>.partial, renamed when both files are complete.
+std::expected<ExportOutcome, std::string> export_into(Writer& writer, const std::filesystem::path& exports,
+                                                      const std::string& name);
+
+// ---- safety and rolling copies in data_dir/backups ----
+
+// Nanoseconds since the Unix epoch; 0 before it.
+std::uint64_t now_nanos();
+// A verified copy of the library at data_dir/backups/<prefix><now_nanos>.db.
+std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix);
+// The rolling "commands-" copy, then trimming to the newest 20.
+std::expected<void, std::string> backup_and_trim(Writer& writer);
+// Deletes the oldest "commands-<digits>.db" copies beyond the newest 20; other files are never touched.
+void trim_backups(const std::filesystem::path& backups);
+
+}  // namespace quorvel_runtime
