@@ -1,0 +1,150 @@
+#include "quorvel_sync/ipc/frame.hpp"
+
+#include "ipc/field_reader.hpp"
+#include "quorvel_core/strict_json.hpp"
+#include "quorvel_sync/ipc/texts.hpp"
+
+namespace quorvel_sync::ipc {
+
+using json = nlohmann::json;
+
+ErrorBody ErrorBody::make(std::string code, std::string message) {
+  return ErrorBody{std::move(code), std::move(message), std::nullopt};
+}
+
+ErrorBody ErrorBody::protocol() { return make("protocol", std::string(texts::communication_failed)); }
+
+json ErrorBody::write() const {
+  json out = json::object();
+  out["code"] = code;
+  out["message"] = message;
+  if (details) out["details"] = *details;
+  return out;
+}
+
+std::optional<ErrorBody> ErrorBody::read(const json& value) {
+  detail::FieldReader reader(value);
+  ErrorBody body;
+  body.code = reader.text("code");
+  body.message = reader.text("message");
+  body.details = reader.any("details");
+  if (!reader.done()) return std::nullopt;
+  return body;
+}
+
+Response Response::success(std::uint64_t id, json result) {
+  return Response{id, true, std::move(result), std::nullopt};
+}
+
+Response Response::failure(std::uint64_t id, ErrorBody error) {
+  return Response{id, false, std::nullopt, std::move(error)};
+}
+
+std::expected<json, ErrorBody> Response::into_result() const {
+  if (ok) {
+    if (result && !result->is_null()) return *result;
+    return std::unexpected(ErrorBody::protocol());
+  }
+  if (error) return std::unexpected(*error);
+  return std::unexpected(ErrorBody::protocol());
+}
+
+namespace {
+
+// Frame types are written in declared key order, which a generic JSON object would not keep.
+void append_error_body(std::string& out, const ErrorBody& error) {
+  out += "{\"code\":";
+  out += quorvel_core::dump_json(error.code);
+  out += ",\"message\":";
+  out += quorvel_core::dump_json(error.message);
+  if (error.details && !error.details->is_null()) {
+    out += ",\"details\":";
+    out += quorvel_core::dump_json(*error.details);
+  }
+  out += '}';
+}
+
+std::string start_line() {
+  std::string out;
+  out.reserve(128);
+  return out;
+}
+
+// Strips the line end and parses the rest as exactly one JSON value, or gives the protocol text.
+std::expected<json, std::string> parse_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > max_line_bytes) return std::unexpected(std::string(texts::line_too_long));
+  auto parsed = quorvel_core::parse_json_strict(line, max_json_depth);
+  if (!parsed) return std::unexpected(std::string(texts::line_malformed));
+  return std::move(*parsed);
+}
+
+// An ErrorBody inside a frame: absent when missing or null, unreadable when of another shape.
+bool read_optional_error(detail::FieldReader& reader, std::optional<ErrorBody>& out) {
+  auto value = reader.any("error");
+  if (!value) return true;
+  out = ErrorBody::read(*value);
+  return out.has_value();
+}
+
+}  // namespace
+
+std::string encode_line(const Request& request) {
+  std::string out = start_line();
+  out += "{\"id\":";
+  out += std::to_string(request.id);
+  out += ",\"op\":";
+  out += quorvel_core::dump_json(request.op);
+  out += ",\"args\":";
+  out += quorvel_core::dump_json(request.args);
+  out += "}\n";
+  return out;
+}
+
+std::string encode_line(const Response& response) {
+  std::string out = start_line();
+  out += "{\"id\":";
+  out += std::to_string(response.id);
+  out += response.ok ? ",\"ok\":true" : ",\"ok\":false";
+  if (response.result) {
+    out += ",\"result\":";
+    out += quorvel_core::dump_json(*response.result);
+  }
+  if (response.error) {
+    out += ",\"error\":";
+    append_error_body(out, *response.error);
+  }
+  out += "}\n";
+  return out;
+}
+
+std::expected<Request, std::string> decode_request_line(std::string_view line) {
+  auto value = parse_line(line);
+  if (!value) return std::unexpected(std::move(value.error()));
+  detail::FieldReader reader(*value);
+  Request request;
+  request.id = reader.u64("id");
+  request.op = reader.text("op");
+  // `args` is any value but must be there; an explicit null is a present value here.
+  const bool has_args = value->is_array() ? value->size() >= 3 : value->contains("args");
+  auto args = reader.any("args");
+  if (!reader.done() || !has_args) return std::unexpected(std::string(texts::line_malformed));
+  request.args = args ? std::move(*args) : json(nullptr);
+  return request;
+}
+
+std::expected<Response, std::string> decode_response_line(std::string_view line) {
+  auto value = parse_line(line);
+  if (!value) return std::unexpected(std::move(value.error()));
+  detail::FieldReader reader(*value);
+  Response response;
+  response.id = reader.u64("id");
+  response.ok = reader.boolean("ok");
+  response.result = reader.any("result");
+  const bool error_readable = read_optional_error(reader, response.error);
+  if (!error_readable || !reader.done()) return std::unexpected(std::string(texts::line_malformed));
+  return response;
+}
+
+}  // namespace quorvel_sync::ipc
