@@ -1,0 +1,52 @@
+#pragma once
+// The desktop services a launch needs beyond running tools: opening URLs and files with their default
+// application, showing a file in the file manager and finding an application by bundle identifier.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "quorvel_mac_sys/tools.hpp"
+
+namespace quorvel_mac_sys {
+
+enum class UrlOpenResult {
+  opened,
+  malformed,  // the text is not a URL the system can make
+  refused,    // a URL, but nothing opened it
+};
+
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  virtual UrlOpenResult open_url(const std::string& url) = 0;
+  // True when the file (or folder, or bundle) was handed to its application.
+  virtual bool open_file(const std::filesystem::path& path) = 0;
+  virtual void reveal(const std::filesystem::path& path) = 0;
+  virtual std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) = 0;
+};
+
+// Bundle identifier -> path of the installed application, as the engine's catalogue knows it.
+using AppPathLookup = std::function<std::optional<std::string>(const std::string& bundle_id)>;
+
+// The desktop of a Linux session: xdg-open for URLs and files (under the open tool's time rule), the
+// FileManager1 service for reveal, and the engine's catalogue for bundle identifiers.
+class LinuxWorkspace final : public Workspace {
+ public:
+  LinuxWorkspace(PlatformTools tools, AppPathLookup lookup);
+  UrlOpenResult open_url(const std::string& url) override;
+  bool open_file(const std::filesystem::path& path) override;
+  void reveal(const std::filesystem::path& path) override;
+  std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) override;
+
+ private:
+  PlatformTools tools_;
+  AppPathLookup lookup_;
+};
+
+// True for an absolute URL as RFC 3986 writes it: a scheme, then only URI characters and whole %-escapes.
+bool is_absolute_url(const std::string& text);
+
+}  // namespace quorvel_mac_sys

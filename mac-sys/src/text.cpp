@@ -1,0 +1,124 @@
+#include "quorvel_mac_sys/text.hpp"
+
+#include <cstdint>
+
+namespace quorvel_mac_sys {
+namespace {
+
+// Length of the well-formed sequence at the start of `s`, or the negated length of its maximal ill-formed
+// subpart (at least 1), following the Unicode recommendation for U+FFFD substitution.
+int sequence_length(std::string_view s, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  int need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i <= need; ++i) {
+    if (static_cast<std::size_t>(i) >= s.size()) return -i;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return -i;
+    lo = 0x80;
+    hi = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return need + 1;
+}
+
+bool is_white(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    char32_t cp = 0;
+    const int n = sequence_length(bytes, cp);
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    char32_t cp = 0;
+    const int n = sequence_length(bytes, cp);
+    if (n > 0) {
+      out.append(bytes.substr(0, static_cast<std::size_t>(n)));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else {
+      out.append("\xEF\xBF\xBD");
+      bytes.remove_prefix(static_cast<std::size_t>(-n));
+    }
+  }
+  return out;
+}
+
+std::string trim_white(std::string_view text) {
+  std::string_view rest = text;
+  // Leading: decode forward.
+  while (!rest.empty()) {
+    char32_t cp = 0;
+    const int n = sequence_length(rest, cp);
+    if (n < 0 || !is_white(cp)) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // Trailing: step back to the start of the last sequence.
+  while (!rest.empty()) {
+    std::size_t start = rest.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80 && rest.size() - start < 4) --start;
+    char32_t cp = 0;
+    const int n = sequence_length(rest.substr(start), cp);
+    if (n < 0 || static_cast<std::size_t>(n) != rest.size() - start || !is_white(cp)) break;
+    rest.remove_suffix(rest.size() - start);
+  }
+  return std::string(rest);
+}
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto next = values.begin();
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t at = pattern.find("{}", pos);
+    if (at == std::string_view::npos) break;
+    out.append(pattern.substr(pos, at - pos));
+    if (next != values.end()) out.append(*next++);
+    pos = at + 2;
+  }
+  out.append(pattern.substr(pos));
+  return out;
+}
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvel_mac_sys

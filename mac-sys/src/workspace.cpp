@@ -1,0 +1,98 @@
+#include "quorvel_mac_sys/workspace.hpp"
+
+#include <unistd.h>
+
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "process.hpp"
+#include "quorvel_mac_sys/paths.hpp"
+
+namespace quorvel_mac_sys {
+namespace {
+
+bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+bool is_uri_char(char c) {
+  static constexpr std::string_view others = "-._~:/?#[]@!$&'()*+,;=";
+  return is_alpha(c) || is_digit(c) || others.find(c) != std::string_view::npos;
+}
+
+bool executable(const std::filesystem::path& tool) { return access(tool.c_str(), X_OK) == 0; }
+
+std::string file_uri(const std::filesystem::path& path) {
+  std::error_code ignored;
+  const auto absolute = std::filesystem::absolute(path, ignored);
+  return "file://" + percent_encode((absolute.empty() ? path : absolute).native(), true);
+}
+
+}  // namespace
+
+bool is_absolute_url(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !is_alpha(text[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const char c = text[i];
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  for (std::size_t i = colon + 1; i < text.size(); ++i) {
+    if (text[i] == '%') {
+      if (i + 2 >= text.size() || !is_hex(text[i + 1]) || !is_hex(text[i + 2])) return false;
+      i += 2;
+    } else if (!is_uri_char(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+LinuxWorkspace::LinuxWorkspace(PlatformTools tools, AppPathLookup lookup)
+    : tools_(std::move(tools)), lookup_(std::move(lookup)) {}
+
+UrlOpenResult LinuxWorkspace::open_url(const std::string& url) {
+  // Only an absolute URL reaches xdg-open, so no text can pass for one of its options.
+  if (!is_absolute_url(url)) return UrlOpenResult::malformed;
+  return detail::run_accepting(tools_.xdg_open.native(), {url}, tools_.open_wait) ? UrlOpenResult::opened
+                                                                                  : UrlOpenResult::refused;
+}
+
+bool LinuxWorkspace::open_file(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  if (error) return false;
+  return detail::run_accepting(tools_.xdg_open.native(), {absolute.native()}, tools_.open_wait);
+}
+
+void LinuxWorkspace::reveal(const std::filesystem::path& path) {
+  const std::string uri = file_uri(path);
+  if (executable(tools_.gdbus) &&
+      detail::run_accepting(tools_.gdbus.native(),
+                            {"call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+                             "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
+                             "['" + uri + "']", "''"},
+                            tools_.open_wait)) {
+    return;
+  }
+  if (executable(tools_.dbus_send) &&
+      detail::run_accepting(tools_.dbus_send.native(),
+                            {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                             "--type=method_call", "/org/freedesktop/FileManager1",
+                             "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
+                            tools_.open_wait)) {
+    return;
+  }
+  std::error_code error;
+  auto item = std::filesystem::absolute(path, error).lexically_normal();
+  if (!item.has_filename()) item = item.parent_path();
+  const auto folder = item.parent_path();
+  if (!error && !folder.empty()) detail::run_accepting(tools_.xdg_open.native(), {folder.native()}, tools_.open_wait);
+}
+
+std::optional<std::string> LinuxWorkspace::app_path_for_bundle_id(const std::string& bundle_id) {
+  return lookup_ ? lookup_(bundle_id) : std::nullopt;
+}
+
+}  // namespace quorvel_mac_sys
