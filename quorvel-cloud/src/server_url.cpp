@@ -9,6 +9,8 @@ namespace {
 constexpr std::string_view https_prefix = "https://";
 constexpr std::string_view http_prefix = "http://";
 constexpr std::uint16_t https_default_port = 443;
+// The one bracketed host there is: the IPv6 loopback, for a plain-http test server like 127.0.0.1.
+constexpr std::string_view ipv6_loopback = "[::1]";
 
 bool forbidden_character(char32_t c) {
   return c == '/' || c == '?' || c == '#' || c == '@' || c == '\\' || detail::is_white_space(c);
@@ -58,9 +60,14 @@ std::expected<ServerUrl, std::string> ServerUrl::parse(std::string_view text) {
     if (!c || forbidden_character(*c)) return fail(texts::server_url_invalid);
   }
 
+  // Its colons are not the port's; every other bracket (https included) fails the host check below.
+  const bool loopback_literal = !https && rest.starts_with(ipv6_loopback) &&
+                                (rest.size() == ipv6_loopback.size() || rest[ipv6_loopback.size()] == ':');
   std::string_view host_text = rest;
   std::optional<std::uint16_t> explicit_port;
-  if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+  auto colon = rest.rfind(':');
+  if (loopback_literal) colon = rest.size() > ipv6_loopback.size() ? ipv6_loopback.size() : std::string_view::npos;
+  if (colon != std::string_view::npos) {
     host_text = rest.substr(0, colon);
     explicit_port = parse_port(rest.substr(colon + 1));
     if (!explicit_port) return fail(texts::server_url_invalid);
@@ -69,13 +76,17 @@ std::expected<ServerUrl, std::string> ServerUrl::parse(std::string_view text) {
 
   std::string host;
   host.reserve(host_text.size());
-  for (const char c : host_text) {
-    if (!host_character(c)) return fail(texts::server_url_invalid);
-    host += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (loopback_literal) {
+    host = ipv6_loopback;
+  } else {
+    for (const char c : host_text) {
+      if (!host_character(c)) return fail(texts::server_url_invalid);
+      host += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
   }
 
   if (https) return ServerUrl{std::move(host), explicit_port.value_or(https_default_port), true};
-  if ((host == "127.0.0.1" || host == "localhost") && explicit_port) {
+  if ((host == "127.0.0.1" || host == "localhost" || loopback_literal) && explicit_port) {
     return ServerUrl{std::move(host), *explicit_port, false};
   }
   return fail(texts::server_url_needs_https);

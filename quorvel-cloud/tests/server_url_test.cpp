@@ -29,6 +29,8 @@ TEST(ServerUrl, AcceptsHttpsHostsWithOrWithoutPort) {
       {"https://10.0.0.1", "10.0.0.1", 443, true},
       {"http://127.0.0.1:8080", "127.0.0.1", 8080, false},
       {"http://LocalHost:9/", "localhost", 9, false},
+      {"http://[::1]:8080", "[::1]", 8080, false},
+      {"http://[::1]:+080/", "[::1]", 80, false},
   };
   for (const auto& c : cases) {
     const auto url = ServerUrl::parse(c.text);
@@ -43,12 +45,14 @@ TEST(ServerUrl, RefusesWithTheFirstFailingRule) {
       "https://user@h", "https://h\\x", "https://h x", "https://h\xC2\xA0", "https://h:", "https://h:+",
       "https://h:-", "https://h:-1", "https://h:0", "https://h:65536", "https://h:8a", "https://:80",
       "https://[::1]:80", "https://h_1", "https://bücher.example", "http://127.0.0.1:80/x",
-      "http://[::1]:8080",
+      "http://[::1]:", "http://[::1]:0", "http://[::1]x:80", "http://[::2]:80", "http://[0:0:0:0:0:0:0:1]:80",
+      "http://[::1]:80/x",
   };
   for (const char* text : invalid_cases) EXPECT_EQ(ServerUrl::parse(text).error(), invalid(text)) << text;
 
   const char* https_cases[] = {"http://127.0.0.1", "http://localhost", "http://localhost/", "http://example.com:80",
-                               "http://10.0.0.1:8080", "http://127.0.0.2:8080"};
+                               "http://10.0.0.1:8080", "http://127.0.0.2:8080",
+                               "http://[::1]", "http://[::1]/"};
   for (const char* text : https_cases) EXPECT_EQ(ServerUrl::parse(text).error(), needs_https(text)) << text;
 
   const char* scheme_cases[] = {"HTTPS://h", "Http://127.0.0.1:80", "ftp://h", "h.example.com", "http:/", ""};
@@ -58,6 +62,7 @@ TEST(ServerUrl, RefusesWithTheFirstFailingRule) {
 TEST(ServerUrl, BaseUrlAlwaysWritesThePort) {
   EXPECT_EQ(ServerUrl::parse("https://h.example/")->base_url(), "https://h.example:443");
   EXPECT_EQ(ServerUrl::parse("http://127.0.0.1:8080")->base_url(), "http://127.0.0.1:8080");
+  EXPECT_EQ(ServerUrl::parse("http://[::1]:8080")->base_url(), "http://[::1]:8080");
 }
 
 TEST(ServerUrl, DefaultsAreHttps) {

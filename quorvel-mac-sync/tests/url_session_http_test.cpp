@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "quorvel_mac_sync/texts.hpp"
 #include "support/loopback_server.hpp"
@@ -164,6 +165,25 @@ TEST_F(TransportTest, ProxyFromTheEnvironmentIsNotUsed) {
 TEST_F(TransportTest, LocalhostIsTheLoopbackServer) {
   UrlSessionHttp http(quorvel_cloud::ServerUrl{"localhost", server_.port(), false});
   EXPECT_EQ(http.base_url(), "http://localhost:" + std::to_string(server_.port()));
+  auto response = http.send({"GET", "/v1/me", {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error();
+  EXPECT_EQ(response->status, 200);
+}
+
+TEST(TransportLoopbackTest, IpLiteralOfTheIpv6LoopbackIsReached) {
+  LoopbackServer server;
+  server.http().Get("/v1/me", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");
+  });
+  try {
+    server.start("::1");
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  auto url = quorvel_cloud::ServerUrl::parse("http://[::1]:" + std::to_string(server.port()));
+  ASSERT_TRUE(url.has_value()) << url.error();
+  UrlSessionHttp http(*url);
+  EXPECT_EQ(http.base_url(), "http://[::1]:" + std::to_string(server.port()));
   auto response = http.send({"GET", "/v1/me", {}, std::nullopt});
   ASSERT_TRUE(response.has_value()) << response.error();
   EXPECT_EQ(response->status, 200);

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestLineCase{"two_values", plain + plain, false},
                     RequestLineCase{"invalid_utf8", "{\"id\":1,\"op\":\"\xff\",\"args\":{}}", false},
                     RequestLineCase{"not_object", "\"text\"", false},
+                    RequestLineCase{"byte_order_mark", "\xEF\xBB\xBF" + plain, false},
                     RequestLineCase{"array_too_long", R"([3,"status",{},1])", false},
                     RequestLineCase{"depth_128", R"({"id":1,"op":"s","args":)" + nested_arrays(127) + "}", true},
                     RequestLineCase{"depth_129", R"({"id":1,"op":"s","args":)" + nested_arrays(128) + "}", false}),

@@ -1,6 +1,6 @@
 #pragma once
 // A checked base address: scheme, lower-case host, port; never a path, query, fragment or user part. Plain http
-// only for a local test server on "127.0.0.1" or "localhost" with an explicit port.
+// only for a local test server on "127.0.0.1", "[::1]" or "localhost" with an explicit port.
 
 #include <cstdint>
 #include <expected>
@@ -14,7 +14,7 @@ inline constexpr std::string_view default_cloud_endpoint = "https://sync.quorvel
 inline constexpr std::string_view default_update_source = "https://download.quorvel.app";
 
 struct ServerUrl {
-  std::string host;        // ASCII letters (lower case), digits, "-" and "."; never empty
+  std::string host;        // ASCII letters (lower case), digits, "-" and "."; or "[::1]" for plain http; never empty
   std::uint16_t port = 0;  // 1..65535; 443 for https without an explicit port
   bool https = true;
 

@@ -28,8 +28,8 @@ int bound_socket(std::uint16_t& port) {
 
 }  // namespace
 
-void LoopbackServer::start() {
-  int port = server_.bind_to_any_port("127.0.0.1");
+void LoopbackServer::start(const std::string& address) {
+  int port = server_.bind_to_any_port(address);
   if (port <= 0) throw std::runtime_error("cannot bind the loopback server");
   port_ = static_cast<std::uint16_t>(port);
   // The socket already listens: connections made before the loop runs wait in its backlog.

@@ -19,9 +19,9 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer() { stop(); }
 
-  // Register the handlers first, then start.
+  // Register the handlers first, then start. Throws when the address cannot be bound.
   httplib::Server& http() { return server_; }
-  void start();
+  void start(const std::string& address = "127.0.0.1");
   void stop();
 
   std::uint16_t port() const { return port_; }

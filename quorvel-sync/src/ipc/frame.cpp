@@ -75,6 +75,8 @@ std::expected<json, std::string> parse_line(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() > max_line_bytes) return std::unexpected(std::string(texts::line_too_long));
+  // The JSON reader would skip a byte-order mark, but only white space may stand around the value.
+  if (line.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string(texts::line_malformed));
   auto parsed = quorvel_core::parse_json_strict(line, max_json_depth);
   if (!parsed) return std::unexpected(std::string(texts::line_malformed));
   return std::move(*parsed);
