@@ -7,6 +7,7 @@
 
 #include "quorvel_core/fill.hpp"
 #include "quorvel_core/utf8.hpp"
+#include "quorvel_runtime/recovery_journal.hpp"
 #include "recovery_texts.hpp"
 
 namespace quorvel_runtime::recovery {
@@ -22,7 +23,9 @@ ApplyError database(std::string message) { return {ApplyError::Kind::database, s
 
 }  // namespace
 
-std::vector<BackupFile> backup_files(const Path& backups_dir) {
+std::vector<BackupFile> backup_files(const Path& given) {
+  // The same spelling of the folder for listing and for the later comparison with the chosen path.
+  const Path backups_dir = normal_folder(given);
   std::vector<BackupFile> files;
   std::error_code ec;
   std::filesystem::directory_iterator entries(backups_dir, ec);
@@ -54,7 +57,7 @@ std::string modified_text(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-nlohmann::json preview_reply(const Path& backups_dir, bool needed) {
+nlohmann::json preview_reply(const Path& backups_dir, const std::function<bool()>& needed) {
   nlohmann::json candidates = nlohmann::json::array();
   for (const BackupFile& file : backup_files(backups_dir)) {
     if (candidates.size() == preview_candidate_limit) break;
@@ -66,11 +69,11 @@ nlohmann::json preview_reply(const Path& backups_dir, bool needed) {
                           {"sha256", candidate->sha256},
                           {"modified", modified_text(file.modified)}});
   }
-  return {{"needed", needed}, {"candidates", std::move(candidates)}};
+  return {{"needed", needed()}, {"candidates", std::move(candidates)}};
 }
 
 std::expected<RecoveryCandidate, ApplyError> check_chosen_backup(const Path& backups_dir, const Path& chosen) {
-  if (chosen.parent_path() != backups_dir) return std::unexpected(invalid(texts::only_backups));
+  if (chosen.parent_path() != normal_folder(backups_dir)) return std::unexpected(invalid(texts::only_backups));
   const auto offered = backup_files(backups_dir);
   if (std::none_of(offered.begin(), offered.end(), [&](const BackupFile& file) { return file.path == chosen; })) {
     return std::unexpected(invalid(texts::only_backups));

@@ -188,16 +188,19 @@ std::expected<RecoveryCandidate, LiveCheckError> inspect_live_database(const Pat
   const auto failed = [](bool content, std::string_view message) {
     return std::unexpected(LiveCheckError{content, quorvel_core::fill(texts::candidate_unusable, message)});
   };
+  // A database that is not there at all needs no copy to be judged, so an undo works even without a
+  // temporary folder.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    return failed(true, quorvel_core::fill(texts::live_copy_failed, io_error(ENOENT)));
+  }
   auto folder = create_check_folder();
   if (!folder) return failed(false, folder.error());
 
   const Path copy = *folder / path.filename();
   std::expected<RecoveryCandidate, LiveCheckError> result = [&]() -> std::expected<RecoveryCandidate, LiveCheckError> {
     if (auto copied = copy_bounded(path, copy, UINT64_MAX); !copied) {
-      // A database that is not there at all is the one outcome of the copy that says something about content.
-      struct stat st {};
-      const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-      return std::unexpected(LiveCheckError{missing, quorvel_core::fill(texts::live_copy_failed, copied.error())});
+      return std::unexpected(LiveCheckError{false, quorvel_core::fill(texts::live_copy_failed, copied.error())});
     }
     for (const Sidecar& sidecar : sidecars) {
       const Path beside = with_suffix(path, sidecar.suffix);

@@ -183,7 +183,7 @@ class Settlement {
 }  // namespace
 
 Result<void> finish_interrupted_recovery(const Path& given, const RecoveryHooks& hooks) {
-  const Path data_dir = normal_data_dir(given);
+  const Path data_dir = normal_folder(given);
   const Path journal_path = data_dir / journal_file;
   auto present = journal_present(journal_path);
   if (!present) return std::unexpected(present.error());

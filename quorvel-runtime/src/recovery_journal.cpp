@@ -71,7 +71,7 @@ RestoreNames restore_names(const Path& data_dir, std::string_view stamp) {
           data_dir / staging_name(stamp), data_dir / quorvel_core::fill("quorvel.displaced-{}.db", stamp)};
 }
 
-Path normal_data_dir(const Path& data_dir) {
+Path normal_folder(const Path& data_dir) {
   std::error_code ec;
   Path absolute = std::filesystem::absolute(data_dir, ec);
   if (ec) absolute = data_dir;

@@ -63,16 +63,13 @@ class Replacement {
       : data_dir_(std::move(data_dir)), live_(data_dir_ / live_file), candidate_(candidate),
         names_(std::move(names)), hooks_(hooks) {}
 
-  const RestoreNames& names() const { return names_; }
-
   Result<RestoreResult> run(int source) {
     if (auto staged = stage(source); !staged) return std::unexpected(staged.error());
     if (auto kept = preserve_live_files(); !kept) return std::unexpected(kept.error());
     if (auto swapped = swap_in(); !swapped) return std::unexpected(swapped.error());
     auto verified = verify();
     if (!verified) return std::unexpected(verified.error());
-    finish();
-    if (!finished_) return std::unexpected(finish_error_);
+    if (auto finished = finish(); !finished) return std::unexpected(finished.error());
     return RestoreResult{names_.incident_dir, live_, *verified};
   }
 
@@ -171,18 +168,12 @@ class Replacement {
 
   // The restore is complete once verified; a failure of the tidying up is settled once more at once, and only
   // when that fails too does the caller hear of it (the next open then finishes the job).
-  void finish() {
+  Result<void> finish() {
     auto tidied = tidy_up();
-    if (tidied) {
-      finished_ = true;
-      return;
-    }
-    if (finish_interrupted_recovery(data_dir_, hooks_)) {
-      if (hooks_.log) hooks_.log(quorvel_core::fill(texts::log_settled_after_verify, tidied.error()));
-      finished_ = true;
-      return;
-    }
-    finish_error_ = tidied.error();
+    if (tidied) return {};
+    if (!finish_interrupted_recovery(data_dir_, hooks_)) return tidied;
+    if (hooks_.log) hooks_.log(quorvel_core::fill(texts::log_settled_after_verify, tidied.error()));
+    return {};
   }
 
   Result<void> tidy_up() {
@@ -201,8 +192,6 @@ class Replacement {
   RestoreNames names_;
   const RecoveryHooks& hooks_;
   Journal journal_;
-  bool finished_ = false;
-  std::string finish_error_;
 };
 
 // Without a journal the files of the failed attempt are private and are removed; with one, the next open of the
@@ -254,7 +243,7 @@ Result<UniqueFd> pin_candidate(const Path& live, const RecoveryCandidate& candid
 
 Result<RestoreResult> recover_database(const Path& given, const RecoveryCandidate& candidate,
                                        const RecoveryHooks& hooks) {
-  const Path data_dir = normal_data_dir(given);
+  const Path data_dir = normal_folder(given);
   auto source = pin_candidate(data_dir / live_file, candidate);
   if (!source) return std::unexpected(source.error());
 

@@ -150,6 +150,7 @@ TEST(RecoveryCheck, LiveCheckTellsContentFromSurroundings) {
   EXPECT_TRUE(missing.error().content);
 
   ::setenv("TMPDIR", (folder.root() / "no-such-folder").c_str(), 1);
+  EXPECT_TRUE(inspect_live_database(folder.data() / "absent.db").error().content);
   auto no_temp = inspect_live_database(folder.good_backup());
   ASSERT_FALSE(no_temp);
   EXPECT_FALSE(no_temp.error().content);

@@ -104,7 +104,7 @@ TEST(RecoveryJournal, TheDataFolderIsComparedInItsNormalForm) {
   const fs::path data = folder.data();
   ASSERT_TRUE(write_journal(data, journal_for(data, "11")));
   const fs::path roundabout = folder.root() / "." / "tmp" / ".." / "data" / "";
-  EXPECT_EQ(normal_data_dir(roundabout), data);
+  EXPECT_EQ(normal_folder(roundabout), data);
   // A journal left by a restore of the same folder under another spelling is still its own.
   EXPECT_TRUE(finish_interrupted_recovery(roundabout));
   EXPECT_FALSE(fs::exists(data / "recovery-operation.json"));

@@ -191,7 +191,10 @@ TEST(ServiceCrash, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                                          : std::filesystem::temp_directory_path();
   testing::TempDir dir(base);
-  std::mt19937 random(20261221);
+  // A new seed each run explores new moments; a failure names it so that the run can be repeated.
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
   Model model;
   int acknowledged = 0;
   for (int run = 0; run < kills; ++run) {

@@ -1,4 +1,5 @@
-// Opening the library service: an interrupted recovery first, then the preflight and the store's own checks.
+// Opening the library service: an interrupted recovery is settled first, then the preflight and the store's
+// own checks run.
 
 #include <sqlite3.h>
 
@@ -6,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvel_runtime/recovery_finish.hpp"
 #include "quorvel_runtime/service.hpp"
-#include "quorvel_runtime/texts.hpp"
 #include "quorvel_store/sqlite.hpp"
+#include "recovery_texts.hpp"
 #include "support/library_fixture.hpp"
 
 namespace quorvel_runtime {
@@ -31,33 +31,15 @@ TEST(ServiceOpen, ANewFolderGetsANewLibraryAndKeepsItsCommandsAcrossOpens) {
   testing::close_service(again);
 }
 
-TEST(ServiceOpen, AnUnfinishedRecoveryJournalStopsTheOpenBeforeTheLibraryIsTouched) {
+TEST(ServiceOpen, ARecoveryThatRefusesStopsTheOpenBeforeTheLibraryIsTouched) {
   testing::TempDir dir;
-  for (bool as_folder : {false, true}) {
-    std::filesystem::path journal = dir.path() / "recovery-operation.json";
-    std::filesystem::remove_all(journal);
-    if (as_folder) {
-      std::filesystem::create_directory(journal);
-    } else {
-      std::ofstream(journal) << R"({"stage":"prepared"})";
-    }
-    auto opened = Service::open(dir.path());
-    ASSERT_FALSE(opened);
-    if (as_folder) {
-      EXPECT_EQ(opened.error(), "恢复阶段记录不是普通文件，拒绝自动恢复或清理");
-    } else {
-      EXPECT_TRUE(opened.error().starts_with("恢复阶段记录损坏，保留现场：")) << opened.error();
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "quorvel.db"));
-    EXPECT_TRUE(std::filesystem::exists(journal));
-  }
-}
-
-TEST(ServiceOpen, WithoutAJournalRecoveryHasNothingToDo) {
-  testing::TempDir dir;
-  auto settled = recovery::finish_interrupted_recovery(dir.path());
-  ASSERT_TRUE(settled) << settled.error();
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  std::filesystem::path journal = dir.path() / "recovery-operation.json";
+  std::ofstream(journal) << std::string(70000, ' ');  // a journal too large to be trusted
+  auto opened = Service::open(dir.path());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), recovery::texts::journal_too_large);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "quorvel.db"));
+  EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
 TEST(ServiceOpen, ALibraryFromANewerVersionIsRefused) {

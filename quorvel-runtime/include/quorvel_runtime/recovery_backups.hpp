@@ -29,9 +29,10 @@ std::vector<BackupFile> backup_files(const Path& backups_dir);
 // "YYYY-MM-DD HH:MM" in UTC; a time before the epoch shows the epoch.
 std::string modified_text(std::chrono::system_clock::time_point time);
 
-// The reply of "recovery.preview": {"candidates": [...], "needed": needed}. Backups are checked newest first
-// until 20 have passed; one that fails is left out silently.
-nlohmann::json preview_reply(const Path& backups_dir, bool needed);
+// The reply of "recovery.preview": {"candidates": [...], "needed": needed()}. Backups are checked newest first
+// until 20 have passed; one that fails is left out silently. `needed` is asked after the checks, which take a
+// while, so the answer reflects a restore that finished meanwhile.
+nlohmann::json preview_reply(const Path& backups_dir, const std::function<bool()>& needed);
 
 // Errors of "recovery.apply", each to become the engine error of that kind with this message.
 struct ApplyError {

@@ -50,9 +50,9 @@ struct RecoveryHooks {
   std::function<void(std::string_view)> at_step;
 };
 
-// The data folder made absolute and lexically normal, so the paths a journal records compare equal to the ones
-// a later open forms, however the folder was named either time.
-Path normal_data_dir(const Path& data_dir);
+// A folder made absolute and lexically normal, so the paths a journal records compare equal to the ones a later
+// open forms, however the data folder was named either time.
+Path normal_folder(const Path& data_dir);
 
 // Replaces the journal atomically and durably (through a ".partial" sibling and a rename).
 Result<void> write_journal(const Path& data_dir, const Journal& journal);

@@ -28,8 +28,4 @@ inline constexpr std::string_view review_library_changed = "命令清单已变�
 // Exports.
 inline constexpr std::string_view export_target_exists = "导出目标已存在，拒绝覆盖";
 
-// An interrupted restore of the library was found and cannot be settled automatically.
-inline constexpr std::string_view recovery_unfinished =
-    "发现未完成的数据库恢复记录，已保留现场并拒绝打开命令库，需人工核验";
-
 }  // namespace quorvel_runtime::texts
