@@ -1,0 +1,45 @@
+#pragma once
+// What an application bundle says about itself: identifier, names, package type and flags from
+// Contents/Info.plist, and its Chinese and English localised names. The only code that opens bundle files;
+// nothing here reports an error: an unreadable bundle is simply not an application.
+
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel_mac_core::bundle {
+
+struct BundleInfo {
+  std::filesystem::path path;  // as given
+  std::string bundle_id;
+  std::string file_stem;     // lossy UTF-8
+  std::string name;          // CFBundleName
+  std::string display_name;  // CFBundleDisplayName, else name, else file stem
+  std::vector<std::string> localized;
+  std::string package_type;
+  std::int64_t mtime_ns = 0;  // of Contents/Info.plist
+  bool background_only = false;
+  bool ui_element = false;
+
+  friend bool operator==(const BundleInfo&, const BundleInfo&) = default;
+};
+
+// The language folders whose names are read, Simplified Chinese first.
+inline constexpr std::string_view localized_languages[] = {"zh-Hans", "zh_CN", "zh-CN", "zh_Hans",
+                                                            "zh",      "en",    "English", "Base"};
+
+std::optional<BundleInfo> read_bundle(const std::filesystem::path& path);
+std::vector<std::string> localized_names(const std::filesystem::path& path);
+std::map<std::string, std::string> read_strings_file(const std::filesystem::path& file);
+// The old-style text form of .strings files (UTF-8 or UTF-16 with a byte-order mark).
+std::map<std::string, std::string> parse_strings(std::string_view bytes);
+// A flag as Info.plist writers spell it: a boolean, the integer 1, or "1"/"true"/"yes" in any case.
+bool plist_flag(plist_t dict, const char* key);
+
+}  // namespace quorvel_mac_core::bundle

@@ -1,0 +1,239 @@
+// The one object behind an engine handle: configuration, folders, log, settings, catalogue, mac.db, the library
+// service, the published search index, the folder watcher and the sync host, each changing field behind its
+// own guard. Lock order: watcher, then settings; and catalogue, then sidecar, then library service (read), then
+// Shortcuts (read). The index lock is never held with another; no event is emitted while a lock is held.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include <quorvel_runtime/service.hpp>
+
+#include "quorvel_mac_core/catalog.hpp"
+#include "quorvel_mac_core/command_type.hpp"
+#include "quorvel_mac_core/config.hpp"
+#include "quorvel_mac_core/error.hpp"
+#include "quorvel_mac_core/events.hpp"
+#include "quorvel_mac_core/logging.hpp"
+#include "quorvel_mac_core/macdb.hpp"
+#include "quorvel_mac_core/paths.hpp"
+#include "quorvel_mac_core/platform.hpp"
+#include "quorvel_mac_core/review.hpp"
+#include "quorvel_mac_core/search_services.hpp"
+#include "quorvel_mac_core/settings.hpp"
+#include "quorvel_mac_core/sync_host.hpp"
+#include "quorvel_mac_core/watch.hpp"
+
+namespace quorvel_mac_core::engine {
+
+inline constexpr std::string_view kVersion = "0.4.0";
+inline constexpr std::uint64_t kNoScanYet = ~0ull;
+
+struct RootStatus {
+  std::filesystem::path path;
+  bool exists = false;
+  bool builtin = false;
+  bool enabled = false;
+  nlohmann::json to_json() const;
+  friend bool operator==(const RootStatus&, const RootStatus&) = default;
+};
+
+struct CatalogChanges {
+  std::uint64_t added = 0;
+  std::uint64_t removed = 0;
+  std::uint64_t changed = 0;
+};
+
+struct ScanSummary {
+  std::uint64_t added = 0;
+  std::uint64_t removed = 0;
+  std::uint64_t changed = 0;
+  std::uint64_t apps = 0;
+  double ms = 0;
+};
+
+// What the engine is opened with besides its configuration.
+struct EngineParts {
+  std::shared_ptr<Platform> platform;
+  std::shared_ptr<SearchServices> search;
+};
+
+class Engine : public std::enable_shared_from_this<Engine> {
+ public:
+  static Result<std::shared_ptr<Engine>> open(EngineConfig config, EventSink sink, EngineParts parts);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- fixed after open ----
+  const EngineConfig& config() const { return config_; }
+  const paths::DataDirs& dirs() const { return dirs_; }
+  const std::filesystem::path& home() const { return home_; }
+  logging::Logger& log() { return *log_; }
+  const Platform& platform() const { return *platform_; }
+  sync_host::SyncHost& sync_host() { return sync_host_; }
+
+  // Engine close: the sync host refuses helper work from now on and the background threads stop at their next
+  // step. The engine itself lives on until its last reference is gone.
+  void shutdown();
+
+  // Shared with the background threads, which wait on it without holding the engine.
+  class StopSignal {
+   public:
+    void stop();
+    bool stopped() const;
+    // Waits until `delay` has passed or stop() was called; true when stopped.
+    bool wait_for(std::chrono::milliseconds delay) const;
+
+   private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopped_ = false;
+  };
+  // Signalled when the destructor has finished: no background work of this engine runs any more.
+  std::shared_ptr<const StopSignal> destroyed_signal() const { return destroyed_; }
+
+  void emit(const EngineEvent& event) const { sink_.emit(event); }
+
+  // ---- settings ----
+  settings::Settings settings() const;
+  // Saves and replaces under the settings lock; answers the save's error and keeps the old record on failure.
+  Result<void> replace_settings(const settings::Settings& next, bool& roots_changed, bool& system_items_changed);
+  // Sets the time in memory first, then saves; the time stays even when the save fails.
+  void persist_last_check_ms(std::int64_t ms);
+
+  // ---- library service ----
+  std::optional<quorvel_runtime::Service> service() const;
+  bool has_service() const { return service().has_value(); }
+  // How the engine opens its library service: failures it heals are written to the engine log.
+  quorvel_runtime::ServiceOptions service_options() const;
+  // Runs `action` with the library-service slot under its write lock: nothing uses a library meanwhile.
+  template <class F>
+  auto with_service_slot(F&& action) {
+    std::unique_lock lock(service_mutex_);
+    return action(service_);
+  }
+  Result<std::optional<std::string>> kv_get(const std::string& key);
+  Result<void> kv_set(std::vector<std::pair<std::string, std::optional<std::string>>> pairs);
+
+  // ---- mac.db ----
+  std::map<std::int64_t, command_type::Binding> bindings();
+  Result<void> set_binding(std::int64_t id, const std::optional<command_type::Binding>& binding);
+  void prune_bindings();
+  void record_launch(const std::string& key, const std::optional<std::string>& query);
+  Result<std::filesystem::path> backup_macdb();
+  // Runs `action` with the sidecar database under its lock.
+  template <class F>
+  auto with_macdb(F&& action) {
+    std::lock_guard lock(macdb_mutex_);
+    return action(macdb_);
+  }
+
+  // Runs `action` with the catalogue under its lock.
+  template <class F>
+  auto with_catalog(F&& action) const {
+    std::lock_guard lock(catalog_mutex_);
+    return action(catalog_);
+  }
+
+  // ---- review sessions ----
+  review::ReviewSessions& review_sessions() { return review_sessions_; }
+
+  // ---- reactions ----
+  void commands_changed();
+
+  // ---- catalogue upkeep and search ----
+  std::vector<RootStatus> root_status() const;
+  std::vector<std::filesystem::path> scan_roots() const;
+  ScanSummary full_scan();
+  CatalogChanges replace_source(catalog::AppSource source, std::vector<catalog::AppEntry> entries,
+                                std::uint64_t generation);
+  void on_fs_change(const std::vector<std::filesystem::path>& paths, bool rescan);
+  void restart_watcher();
+  std::size_t refresh_shortcuts();
+  void rebuild_index();
+  std::vector<items::Item> search(std::string_view query, std::uint32_t limit);
+  std::optional<items::Item> item(std::string_view key) const;
+  std::optional<SystemItemView> system_item(std::string_view key) const;
+  std::vector<SystemItemView> all_system_items() const { return search_services_->system_items(); }
+  const SearchServices& search_services() const { return *search_services_; }
+  std::optional<std::vector<command_type::CommandDto>> command_dtos();
+  std::filesystem::path alfred_dir() const;
+  std::uint64_t catalog_size() const;
+  std::optional<catalog::AppEntry> app(std::string_view key) const;
+  std::uint64_t last_scan_ms() const { return last_scan_ms_.load(); }
+  bool scanning() const { return scanning_.load(); }
+
+ private:
+  Engine(EngineConfig config, paths::DataDirs dirs, std::filesystem::path home, std::shared_ptr<logging::Logger> log,
+         EventSink sink, EngineParts parts,
+         settings::Settings settings, std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb,
+         catalog::Catalog catalog);
+
+  IndexInputs collect_index_inputs();
+  std::vector<catalog::AppEntry> spotlight_apps() const;
+  void save_cache(const std::vector<catalog::AppEntry>& apps);
+  // Starts a named background thread the destructor stops and joins; false when the system refused one.
+  template <class F>
+  bool start_thread(F body);
+
+  const EngineConfig config_;
+  const paths::DataDirs dirs_;
+  const std::filesystem::path home_;
+  const std::shared_ptr<logging::Logger> log_;
+  const EventSink sink_;
+  const std::shared_ptr<Platform> platform_;
+  const std::shared_ptr<SearchServices> search_services_;
+
+  mutable std::mutex settings_mutex_;
+  settings::Settings settings_;
+
+  mutable std::mutex catalog_mutex_;
+  catalog::Catalog catalog_;
+  std::uint64_t last_applied_scan_ = 0;  // under catalog_mutex_
+  std::atomic<std::uint64_t> scan_generation_{0};
+
+  std::mutex macdb_mutex_;
+  macdb::MacDb macdb_;
+
+  mutable std::shared_mutex service_mutex_;
+  std::optional<quorvel_runtime::Service> service_;
+
+  mutable std::shared_mutex shortcuts_mutex_;
+  std::vector<std::string> shortcuts_;
+
+  std::mutex index_build_mutex_;  // orders input copies with their sequence numbers
+  std::uint64_t index_sequence_ = 0;  // under index_build_mutex_
+  mutable std::shared_mutex index_mutex_;
+  std::shared_ptr<const SearchIndex> index_;
+  std::uint64_t published_sequence_ = 0;  // under index_mutex_
+
+  std::atomic<std::uint64_t> last_scan_ms_{kNoScanYet};
+  std::atomic<bool> scanning_{true};
+
+  std::mutex watcher_mutex_;
+  std::unique_ptr<watch::AppWatcher> watcher_;
+
+  review::ReviewSessions review_sessions_;
+
+  sync_host::SyncHost sync_host_;
+
+  const std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
+  const std::shared_ptr<StopSignal> destroyed_ = std::make_shared<StopSignal>();
+  std::mutex threads_mutex_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace quorvel_mac_core::engine

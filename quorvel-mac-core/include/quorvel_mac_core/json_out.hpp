@@ -1,0 +1,25 @@
+// Direct JSON writing for values whose members must keep their declared order (search items, events).
+// Faster than building a value tree first, which matters for every keystroke's search reply.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel_mac_core::json_out {
+
+// Appends `text` as a JSON string literal: UTF-8 kept as is, bytes that are not UTF-8 become U+FFFD,
+// control characters escaped.
+void append_string(std::string& out, std::string_view text);
+void append_optional_string(std::string& out, const std::optional<std::string>& text);
+void append_bool(std::string& out, bool value);
+void append_int(std::string& out, std::int64_t value);
+void append_uint(std::string& out, std::uint64_t value);
+// Appends `"name":` (with a leading comma unless `first`).
+void append_key(std::string& out, std::string_view name, bool first = false);
+
+// Replaces every byte sequence that is not UTF-8 by U+FFFD.
+std::string sanitize_utf8(std::string_view text);
+
+}  // namespace quorvel_mac_core::json_out

@@ -1,0 +1,92 @@
+// The one index behind every launcher search: commands, applications, enabled system items and shortcuts in a
+// single ranked list. Non-command entries enter the command search index as synthetic commands with ids of
+// their own, so every entry is scored by the same tiers, usage bonus and tie-breaks. Immutable once built.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <quorvel_core/search_index.hpp>
+
+#include "quorvel_mac_core/catalog.hpp"
+#include "quorvel_mac_core/command_type.hpp"
+#include "quorvel_mac_core/items.hpp"
+#include "quorvel_mac_core/system_items.hpp"
+
+namespace quorvel_mac_core::search {
+
+// Synthetic ids: each source below its own multiple of 2^40, plus the entry's position in its input list.
+inline constexpr std::int64_t kSourceStride = std::int64_t{1} << 40;
+inline constexpr std::int64_t kAppIds = 1 * kSourceStride;
+inline constexpr std::int64_t kSystemIds = 2 * kSourceStride;
+inline constexpr std::int64_t kShortcutIds = 3 * kSourceStride;
+inline constexpr std::size_t kMaxExtraAliases = 16;
+// The command search index never returns more hits than this.
+inline constexpr std::uint32_t kMaxSearchHits = 50;
+
+inline constexpr std::string_view kCommandPrefix = "cmd:";
+inline constexpr std::string_view kSystemPrefix = "sys:";
+inline constexpr std::string_view kShortcutPrefix = "sc:";
+
+struct Sources {
+  std::vector<command_type::CommandDto> commands;  // empty when the command library cannot be opened
+  std::vector<catalog::AppEntry> apps;
+  std::vector<system_items::SystemItem> system_items;  // the enabled ones
+  std::vector<std::string> shortcuts;
+  std::map<std::string, quorvel_core::CommandUsage> usage;  // by item key
+  std::set<std::string> hidden;
+};
+
+// What an entry stands for.
+using KeptSource = std::variant<command_type::CommandDto, catalog::AppEntry, system_items::SystemItem, std::string>;
+
+struct Kept {
+  std::string key;
+  KeptSource source;
+  items::Item item;  // with score 0
+};
+
+// Aliases made from further names: each `alias_from_name`, none empty, none equal to an earlier one or to the
+// primary alias after normalising, at most 16.
+std::vector<std::string> extra_aliases_from(std::string_view primary, const std::vector<std::string>& names);
+
+class UnifiedIndex {
+ public:
+  static std::shared_ptr<const UnifiedIndex> build(Sources sources);
+  // The same index; when only the usage differs from `previous`, everything else is taken from it.
+  static std::shared_ptr<const UnifiedIndex> build(Sources sources, const std::shared_ptr<const UnifiedIndex>& previous);
+
+  std::vector<items::Item> search(std::string_view query, std::uint32_t limit,
+                                  const std::optional<std::string>& habit) const;
+  std::vector<items::Item> recent(std::uint32_t limit) const;
+  std::optional<items::Item> item(std::string_view key) const;
+  std::optional<system_items::SystemItem> system_item(std::string_view key) const;
+  bool is_exact_command_alias(const items::Item& item, std::string_view normalized_query) const;
+
+  // True when the last build reused the entries of its previous index.
+  bool reused_entries() const { return reused_; }
+
+  struct Entries;
+
+ private:
+  UnifiedIndex() = default;
+  const Kept* kept_of_key(std::string_view key) const;
+  const Kept* kept_of_id(std::int64_t id) const;
+
+  std::shared_ptr<const Entries> entries_;
+  std::shared_ptr<const quorvel_core::SearchIndex> index_;
+  quorvel_core::UsageMap usage_;                           // by identifier
+  std::vector<std::pair<std::int64_t, std::int64_t>> recent_;  // (identifier, last launch ms)
+  bool reused_ = false;
+};
+
+}  // namespace quorvel_mac_core::search

@@ -1,0 +1,328 @@
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "quorvel_mac_core/alfred.hpp"
+#include "quorvel_mac_core/engine.hpp"
+
+namespace quorvel_mac_core::engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Path components without the empty one a trailing "/" leaves.
+std::vector<fs::path> components(const fs::path& p) {
+  std::vector<fs::path> out;
+  for (const auto& part : p.lexically_normal()) {
+    if (!part.empty()) out.push_back(part);
+  }
+  return out;
+}
+
+bool same_path(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
+
+bool is_within(const fs::path& path, const fs::path& root) {
+  auto p = components(path);
+  auto r = components(root);
+  return r.size() <= p.size() && std::equal(r.begin(), r.end(), p.begin());
+}
+
+bool is_dir(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+bool has_app_extension(const fs::path& p) {
+  std::string ext = p.extension().string();
+  if (ext.size() != 4) return false;
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".app";
+}
+
+std::uint64_t rounded_ms(double ms) {
+  if (!(ms > 0)) return 0;
+  double r = std::round(ms);
+  if (r >= 18446744073709551615.0) return ~0ull;
+  return static_cast<std::uint64_t>(r);
+}
+
+}  // namespace
+
+std::vector<RootStatus> Engine::root_status() const {
+  std::vector<RootStatus> out;
+  if (config_.roots_override) {
+    for (const auto& root : *config_.roots_override) out.push_back({root, is_dir(root), false, true});
+    return out;
+  }
+  settings::Settings current = settings();
+  for (const auto& root : catalog::default_roots(home_)) {
+    bool disabled = std::find(current.disabled_builtin_roots.begin(), current.disabled_builtin_roots.end(),
+                              root.string()) != current.disabled_builtin_roots.end();
+    out.push_back({root, is_dir(root), true, !disabled});
+  }
+  for (const auto& extra : current.extra_scan_roots) {
+    bool listed = std::any_of(out.begin(), out.end(), [&](const RootStatus& r) { return same_path(r.path, extra); });
+    if (!listed) out.push_back({extra, is_dir(extra), false, true});
+  }
+  return out;
+}
+
+std::vector<fs::path> Engine::scan_roots() const {
+  std::vector<fs::path> out;
+  for (const auto& root : root_status()) {
+    if (root.enabled && root.exists) out.push_back(root.path);
+  }
+  return out;
+}
+
+ScanSummary Engine::full_scan() {
+  // Scans may overlap; the generation lets a slower, older scan lose to a newer one that finished first.
+  std::uint64_t generation = ++scan_generation_;
+  scanning_ = true;
+  auto found = catalog::scan(scan_roots());
+  if (!config_.roots_override) {
+    for (auto& fixed : catalog::scan_fixed({"/System/Library/CoreServices/Finder.app"})) {
+      found.apps.push_back(std::move(fixed));
+    }
+  }
+  CatalogChanges folder = replace_source(catalog::AppSource::Scan, std::move(found.apps), generation);
+  last_scan_ms_ = rounded_ms(found.ms);
+  auto spotlight = spotlight_apps();
+  std::size_t spotlight_count = spotlight.size();
+  CatalogChanges from_spotlight = replace_source(catalog::AppSource::Spotlight, std::move(spotlight), generation);
+  std::uint64_t apps = catalog_size();
+  scanning_ = false;
+  char ms_text[32];
+  std::snprintf(ms_text, sizeof ms_text, "%.1f", found.ms);
+  log_->info("scan done: " + std::to_string(apps) + " apps in " + ms_text + " ms, spotlight " +
+             std::to_string(spotlight_count));
+  return ScanSummary{folder.added + from_spotlight.added, folder.removed + from_spotlight.removed,
+                     folder.changed + from_spotlight.changed, apps, found.ms};
+}
+
+std::vector<catalog::AppEntry> Engine::spotlight_apps() const {
+  std::vector<fs::path> roots;
+  for (const auto& root : root_status()) roots.push_back(root.path);
+  std::vector<catalog::AppEntry> out;
+  std::vector<fs::path> taken;
+  for (const auto& path : platform_->spotlight_app_paths()) {
+    if (std::any_of(roots.begin(), roots.end(), [&](const fs::path& r) { return is_within(path, r); })) continue;
+    if (std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
+    taken.push_back(path);
+    auto info = bundle::read_bundle(path);
+    if (!info || catalog::is_helper(*info)) continue;
+    out.push_back(catalog::AppEntry::from_bundle(*info, catalog::AppSource::Spotlight));
+  }
+  return out;
+}
+
+CatalogChanges Engine::replace_source(catalog::AppSource source, std::vector<catalog::AppEntry> entries,
+                                      std::uint64_t generation) {
+  catalog::CatalogDiff diff;
+  std::vector<catalog::AppEntry> apps;
+  {
+    std::lock_guard lock(catalog_mutex_);
+    if (generation < last_applied_scan_) return {};
+    last_applied_scan_ = generation;
+    diff = catalog_.replace_source(source, std::move(entries));
+    apps = catalog_.apps();
+  }
+  if (source == catalog::AppSource::Scan || diff.any()) {
+    save_cache(apps);
+    rebuild_index();
+    emit(events::CatalogChanged{apps.size(), diff.added, diff.removed});
+  }
+  return CatalogChanges{diff.added, diff.removed, diff.changed};
+}
+
+void Engine::save_cache(const std::vector<catalog::AppEntry>& apps) {
+  std::vector<macdb::CachedApp> rows;
+  rows.reserve(apps.size());
+  for (const auto& a : apps) {
+    rows.push_back({a.key, a.bundle_id, a.path, a.file_stem, a.title, a.names, a.mtime_ns,
+                    a.source == catalog::AppSource::Spotlight});
+  }
+  if (!with_macdb([&](macdb::MacDb& db) { return db.save_app_cache(rows); })) log_->warn("app cache save failed");
+}
+
+void Engine::on_fs_change(const std::vector<fs::path>& paths, bool rescan) {
+  log_->info("fs change: " + std::to_string(paths.size()) + " paths, rescan " + (rescan ? "true" : "false"));
+  if (rescan) {
+    full_scan();
+    return;
+  }
+  for (const auto& path : paths) {
+    if (!has_app_extension(path)) continue;
+    // An application still being copied has no readable bundle yet; give it a moment.
+    for (int attempt = 0; attempt < 3 && is_dir(path); ++attempt) {
+      if (bundle::read_bundle(path)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  auto roots = scan_roots();
+  catalog::CatalogDiff diff;
+  std::vector<catalog::AppEntry> apps;
+  {
+    std::lock_guard lock(catalog_mutex_);
+    diff = catalog_.apply_bundle_changes(paths, roots);
+    apps = catalog_.apps();
+  }
+  if (!diff.any()) return;
+  save_cache(apps);
+  rebuild_index();
+  log_->info("catalog updated: +" + std::to_string(diff.added) + " -" + std::to_string(diff.removed) + " ~" +
+             std::to_string(diff.changed));
+  emit(events::CatalogChanged{apps.size(), diff.added, diff.removed});
+}
+
+void Engine::restart_watcher() {
+  std::weak_ptr<Engine> weak = weak_from_this();
+  if (weak.expired()) return;
+  std::lock_guard lock(watcher_mutex_);
+  watcher_.reset();
+  auto roots = scan_roots();
+  std::size_t count = roots.size();
+  auto started = watch::AppWatcher::start(std::move(roots), [weak](const std::vector<fs::path>& paths, bool rescan) {
+    if (auto engine = weak.lock()) engine->on_fs_change(paths, rescan);
+  });
+  if (started) {
+    watcher_ = std::move(*started);
+    log_->info("watching " + std::to_string(count) + " roots");
+  } else {
+    log_->warn("watcher unavailable");
+  }
+}
+
+std::size_t Engine::refresh_shortcuts() {
+  auto names = platform_->shortcut_names();
+  std::size_t count = names.size();
+  {
+    std::unique_lock lock(shortcuts_mutex_);
+    shortcuts_ = std::move(names);
+  }
+  rebuild_index();
+  log_->info("shortcuts: " + std::to_string(count));
+  return count;
+}
+
+IndexInputs Engine::collect_index_inputs() {
+  IndexInputs in;
+  {
+    settings::Settings current = settings();
+    in.disabled_system_items = std::move(current.disabled_system_items);
+    in.enabled_dangerous_system_items = std::move(current.enabled_dangerous_system_items);
+  }
+  std::lock_guard catalog_lock(catalog_mutex_);
+  std::lock_guard macdb_lock(macdb_mutex_);
+  std::shared_lock service_lock(service_mutex_);
+  std::shared_lock shortcuts_lock(shortcuts_mutex_);
+  in.apps = catalog_.apps();
+  if (auto usage = macdb_.usage()) {
+    in.usage = std::move(*usage);
+  } else {
+    log_->warn("usage unavailable");
+  }
+  if (auto hidden = macdb_.hidden_keys()) in.hidden = std::move(*hidden);
+  std::map<std::int64_t, command_type::Binding> bound;
+  if (auto all = macdb_.bindings()) {
+    bound = std::move(*all);
+  } else {
+    log_->warn("command bindings unavailable");
+  }
+  if (service_) {
+    for (auto& command : service_->commands()) {
+      std::optional<command_type::Binding> binding;
+      if (auto it = bound.find(command.id); it != bound.end()) binding = std::move(it->second);
+      in.commands.push_back(command_type::CommandDto::from_command(std::move(command), std::move(binding)));
+    }
+  }
+  in.shortcuts = shortcuts_;
+  return in;
+}
+
+void Engine::rebuild_index() {
+  // Inputs are copied under the locks, the build runs without any, and only the swap takes the index lock, so
+  // a keystroke never waits for a build. A build that started earlier never replaces a newer one.
+  std::uint64_t sequence = 0;
+  IndexInputs inputs;
+  {
+    std::lock_guard order(index_build_mutex_);
+    inputs = collect_index_inputs();
+    sequence = ++index_sequence_;
+  }
+  auto built = search_services_->build(std::move(inputs));
+  std::unique_lock lock(index_mutex_);
+  if (sequence > published_sequence_) {
+    published_sequence_ = sequence;
+    index_ = std::move(built);
+  }
+}
+
+std::vector<items::Item> Engine::search(std::string_view query, std::uint32_t limit) {
+  if (auto path = search_services_->path_item(query, home_)) return {std::move(*path)};
+  std::optional<std::string> habit;
+  if (auto normalized = macdb::normalize_query(query)) {
+    // The habit reader has its own connection and lock, so it never waits behind a write of mac.db.
+    if (auto top = macdb_.top_habit(*normalized)) habit = std::move(*top);
+  }
+  std::shared_ptr<const SearchIndex> index;
+  {
+    std::shared_lock lock(index_mutex_);
+    index = index_;
+  }
+  if (!index) return {};
+  return index->search(query, limit, habit);
+}
+
+std::optional<items::Item> Engine::item(std::string_view key) const {
+  std::shared_ptr<const SearchIndex> index;
+  {
+    std::shared_lock lock(index_mutex_);
+    index = index_;
+  }
+  if (!index) return std::nullopt;
+  return index->item(key);
+}
+
+std::optional<SystemItemView> Engine::system_item(std::string_view key) const {
+  std::shared_ptr<const SearchIndex> index;
+  {
+    std::shared_lock lock(index_mutex_);
+    index = index_;
+  }
+  if (!index) return std::nullopt;
+  return index->system_item(key);
+}
+
+std::optional<std::vector<command_type::CommandDto>> Engine::command_dtos() {
+  auto library = service();
+  if (!library) return std::nullopt;
+  auto commands = library->commands();
+  auto bound = bindings();
+  std::vector<command_type::CommandDto> out;
+  out.reserve(commands.size());
+  for (auto& command : commands) {
+    std::optional<command_type::Binding> binding;
+    if (auto it = bound.find(command.id); it != bound.end()) binding = it->second;
+    out.push_back(command_type::CommandDto::from_command(std::move(command), std::move(binding)));
+  }
+  return out;
+}
+
+fs::path Engine::alfred_dir() const {
+  if (config_.alfred_dir) return *config_.alfred_dir;
+  return alfred::default_alfred_dir(home_);
+}
+
+std::uint64_t Engine::catalog_size() const {
+  std::lock_guard lock(catalog_mutex_);
+  return catalog_.apps().size();
+}
+
+std::optional<catalog::AppEntry> Engine::app(std::string_view key) const {
+  std::lock_guard lock(catalog_mutex_);
+  if (const auto* entry = catalog_.get(key)) return *entry;
+  return std::nullopt;
+}
+
+}  // namespace quorvel_mac_core::engine

@@ -1,0 +1,227 @@
+#include <quorvel_core/thread_name.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "quorvel_mac_core/engine.hpp"
+#include "quorvel_mac_core/engine_texts.hpp"
+#include "quorvel_mac_core/macdb_backup.hpp"
+
+namespace quorvel_mac_core::engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+catalog::AppEntry from_cache(macdb::CachedApp row) {
+  return catalog::AppEntry{std::move(row.key),   std::move(row.bundle_id), std::move(row.path),
+                           std::move(row.file_stem), std::move(row.title), std::move(row.names),
+                           row.mtime_ns,          row.from_spotlight ? catalog::AppSource::Spotlight
+                                                                     : catalog::AppSource::Scan};
+}
+
+// A delay long enough to mean "never" without overflowing the clock's arithmetic.
+std::chrono::milliseconds bounded_delay(std::uint64_t ms) {
+  constexpr std::uint64_t kLimit = 1ull << 40;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(ms > kLimit ? kLimit : ms));
+}
+
+void background_scan(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::StopSignal> stop,
+                     std::uint64_t delay_ms) {
+  quorvel_core::set_current_thread_name("quorvel-scan");
+  if (delay_ms > 0 && stop->wait_for(bounded_delay(delay_ms))) return;
+  auto engine = weak.lock();
+  if (!engine || stop->stopped()) return;
+  engine->full_scan();
+  if (stop->stopped()) return;
+  engine->refresh_shortcuts();
+}
+
+void watch_root_presence(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::StopSignal> stop) {
+  quorvel_core::set_current_thread_name("quorvel-roots");
+  std::vector<fs::path> previous;
+  {
+    auto engine = weak.lock();
+    if (!engine) return;
+    previous = engine->scan_roots();
+  }
+  while (!stop->wait_for(std::chrono::seconds(2))) {
+    auto engine = weak.lock();
+    if (!engine) return;
+    auto current = engine->scan_roots();
+    if (current == previous) continue;
+    engine->log().info("scan roots changed: " + std::to_string(previous.size()) + " -> " +
+                       std::to_string(current.size()) + " present");
+    previous = std::move(current);
+    engine->restart_watcher();
+    engine->full_scan();
+  }
+}
+
+// Failures the library service heals itself go to the engine log, as long as the log lives.
+quorvel_runtime::ServiceOptions library_options(const std::shared_ptr<logging::Logger>& log) {
+  quorvel_runtime::ServiceOptions options;
+  options.log = [weak = std::weak_ptr<logging::Logger>(log)](std::string_view line) {
+    if (auto target = weak.lock()) target->warn(line);
+  };
+  return options;
+}
+
+}  // namespace
+
+quorvel_runtime::ServiceOptions Engine::service_options() const { return library_options(log_); }
+
+Engine::Engine(EngineConfig config, paths::DataDirs dirs, fs::path home, std::shared_ptr<logging::Logger> log,
+               EventSink sink, EngineParts parts,
+               settings::Settings settings, std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb,
+               catalog::Catalog catalog)
+    : config_(std::move(config)),
+      dirs_(std::move(dirs)),
+      home_(std::move(home)),
+      log_(std::move(log)),
+      sink_(std::move(sink)),
+      platform_(std::move(parts.platform)),
+      search_services_(std::move(parts.search)),
+      settings_(std::move(settings)),
+      catalog_(std::move(catalog)),
+      macdb_(std::move(macdb)),
+      service_(std::move(service)),
+      sync_host_(config_.sync_helper) {}
+
+void Engine::StopSignal::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool Engine::StopSignal::stopped() const {
+  std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+bool Engine::StopSignal::wait_for(std::chrono::milliseconds delay) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, delay, [this] { return stopped_; });
+}
+
+template <class F>
+bool Engine::start_thread(F body) {
+  try {
+    std::lock_guard lock(threads_mutex_);
+    threads_.emplace_back(std::move(body));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void Engine::shutdown() {
+  sync_host_.shutdown();
+  stop_->stop();
+}
+
+Engine::~Engine() {
+  // Background threads hold only weak references between steps. They are told to stop and joined, except the
+  // one this destructor may run on (it dropped the last reference), which ends right after.
+  stop_->stop();
+  {
+    std::lock_guard lock(threads_mutex_);
+    for (auto& thread : threads_) {
+      if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+      } else if (thread.joinable()) {
+        thread.join();
+      }
+    }
+  }
+  // The watcher's destructor does not wait for its thread when it runs on that thread.
+  {
+    std::lock_guard lock(watcher_mutex_);
+    watcher_.reset();
+  }
+  // The writer thread never holds the engine, so waiting for it to close quorvel.db cannot wait on ourselves;
+  // once the engine is gone, its databases are closed.
+  if (service_) {
+    auto finished = service_->writer_finished();
+    service_.reset();
+    finished.wait();
+  }
+  destroyed_->stop();
+}
+
+Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink, EngineParts parts) {
+  fs::path home = paths::home_folder();
+  auto dirs = paths::DataDirs::resolve(config.mode, home.string(), config.data_dir);
+  if (auto ensured = dirs.ensure(); !ensured) return std::unexpected(ensured.error());
+
+  auto shared_log = std::make_shared<logging::Logger>(dirs.log_dir / "quorvel.log");
+  logging::Logger& log = *shared_log;
+  log.info("engine open, version " + std::string(kVersion));
+  std::vector<std::string> warnings;
+
+  auto loaded = settings::Settings::load(dirs.settings, config.mode);
+  if (loaded.message) {
+    log.warn("settings file damaged, defaults restored");
+    warnings.push_back(*loaded.message);
+  }
+
+  std::optional<quorvel_runtime::Service> service;
+  if (auto opened = quorvel_runtime::Service::open(dirs.data_dir, library_options(shared_log))) {
+    service = std::move(*opened);
+  } else {
+    log.warn("command library unavailable, needs recovery");
+    warnings.emplace_back(texts::kLibraryUnavailable);
+  }
+
+  auto db = macdb::MacDb::open(dirs.macdb);
+  if (!db) return std::unexpected(db.error());
+  daily_backup(*db, dirs.backups, log);
+
+  std::vector<catalog::AppEntry> cached;
+  if (auto rows = db->load_app_cache()) {
+    for (auto& row : *rows) cached.push_back(from_cache(std::move(row)));
+  } else {
+    log.warn("app cache unreadable, cleared");
+    (void)db->clear_app_cache();
+  }
+
+  if (!parts.search->load_system_items(config.resources_dir)) {
+    log.warn("system items unavailable");
+    warnings.emplace_back(texts::kSystemItemsUnavailable);
+  }
+
+  std::uint64_t scan_delay = config.scan_delay_ms;
+  std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log, std::move(sink),
+                                            std::move(parts), std::move(loaded.settings), std::move(service),
+                                            std::move(*db), catalog::Catalog(std::move(cached))));
+  engine->rebuild_index();
+
+  for (const auto& message : warnings) engine->emit(events::Warning{message});
+  engine->prune_bindings();
+
+  if (!engine->start_thread([weak = std::weak_ptr<Engine>(engine), stop = engine->stop_, scan_delay] {
+        background_scan(weak, stop, scan_delay);
+      })) {
+    engine->scanning_ = false;
+    engine->log_->warn("could not start scan thread");
+  }
+  engine->restart_watcher();
+  if (!engine->start_thread([weak = std::weak_ptr<Engine>(engine), stop = engine->stop_] {
+        watch_root_presence(weak, stop);
+      })) {
+    engine->log_->warn("could not start root monitor");
+  }
+
+  // Sync starts only when it is switched on, a helper exists and an account session is kept; this build has no
+  // sync runner to start then.
+  auto enabled = engine->kv_get("sync_enabled");
+  std::error_code ec;
+  if (enabled && *enabled == "1" && engine->sync_host_.available() &&
+      fs::exists(engine->dirs_.data_dir / "sync/session.bin", ec)) {
+    engine->log_->warn("sync thread not started");
+  }
+  return engine;
+}
+
+}  // namespace quorvel_mac_core::engine

@@ -1,0 +1,49 @@
+#include "quorvel_mac_core/macdb_backup.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <vector>
+
+#include "quorvel_mac_core/json_out.hpp"
+
+namespace quorvel_mac_core::engine {
+namespace fs = std::filesystem;
+
+Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
+  fs::path copy = backups / ("mac-" + logging::utc_stamp() + ".db");
+  if (auto done = db.backup_to(copy); !done) return std::unexpected(done.error());
+
+  std::vector<fs::path> copies;
+  std::error_code ec;
+  for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = json_out::sanitize_utf8(it->path().filename().string());
+    if (name.starts_with("mac-") && name.ends_with(".db")) copies.push_back(it->path());
+  }
+  std::sort(copies.begin(), copies.end());
+  if (copies.size() > kMacBackupsKept) {
+    for (std::size_t i = 0; i + kMacBackupsKept < copies.size(); ++i) fs::remove(copies[i], ec);
+  }
+  return copy;
+}
+
+void daily_backup(macdb::MacDb& db, const fs::path& backups, logging::Logger& log) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  std::uint64_t now = ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+  std::uint64_t last = 0;
+  if (auto stored = db.meta("last_backup_ms"); stored && *stored) {
+    const std::string& text = **stored;
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) last = value;
+  }
+  std::uint64_t elapsed = last > now ? 0 : now - last;
+  if (elapsed <= kDailyBackupIntervalMs) return;
+  if (!backup_macdb(db, backups) || !db.set_meta("last_backup_ms", std::to_string(now))) {
+    log.warn("mac.db backup failed");
+  }
+}
+
+}  // namespace quorvel_mac_core::engine

@@ -1,0 +1,356 @@
+#include "quorvel_mac_core/search.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include <quorvel_core/alias.hpp>
+#include <quorvel_core/normalize.hpp>
+#include <quorvel_mac_sys/text.hpp>
+
+#include "search_texts.hpp"
+
+namespace quorvel_mac_core::search {
+
+// Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
+struct UnifiedIndex::Entries {
+  // The sources as given, to tell a usage-only change from any other.
+  std::vector<command_type::CommandDto> commands;
+  std::vector<catalog::AppEntry> apps;
+  std::vector<system_items::SystemItem> system_items;
+  std::vector<std::string> shortcuts;
+  std::set<std::string> hidden;
+
+  std::vector<Kept> kept;
+  std::unordered_map<std::int64_t, std::size_t> by_id;  // identifier -> position in `kept`
+  std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier
+
+  bool same_sources(const Sources& s) const {
+    return commands == s.commands && apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts &&
+           hidden == s.hidden;
+  }
+};
+
+namespace {
+
+using command_type::CommandDto;
+using command_type::CommandType;
+using items::Item;
+using items::ItemKind;
+using quorvel_core::Command;
+using quorvel_core::CommandUsage;
+
+// Beyond this many changed usage entries a fresh index is cheaper than patching a copy entry by entry.
+constexpr std::size_t kMaxUsagePatches = 64;
+
+std::string text_of(const std::filesystem::path& path) { return quorvel_mac_sys::lossy_utf8(path.native()); }
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return text;
+}
+
+bool has_text(std::string_view text) { return !quorvel_core::trim_white_space(text).empty(); }
+
+// A leading "~" (alone or before "/") written as the home folder, for icons.
+std::string with_home(std::string_view target, const char* home) {
+  if (!home || !target.starts_with('~') || (target.size() > 1 && target[1] != '/')) return std::string(target);
+  return std::string(home) + std::string(target.substr(1));
+}
+
+Item command_item(const CommandDto& dto, const char* home) {
+  const Command& command = dto.command;
+  const CommandType type = dto.command_type;
+  const std::string_view target = quorvel_core::trim_white_space(command.target);
+  Item item;
+  item.key = std::string(kCommandPrefix) + std::to_string(command.id);
+  item.kind = ItemKind::command;
+  item.title = has_text(command.title) ? command.title : command.alias;
+  std::string detail;
+  if (type == CommandType::terminal || type == CommandType::shortcut) {
+    if (command.args.size() >= 2) detail = command.args[1];
+  } else {
+    detail = std::string(target);
+  }
+  item.subtitle = std::string(command_type::command_type_label(type)) + std::string(texts::kSubtitleSeparator) + detail;
+  item.alias = command.alias;
+  if (type == CommandType::app || type == CommandType::path) item.icon_path = with_home(target, home);
+  item.command_type = std::string(command_type::command_type_name(type));
+  switch (type) {
+    case CommandType::web_search:
+    case CommandType::program:
+    case CommandType::shortcut: item.accepts_args = true; break;
+    case CommandType::app: item.accepts_args = !command.args.empty(); break;
+    // A terminal plan runs only the stored script: typed arguments would be dropped silently.
+    default: item.accepts_args = false; break;
+  }
+  return item;
+}
+
+Item app_item(const catalog::AppEntry& entry) {
+  Item item;
+  item.key = entry.key;
+  item.kind = ItemKind::app;
+  item.title = entry.title;
+  item.subtitle = text_of(entry.path);
+  item.icon_path = item.subtitle;
+  return item;
+}
+
+Item system_item_of(const system_items::SystemItem& entry) {
+  Item item;
+  item.key = std::string(kSystemPrefix) + entry.id;
+  item.kind = ItemKind::system;
+  item.title = entry.title;
+  item.subtitle = entry.subtitle ? *entry.subtitle : std::string(texts::kSystemSubtitle);
+  item.dangerous = entry.dangerous;
+  return item;
+}
+
+Item shortcut_item(const std::string& name) {
+  Item item;
+  item.key = std::string(kShortcutPrefix) + name;
+  item.kind = ItemKind::shortcut;
+  item.title = name;
+  item.subtitle = std::string(texts::kShortcutSubtitle);
+  item.accepts_args = true;
+  return item;
+}
+
+Command synthetic(std::int64_t id, std::string_view alias_source, std::string_view title, std::string_view target,
+                  const std::vector<std::string>& names) {
+  Command command = Command::create(quorvel_core::alias_from_name(alias_source), title, target);
+  command.id = id;
+  command.extra_aliases = extra_aliases_from(command.alias, names);
+  return command;
+}
+
+// Applications a command stands for: opened by path, or bound to it as "app".
+struct Covered {
+  std::unordered_set<std::string> paths;
+  std::unordered_set<std::string> bundle_ids;
+
+  explicit Covered(const std::vector<CommandDto>& commands) {
+    for (const CommandDto& dto : commands) {
+      if (dto.command.kind == quorvel_core::ActionKind::open) {
+        paths.emplace(without_trailing_slashes(dto.command.target));
+      }
+      if (dto.binding && dto.binding->role == command_type::BindingRole::app) bundle_ids.insert(dto.binding->value);
+    }
+  }
+  bool covers(const catalog::AppEntry& entry) const {
+    if (paths.contains(std::string(without_trailing_slashes(text_of(entry.path))))) return true;
+    return !entry.bundle_id.empty() && bundle_ids.contains(entry.bundle_id);
+  }
+};
+
+quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage,
+                                   const std::unordered_map<std::string, std::int64_t>& by_key) {
+  quorvel_core::UsageMap out;
+  for (const auto& [key, value] : usage) {
+    if (auto it = by_key.find(key); it != by_key.end()) out[it->second] = value;
+  }
+  return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> recent_of(const quorvel_core::UsageMap& usage) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  out.reserve(usage.size());
+  for (const auto& [id, value] : usage) out.emplace_back(id, value.last_launch_ms);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    return a.first < b.first;
+  });
+  return out;
+}
+
+// The identifiers whose usage differs between the two maps.
+std::vector<std::int64_t> changed_ids(const quorvel_core::UsageMap& before, const quorvel_core::UsageMap& after) {
+  std::vector<std::int64_t> out;
+  auto b = before.begin();
+  auto a = after.begin();
+  while (b != before.end() || a != after.end()) {
+    if (a == after.end() || (b != before.end() && b->first < a->first)) {
+      out.push_back((b++)->first);
+    } else if (b == before.end() || a->first < b->first) {
+      out.push_back((a++)->first);
+    } else {
+      if (!(a->second == b->second)) out.push_back(a->first);
+      ++a, ++b;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> extra_aliases_from(std::string_view primary, const std::vector<std::string>& names) {
+  std::unordered_set<std::string> seen{quorvel_core::normalize(primary)};
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    if (out.size() >= kMaxExtraAliases) break;
+    std::string alias = quorvel_core::alias_from_name(name);
+    if (alias.empty()) continue;
+    if (!seen.insert(quorvel_core::normalize(alias)).second) continue;
+    out.push_back(std::move(alias));
+  }
+  return out;
+}
+
+std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources) { return build(std::move(sources), nullptr); }
+
+std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
+                                                       const std::shared_ptr<const UnifiedIndex>& previous) {
+  std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
+  if (previous && previous->entries_->same_sources(sources)) {
+    index->entries_ = previous->entries_;
+    index->usage_ = usage_by_id(sources.usage, index->entries_->by_key);
+    const auto changed = changed_ids(previous->usage_, index->usage_);
+    if (changed.empty()) {
+      index->index_ = previous->index_;
+    } else if (changed.size() <= kMaxUsagePatches) {
+      auto patched = std::make_shared<quorvel_core::SearchIndex>(*previous->index_);
+      for (std::int64_t id : changed) {
+        auto it = index->usage_.find(id);
+        patched->set_usage(id, it == index->usage_.end() ? CommandUsage{} : it->second);
+      }
+      index->index_ = std::move(patched);
+    } else {
+      index->index_ = std::make_shared<quorvel_core::SearchIndex>(
+          quorvel_core::SearchIndex::new_with_usage(previous->index_->commands(), index->usage_));
+    }
+    index->recent_ = recent_of(index->usage_);
+    index->reused_ = true;
+    return index;
+  }
+
+  auto entries = std::make_shared<Entries>();
+  const char* home = std::getenv("HOME");
+  std::vector<Command> commands;
+  commands.reserve(sources.apps.size() + sources.system_items.size() + sources.shortcuts.size() +
+                   sources.commands.size());
+  auto keep = [&](Command command, std::string key, KeptSource source, Item item) {
+    entries->by_id.emplace(command.id, entries->kept.size());
+    entries->by_key.emplace(key, command.id);
+    entries->kept.push_back(Kept{std::move(key), std::move(source), std::move(item)});
+    commands.push_back(std::move(command));
+  };
+
+  const Covered covered(sources.commands);
+  for (std::size_t i = 0; i < sources.apps.size(); ++i) {
+    const catalog::AppEntry& entry = sources.apps[i];
+    if (sources.hidden.contains(entry.key) || covered.covers(entry)) continue;
+    const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
+    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry,
+         app_item(entry));
+  }
+  for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
+    const system_items::SystemItem& entry = sources.system_items[i];
+    std::string key = std::string(kSystemPrefix) + entry.id;
+    if (sources.hidden.contains(key)) continue;
+    const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
+    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry,
+         system_item_of(entry));
+  }
+  for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
+    const std::string& name = sources.shortcuts[i];
+    std::string key = std::string(kShortcutPrefix) + name;
+    if (sources.hidden.contains(key)) continue;
+    const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
+    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name, shortcut_item(name));
+  }
+  for (const CommandDto& dto : sources.commands) {
+    keep(dto.command, std::string(kCommandPrefix) + std::to_string(dto.command.id), dto, command_item(dto, home));
+  }
+  index->usage_ = usage_by_id(sources.usage, entries->by_key);
+  index->recent_ = recent_of(index->usage_);
+  index->index_ = std::make_shared<quorvel_core::SearchIndex>(
+      quorvel_core::SearchIndex::new_with_usage(std::move(commands), index->usage_));
+  entries->commands = std::move(sources.commands);
+  entries->apps = std::move(sources.apps);
+  entries->system_items = std::move(sources.system_items);
+  entries->shortcuts = std::move(sources.shortcuts);
+  entries->hidden = std::move(sources.hidden);
+  index->entries_ = std::move(entries);
+  return index;
+}
+
+const Kept* UnifiedIndex::kept_of_id(std::int64_t id) const {
+  auto it = entries_->by_id.find(id);
+  return it == entries_->by_id.end() ? nullptr : &entries_->kept[it->second];
+}
+
+const Kept* UnifiedIndex::kept_of_key(std::string_view key) const {
+  auto it = entries_->by_key.find(std::string(key));
+  return it == entries_->by_key.end() ? nullptr : kept_of_id(it->second);
+}
+
+std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
+  std::vector<Item> out;
+  for (const auto& [id, last_ms] : recent_) {
+    if (out.size() >= limit) break;
+    if (last_ms == 0) continue;
+    const Kept* kept = kept_of_id(id);
+    if (!kept) continue;
+    if (const auto* dto = std::get_if<CommandDto>(&kept->source); dto && !dto->command.enabled) continue;
+    out.push_back(kept->item);
+  }
+  return out;
+}
+
+bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view normalized_query) const {
+  const Kept* kept = kept_of_key(item.key);
+  if (!kept) return false;
+  const auto* dto = std::get_if<CommandDto>(&kept->source);
+  if (!dto) return false;
+  for (std::string_view alias : dto->command.aliases()) {
+    if (quorvel_core::normalize(alias) == normalized_query) return true;
+  }
+  return false;
+}
+
+std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t limit,
+                                       const std::optional<std::string>& habit) const {
+  const std::string_view trimmed = quorvel_core::trim_white_space(query);
+  if (trimmed.empty()) return recent(limit);
+
+  std::vector<Item> out;
+  const auto hits = index_->search(trimmed, std::max(limit, kMaxSearchHits));
+  out.reserve(hits.size() + 1);
+  for (const quorvel_core::SearchHit& hit : hits) {
+    const Kept* kept = kept_of_id(hit.command.id);
+    if (!kept) continue;
+    out.push_back(kept->item);
+    out.back().score = hit.score;
+  }
+
+  if (habit) {
+    auto found = std::find_if(out.begin(), out.end(), [&](const Item& item) { return item.key == *habit; });
+    if (found != out.end() && found != out.begin()) {
+      Item promoted = std::move(*found);
+      out.erase(found);
+      const bool first_is_exact =
+          out.front().kind == ItemKind::command && is_exact_command_alias(out.front(), quorvel_core::normalize(trimmed));
+      out.insert(out.begin() + (first_is_exact ? 1 : 0), std::move(promoted));
+    }
+  }
+  if (out.empty()) out.push_back(Item::create(trimmed));
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+std::optional<Item> UnifiedIndex::item(std::string_view key) const {
+  const Kept* kept = kept_of_key(key);
+  if (!kept) return std::nullopt;
+  return kept->item;
+}
+
+std::optional<system_items::SystemItem> UnifiedIndex::system_item(std::string_view key) const {
+  const Kept* kept = kept_of_key(key);
+  if (!kept) return std::nullopt;
+  const auto* entry = std::get_if<system_items::SystemItem>(&kept->source);
+  if (!entry) return std::nullopt;
+  return *entry;
+}
+
+}  // namespace quorvel_mac_core::search

@@ -1,0 +1,142 @@
+#include "quorvel_mac_core/unified_services.hpp"
+
+#include <limits>
+#include <mutex>
+
+#include "quorvel_mac_core/launch.hpp"
+#include "quorvel_mac_core/path_query.hpp"
+#include "quorvel_mac_core/search.hpp"
+#include "quorvel_mac_core/system_items.hpp"
+
+namespace quorvel_mac_core::search {
+namespace {
+
+using engine::SystemItemView;
+using system_items::SystemItem;
+
+SystemItemView view_of(const SystemItem& item) {
+  SystemItemView view;
+  view.id = item.id;
+  view.title = item.title;
+  view.dangerous = item.dangerous;
+  if (const auto* url = std::get_if<system_items::OpenUrlAction>(&item.action)) {
+    view.action = SystemItemView::Action::open_url;
+    view.url = url->url;
+  } else if (const auto* spawn = std::get_if<system_items::SpawnAction>(&item.action)) {
+    view.action = SystemItemView::Action::spawn;
+    view.program = spawn->program;
+    view.args = spawn->args;
+  } else {
+    // The engine answers an internal item with the window name, carried in `url`.
+    view.action = SystemItemView::Action::internal;
+    view.url = std::get<system_items::InternalAction>(item.action).window;
+  }
+  return view;
+}
+
+std::int64_t clamped(std::uint64_t value) {
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(std::min(value, max));
+}
+
+class PublishedIndex final : public engine::SearchIndex {
+ public:
+  explicit PublishedIndex(std::shared_ptr<const UnifiedIndex> index) : index_(std::move(index)) {}
+
+  std::vector<items::Item> search(std::string_view query, std::uint32_t limit,
+                                  const std::optional<std::string>& habit) const override {
+    return index_->search(query, limit, habit);
+  }
+  std::optional<items::Item> item(std::string_view key) const override { return index_->item(key); }
+  std::optional<SystemItemView> system_item(std::string_view key) const override {
+    auto found = index_->system_item(key);
+    if (!found) return std::nullopt;
+    return view_of(*found);
+  }
+
+ private:
+  std::shared_ptr<const UnifiedIndex> index_;
+};
+
+class UnifiedServices final : public engine::SearchServices {
+ public:
+  Result<void> load_system_items(const std::filesystem::path& resources_dir) override {
+    auto loaded = system_items::load_catalog(resources_dir);
+    if (!loaded) return std::unexpected(loaded.error());
+    std::lock_guard lock(mutex_);
+    system_items_ = std::make_shared<const std::vector<SystemItem>>(std::move(*loaded));
+    return {};
+  }
+
+  std::vector<SystemItemView> system_items() const override {
+    std::vector<SystemItemView> out;
+    for (const SystemItem& item : *catalog()) out.push_back(view_of(item));
+    return out;
+  }
+
+  std::shared_ptr<const engine::SearchIndex> build(engine::IndexInputs inputs) const override {
+    Sources sources;
+    sources.commands = std::move(inputs.commands);
+    sources.apps = std::move(inputs.apps);
+    for (const SystemItem& item : *catalog()) {
+      if (system_items::is_enabled(item, inputs.disabled_system_items, inputs.enabled_dangerous_system_items)) {
+        sources.system_items.push_back(item);
+      }
+    }
+    sources.shortcuts = std::move(inputs.shortcuts);
+    for (const auto& [key, usage] : inputs.usage) {
+      sources.usage.emplace(key, quorvel_core::CommandUsage{clamped(usage.launch_count), clamped(usage.last_launch_ms)});
+    }
+    sources.hidden = std::move(inputs.hidden);
+
+    std::shared_ptr<const UnifiedIndex> previous;
+    {
+      std::lock_guard lock(mutex_);
+      previous = last_built_;
+    }
+    auto built = UnifiedIndex::build(std::move(sources), previous);
+    {
+      std::lock_guard lock(mutex_);
+      last_built_ = built;
+    }
+    return std::make_shared<PublishedIndex>(std::move(built));
+  }
+
+  std::optional<items::Item> path_item(std::string_view query, const std::filesystem::path& home) const override {
+    auto path = path_query::parse(query, home);
+    if (!path) return std::nullopt;
+    return path_query::item(*path, home);
+  }
+
+  Result<quorvel_mac_sys::LaunchPlan> plan_for_command(const command_type::CommandDto& command,
+                                                       const std::vector<std::string>& args,
+                                                       const AppResolver& resolver) const override {
+    return launch::plan_for_command(command, args, resolver);
+  }
+
+  Result<quorvel_mac_sys::LaunchPlan> plan_for_shortcut(const std::string& name,
+                                                        const std::string& input) const override {
+    return launch::plan_for_shortcut(name, input);
+  }
+
+  void schedule_input_cleanup(const quorvel_mac_sys::LaunchPlan& plan) const override {
+    launch::schedule_input_cleanup(plan);
+  }
+
+ private:
+  std::shared_ptr<const std::vector<SystemItem>> catalog() const {
+    std::lock_guard lock(mutex_);
+    return system_items_;
+  }
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const std::vector<SystemItem>> system_items_ = std::make_shared<const std::vector<SystemItem>>();
+  // The last index built, whose entries a usage-only rebuild takes over.
+  mutable std::shared_ptr<const UnifiedIndex> last_built_;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::SearchServices> make_search_services() { return std::make_shared<UnifiedServices>(); }
+
+}  // namespace quorvel_mac_core::search

@@ -1,0 +1,271 @@
+#include "quorvel_mac_core/watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "catalog_fake_bundles.hpp"
+
+namespace quorvel_mac_core::watch {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::make_bundle;
+using testing::TempTree;
+
+// Collects what the watcher reports and lets the test wait for a condition on it.
+class Reports {
+ public:
+  void add(const std::vector<fs::path>& bundles, bool rescan) {
+    std::lock_guard lock(mutex_);
+    for (const auto& b : bundles) paths_.push_back(b);
+    rescans_ += rescan ? 1 : 0;
+    ++calls_;
+    changed_.notify_all();
+  }
+  bool wait_for_path(const fs::path& path) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
+  }
+  bool wait_for_rescan() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return rescans_ > 0; });
+  }
+  std::vector<fs::path> paths() {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+  int rescans() {
+    std::lock_guard lock(mutex_);
+    return rescans_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    paths_.clear();
+    rescans_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<fs::path> paths_;
+  int rescans_ = 0;
+  int calls_ = 0;
+};
+
+TEST(AffectedBundles, ReducesPathsToTheirBundles) {
+  const std::vector<fs::path> roots = {"/Applications", "/Users/me/Applications"};
+  struct Case {
+    const char* label;
+    std::vector<fs::path> paths;
+    AffectedBundles expected;
+  } cases[] = {
+      {"many events inside one new bundle",
+       {"/Applications/Foo.app", "/Applications/Foo.app/Contents/Info.plist", "/Applications/Foo.app/Contents/MacOS/x"},
+       {{"/Applications/Foo.app"}, false}},
+      {"hidden files and folders", {"/Applications/.DS_Store", "/Applications/.Trash/Foo.app/x"}, {{}, false}},
+      {"outermost bundle below the root",
+       {"/Applications/Xcode.app/Contents/Applications/Instruments.app/Contents/Info.plist"},
+       {{"/Applications/Xcode.app"}, false}},
+      {"new plain folder, or one that is gone", {"/Users/me/Applications/Gone Folder"},
+       {{"/Users/me/Applications/Gone Folder"}, false}},
+      {"the root itself", {"/Applications"}, {{}, true}},
+      {"a folder above a root", {"/Users/me"}, {{}, true}},
+      {"unrelated", {"/tmp/x.app"}, {{}, false}},
+      {"sorted by components, distinct",
+       {"/Applications/b.app/x", "/Applications/a b.app", "/Applications/a.app/y", "/Applications/b.app"},
+       {{"/Applications/a b.app", "/Applications/a.app", "/Applications/b.app"}, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(affected_bundles(c.paths, roots), c.expected) << c.label;
+}
+
+TEST(AffectedBundles, PlainFilesDirectlyUnderARootAreIgnored) {
+  TempTree tree;
+  testing::write_bytes(tree / "readme.txt", "x");
+  fs::create_directories(tree / "Folder");
+  EXPECT_EQ(affected_bundles({tree / "readme.txt", tree / "Folder"}, {tree.path()}),
+            (AffectedBundles{{tree / "Folder"}, false}));
+}
+
+class Watching : public ::testing::Test {
+ protected:
+  void start(std::vector<fs::path> roots) {
+    auto started = AppWatcher::start(std::move(roots),
+                                     [this](const std::vector<fs::path>& b, bool rescan) { reports_.add(b, rescan); });
+    ASSERT_TRUE(started.has_value());
+    watcher_ = std::move(*started);
+  }
+  TempTree tree_;
+  TempTree staging_;
+  Reports reports_;
+  std::unique_ptr<AppWatcher> watcher_;
+};
+
+TEST_F(Watching, SeesABundleCopiedInMovedAndDeleted) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root / "Group/Sub");
+  start({root});
+
+  const auto staged = make_bundle(staging_.path(), "Foo.app", {.id = "com.x.foo"});
+  fs::copy(staged, root / "Group/Sub/Foo.app", fs::copy_options::recursive);
+  ASSERT_TRUE(reports_.wait_for_path(root / "Group/Sub/Foo.app"));
+  for (const auto& p : reports_.paths()) EXPECT_EQ(p, root / "Group/Sub/Foo.app");
+  EXPECT_EQ(reports_.rescans(), 0);
+
+  reports_.clear();
+  fs::rename(root / "Group/Sub/Foo.app", root / "Bar.app");
+  ASSERT_TRUE(reports_.wait_for_path(root / "Bar.app"));
+  ASSERT_TRUE(reports_.wait_for_path(root / "Group/Sub/Foo.app"));
+
+  reports_.clear();
+  testing::write_bytes(root / "Bar.app/Contents/Info.plist", testing::xml_plist({}));
+  ASSERT_TRUE(reports_.wait_for_path(root / "Bar.app"));
+
+  reports_.clear();
+  fs::remove_all(root / "Bar.app");
+  ASSERT_TRUE(reports_.wait_for_path(root / "Bar.app"));
+  EXPECT_EQ(reports_.rescans(), 0);
+}
+
+TEST_F(Watching, SeesBundlesInFoldersThatAppearLater) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root);
+  start({root});
+  fs::create_directories(root / "New/Inner");
+  ASSERT_TRUE(reports_.wait_for_path(root / "New"));
+  // The new folders are watched now, so a bundle arriving deep inside them is seen.
+  make_bundle(root / "New/Inner", "Late.app", {.id = "com.x.late"});
+  ASSERT_TRUE(reports_.wait_for_path(root / "New/Inner/Late.app"));
+}
+
+TEST_F(Watching, LosingARootAsksForARescan) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root);
+  start({root});
+  fs::remove_all(root);
+  EXPECT_TRUE(reports_.wait_for_rescan());
+}
+
+TEST_F(Watching, ALinkedRootReportsUnderItsConfiguredPath) {
+  fs::create_directories(tree_ / "Real");
+  fs::create_directory_symlink(tree_ / "Real", tree_ / "Link");
+  start({tree_ / "Link"});
+  make_bundle(tree_ / "Real", "Via.app", {.id = "com.x.via"});
+  ASSERT_TRUE(reports_.wait_for_path(tree_ / "Link/Via.app"));
+}
+
+// Hands out scripted batches of events at once, then waits like a quiet file system until closed.
+class ScriptedEvents : public FolderEvents {
+ public:
+  explicit ScriptedEvents(std::vector<std::vector<FolderEvent>> batches) : batches_(std::move(batches)) {}
+  Wait next(std::chrono::milliseconds limit, std::vector<FolderEvent>& out) override {
+    std::unique_lock lock(mutex_);
+    if (!closed_ && !batches_.empty()) {
+      out = batches_.front();
+      batches_.erase(batches_.begin());
+      return Wait::events;
+    }
+    auto stop = [&] { return closed_; };
+    if (limit.count() < 0) {
+      idle_ = true;  // back between bursts with nothing left to hand out
+      cv_.notify_all();
+      cv_.wait(lock, stop);
+    } else {
+      cv_.wait_for(lock, limit, stop);
+    }
+    return closed_ ? Wait::closed : Wait::timeout;
+  }
+  void close() override {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+  // Waits until every batch was taken and the watcher waits for a new burst.
+  bool wait_idle() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, 20s, [&] { return idle_ && batches_.empty(); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::vector<FolderEvent>> batches_;
+  bool closed_ = false;
+  bool idle_ = false;
+};
+
+TEST(WatcherBursts, OneCallbackPerBurstAndLostEventsMeanRescan) {
+  using Kind = FolderEvent::Kind;
+  const fs::path root = "/Apps";
+  struct Case {
+    const char* label;
+    std::vector<std::vector<FolderEvent>> batches;
+    int calls;
+    std::vector<fs::path> bundles;
+    int rescans;
+  } cases[] = {
+      {"an error between events",
+       {{{Kind::change, {"/Apps/A.app/Contents/Info.plist"}}}, {{Kind::error, {}}}, {{Kind::change, {"/Apps/B.app"}}}},
+       1, {"/Apps/A.app", "/Apps/B.app"}, 1},
+      {"dropped events alone", {{{Kind::must_rescan, {}}}}, 1, {}, 1},
+      {"access only", {{{Kind::access, {"/Apps/C.app/Contents/Info.plist"}}}}, 0, {}, 0},
+      {"hidden files only", {{{Kind::change, {"/Apps/.DS_Store"}}}}, 0, {}, 0},
+  };
+  for (auto& c : cases) {
+    Reports reports;
+    std::mutex mutex;
+    int calls = 0;
+    auto events = std::make_unique<ScriptedEvents>(c.batches);
+    ScriptedEvents* script = events.get();
+    auto started = AppWatcher::start(std::move(events), {root},
+                                     [&](const std::vector<fs::path>& b, bool rescan) {
+                                       reports.add(b, rescan);
+                                       std::lock_guard lock(mutex);
+                                       ++calls;
+                                     });
+    ASSERT_TRUE(started.has_value()) << c.label;
+    ASSERT_TRUE(script->wait_idle()) << c.label;
+    started->reset();
+    EXPECT_EQ(calls, c.calls) << c.label;
+    EXPECT_EQ(reports.paths(), c.bundles) << c.label;
+    EXPECT_EQ(reports.rescans(), c.rescans) << c.label;
+  }
+}
+
+TEST(WatcherLifetime, DroppingInsideTheCallbackDoesNotDeadlock) {
+  TempTree tree;
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  bool done = false;
+  std::unique_ptr<AppWatcher> watcher;
+  auto started = AppWatcher::start({tree.path()}, [&](const std::vector<fs::path>&, bool) {
+    std::unique_ptr<AppWatcher> dropping;
+    {
+      std::lock_guard lock(mutex);
+      dropping = std::move(watcher);
+    }
+    dropping.reset();
+    std::lock_guard lock(mutex);
+    done = true;
+    done_cv.notify_all();
+  });
+  ASSERT_TRUE(started.has_value());
+  {
+    std::lock_guard lock(mutex);
+    watcher = std::move(*started);
+  }
+  fs::create_directories(tree / "Trigger");
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(done_cv.wait_for(lock, 20s, [&] { return done; }));
+}
+
+TEST(WatcherLifetime, DroppingWhileIdleReturnsAndMissingRootsAreSkipped) {
+  TempTree tree;
+  auto started = AppWatcher::start({tree / "missing", tree.path()}, [](const std::vector<fs::path>&, bool) {});
+  ASSERT_TRUE(started.has_value());
+  started->reset();
+}
+
+}  // namespace
+}  // namespace quorvel_mac_core::watch

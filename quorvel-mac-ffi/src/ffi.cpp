@@ -1,0 +1,179 @@
+// The C boundary: turns C texts into engine values, keeps the engine behind an opaque handle, wraps every
+// outcome into the JSON envelope and lets no failure cross into the host.
+#include "quorvel.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <quorvel_core/strict_json.hpp>
+
+#include "linux_services.hpp"
+#include "quorvel_mac_core/api.hpp"
+#include "quorvel_mac_core/config.hpp"
+#include "quorvel_mac_core/engine.hpp"
+#include "quorvel_mac_core/json_out.hpp"
+
+namespace {
+
+namespace core = quorvel_mac_core;
+using core::CoreError;
+using core::ErrorCode;
+using Json = nlohmann::json;
+
+constexpr const char* kFallback = R"({"ok":false,"error":{"code":"internal","message":"内部错误"}})";
+constexpr std::chrono::milliseconds kCloseWait{10'000};
+constexpr const char* kInternal = "内部错误，请重试；问题持续时请查看日志";
+
+// The handle's cell: one strong reference, dropped by qv_engine_close.
+struct Cell {
+  std::shared_ptr<core::engine::Engine> engine;
+};
+
+// A caller-owned copy of the text, or of the fallback when the text cannot become a C string.
+char* fresh(const std::string& text, const char* fallback = kFallback) {
+  if (text.find('\0') == std::string::npos) {
+    if (auto* out = static_cast<char*>(std::malloc(text.size() + 1))) {
+      std::memcpy(out, text.data(), text.size() + 1);
+      return out;
+    }
+  }
+  return strdup(fallback);
+}
+
+std::string text_of(const char* c_text, const char* when_null) {
+  return core::json_out::sanitize_utf8(c_text ? c_text : when_null);
+}
+
+std::string envelope(const core::Result<Json>& outcome) {
+  Json out = Json::object();
+  if (outcome) {
+    out["data"] = *outcome;
+    out["ok"] = true;
+  } else {
+    out["error"] = outcome.error().to_json();
+    out["ok"] = false;
+  }
+  return quorvel_core::dump_json(out);
+}
+
+CoreError internal() { return CoreError::make(ErrorCode::internal, kInternal); }
+
+core::EventSink make_sink(void (*on_event)(void*, const char*), void* ctx) {
+  if (!on_event) return core::EventSink{};
+  return core::EventSink([on_event, ctx](const core::EngineEvent& event) {
+    std::string text;
+    try {
+      text = core::event_json(event);
+    } catch (...) {
+      text.clear();
+    }
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    on_event(ctx, copy);
+    std::free(copy);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* qv_engine_open(const char* config_json,
+                                                            void (*on_event)(void*, const char*), void* ctx,
+                                                            char** out_error) {
+  core::Result<std::shared_ptr<core::engine::Engine>> opened = std::unexpected(internal());
+  try {
+    if (!config_json) {
+      opened = std::unexpected(CoreError::make(ErrorCode::invalid_argument, "缺少引擎配置"));
+    } else if (auto config = core::engine::read_engine_config(text_of(config_json, "")); !config) {
+      opened = std::unexpected(CoreError::make(ErrorCode::invalid_argument, "引擎配置格式不正确"));
+    } else {
+      auto slot = std::make_shared<quorvel_mac_ffi::EngineSlot>();
+      opened = core::engine::Engine::open(std::move(*config), make_sink(on_event, ctx),
+                                          quorvel_mac_ffi::linux_parts(slot));
+      if (opened) slot->set(*opened);
+    }
+  } catch (...) {
+    opened = std::unexpected(internal());
+  }
+  if (opened) {
+    try {
+      return new Cell{std::move(*opened)};
+    } catch (...) {
+      opened = std::unexpected(internal());
+    }
+  }
+  if (out_error) {
+    try {
+      *out_error = fresh(quorvel_core::dump_json(opened.error().to_json()));
+    } catch (...) {
+      *out_error = strdup(R"({"code":"internal","message":"内部错误，请重试；问题持续时请查看日志"})");
+    }
+  }
+  return nullptr;
+}
+
+__attribute__((visibility("default"))) void qv_engine_close(void* handle) {
+  if (!handle) return;
+  auto* cell = static_cast<Cell*>(handle);
+  std::shared_ptr<const core::engine::Engine::StopSignal> destroyed;
+  try {
+    destroyed = cell->engine->destroyed_signal();
+    cell->engine->shutdown();
+  } catch (...) {
+  }
+  delete cell;
+  // Background work that was mid-step when close began ends within that step; waiting for it (bounded) means
+  // no event reaches the host after close returns in practice.
+  if (destroyed) destroyed->wait_for(kCloseWait);
+}
+
+__attribute__((visibility("default"))) char* qv_call(void* handle, const char* method, const char* params_json) {
+  try {
+    if (!handle) {
+      return fresh(envelope(std::unexpected(CoreError::make(ErrorCode::invalid_argument, "引擎尚未打开"))));
+    }
+    // A reference of the call's own keeps the engine alive until the call returns.
+    std::shared_ptr<core::engine::Engine> engine = static_cast<Cell*>(handle)->engine;
+    std::string name = text_of(method, "");
+    auto params = quorvel_core::parse_json_strict(text_of(params_json, "{}"));
+    if (!params) {
+      return fresh(envelope(std::unexpected(CoreError::make(ErrorCode::invalid_argument, "参数格式不正确"))));
+    }
+    core::Result<Json> outcome = std::unexpected(internal());
+    try {
+      outcome = core::api::dispatch(*engine, name, *params);
+    } catch (...) {
+      outcome = std::unexpected(internal());
+    }
+    return fresh(envelope(outcome));
+  } catch (...) {
+    return strdup(kFallback);
+  }
+}
+
+__attribute__((visibility("default"))) char* qv_search(void* handle, const char* query, uint32_t limit) {
+  try {
+    if (!handle) return strdup("[]");
+    std::shared_ptr<core::engine::Engine> engine = static_cast<Cell*>(handle)->engine;
+    std::string text;
+    try {
+      text = core::items::items_json(engine->search(text_of(query, ""), limit));
+    } catch (...) {
+      text = "[]";
+    }
+    return fresh(text, "[]");
+  } catch (...) {
+    return strdup("[]");
+  }
+}
+
+__attribute__((visibility("default"))) void qv_string_free(char* text) { std::free(text); }
+
+__attribute__((visibility("default"))) const char* qv_version(void) { return "0.4.0"; }
+
+}  // extern "C"
