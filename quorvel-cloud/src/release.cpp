@@ -14,18 +14,18 @@ constexpr std::uint32_t max_ordinal = 999;
 constexpr std::uint32_t stable_weight = 9000;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> components;
   std::size_t start = 0;
   while (true) {
     const auto at = text.find(separator, start);
-    pieces.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return pieces;
+    components.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return components;
     start = at + 1;
   }
 }
 
-std::optional<std::string_view> piece(const std::vector<std::string_view>& pieces, std::size_t index) {
-  if (index < pieces.size()) return pieces[index];
+std::optional<std::string_view> component_text(const std::vector<std::string_view>& components, std::size_t index) {
+  if (index < components.size()) return components[index];
   return std::nullopt;
 }
 
@@ -37,22 +37,22 @@ std::optional<std::uint32_t> channel_weight(std::string_view label) {
 }
 }  // namespace
 
-std::expected<std::uint32_t, std::string> parse_component(std::optional<std::string_view> piece,
+std::expected<std::uint32_t, std::string> parse_component(std::optional<std::string_view> component_text,
                                                           std::string_view name) {
-  if (!piece) return std::unexpected(texts::fill_text(texts::version_missing, {name}));
-  if (piece->empty()) return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *piece}));
+  if (!component_text) return std::unexpected(texts::fill_text(texts::version_missing, {name}));
+  if (component_text->empty()) return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *component_text}));
   std::uint64_t value = 0;
   bool overflow = false;
-  for (const char c : *piece) {
+  for (const char c : *component_text) {
     if (c < '0' || c > '9') {
-      return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *piece}));
+      return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *component_text}));
     }
     if (!overflow) {
       value = value * 10 + static_cast<std::uint64_t>(c - '0');
       overflow = value > 0xFFFFFFFFull;
     }
   }
-  if (overflow) return std::unexpected(texts::fill_text(texts::version_component_out_of_range, {name, *piece}));
+  if (overflow) return std::unexpected(texts::fill_text(texts::version_component_out_of_range, {name, *component_text}));
   return static_cast<std::uint32_t>(value);
 }
 
@@ -62,11 +62,11 @@ std::expected<ReleasePolicy, std::string> release_policy(std::string_view text) 
   const std::string_view prerelease = dash == std::string_view::npos ? std::string_view{} : text.substr(dash + 1);
 
   const auto parts = split(core, '.');
-  auto major = parse_component(piece(parts, 0), "major");
+  auto major = parse_component(component_text(parts, 0), "major");
   if (!major) return std::unexpected(major.error());
-  auto minor = parse_component(piece(parts, 1), "minor");
+  auto minor = parse_component(component_text(parts, 1), "minor");
   if (!minor) return std::unexpected(minor.error());
-  auto patch = parse_component(piece(parts, 2), "patch");
+  auto patch = parse_component(component_text(parts, 2), "patch");
   if (!patch) return std::unexpected(patch.error());
   if (parts.size() > 3) return std::unexpected(texts::fill_text(texts::version_format_unsupported, {text}));
   if (*major > max_major || *minor > max_minor || *patch > max_patch) {
@@ -77,7 +77,7 @@ std::expected<ReleasePolicy, std::string> release_policy(std::string_view text) 
   std::uint32_t ordinal = 0;
   if (!prerelease.empty()) {
     const auto pre = split(prerelease, '.');
-    auto parsed = parse_component(piece(pre, 1), "prerelease ordinal");
+    auto parsed = parse_component(component_text(pre, 1), "prerelease ordinal");
     if (!parsed) return std::unexpected(parsed.error());
     if (pre.size() > 2 || *parsed > max_ordinal) {
       return std::unexpected(texts::fill_text(texts::prerelease_format_unsupported, {text}));

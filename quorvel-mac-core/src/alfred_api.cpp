@@ -54,7 +54,7 @@ json detect_alfred(engine::Engine& engine) {
   json hotkey = nullptr;
   if (found) {
     if (auto read = habits(engine)) count = read->size();
-    if (auto spec = alfred::read_hotkey(dir)) hotkey = spec->display();
+    if (auto found = alfred::read_hotkey(dir)) hotkey = found->display();
   }
   return json{{"dir", dir.string()}, {"found", found}, {"habits", count}, {"hotkey", std::move(hotkey)}};
 }
