@@ -8,6 +8,7 @@
 #include <quorvel_core/strict_json.hpp>
 
 #include "quorvel_mac_core/api.hpp"
+#include "quorvel_mac_core/path_query.hpp"
 #include "quorvel_mac_core/api_launch_texts.hpp"
 #include "quorvel_mac_core/api_texts.hpp"
 #include "quorvel_mac_core/json_out.hpp"
@@ -82,7 +83,11 @@ struct Location {
 };
 
 Result<Location> location(Engine& engine, const std::string& key) {
-  if (key.starts_with("path:")) return Location{Location::Kind::path, key.substr(5)};
+  if (key.starts_with("path:")) {
+    auto path = path_query::path_of_key(key);  // a NUL in the key names no file
+    if (!path) return std::unexpected(gone());
+    return Location{Location::Kind::path, path->string()};
+  }
   if (key.starts_with("app:")) {
     auto entry = engine.app(key);
     if (!entry) return std::unexpected(gone());
@@ -206,7 +211,9 @@ Result<Planned> plan_for_key(Engine& engine, const std::string& key, const std::
     return Planned{std::move(*plan), std::nullopt};
   }
   if (key.starts_with("path:")) {
-    fs::path path(key.substr(5));
+    auto named = path_query::path_of_key(key);  // a NUL in the key names no file
+    if (!named) return std::unexpected(gone());
+    const fs::path& path = *named;
     if (!path_exists(path)) return std::unexpected(missing_path(path, engine));
     return Planned{sys::OpenPathPlan{path}, std::nullopt};
   }

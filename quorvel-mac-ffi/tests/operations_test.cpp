@@ -189,6 +189,13 @@ TEST_F(OperationsTest, NoOpenLaunchRecordsThePlanBesideTheLog) {
     EXPECT_EQ(error("launch", {{"key", bad}})["message"], "这个条目已不存在，请重新搜索") << bad;
   }
   EXPECT_EQ(error("launch")["message"], "缺少参数 key");
+  // A NUL ends no path: the key names nothing rather than the folder in front of it.
+  const std::string nul_key = "path:" + home.path().string() + std::string(1, '\0') + "/file.txt";
+  for (const char* method : {"launch", "item.copy_text", "reveal"}) {
+    EXPECT_EQ(error(method, {{"key", nul_key}}),
+              (Json{{"code", "not_found"}, {"message", "这个条目已不存在，请重新搜索"}}))
+        << method;
+  }
   EXPECT_EQ(ok("item.copy_text", {{"key", key}}), (Json{{"text", (home / "file.txt").string()}}));
   EXPECT_EQ(ok("reveal", {{"key", key}}), Json::object());
   EXPECT_EQ(error("reveal", {{"key", "path:/no/such/file"}})["message"], "找不到这个文件，它可能已被删除或移动");
