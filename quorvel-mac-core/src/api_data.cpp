@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quorvel_mac_core/api.hpp"
+#include "quorvel_mac_core/launch.hpp"
 #include "quorvel_mac_core/api_ops_texts.hpp"
 #include "quorvel_mac_core/diagnose.hpp"
 #include "quorvel_mac_core/file_read.hpp"
@@ -23,13 +24,6 @@ Json last_scan(const Engine& engine) {
 bool sync_enabled(Engine& engine) {
   auto value = engine.kv_get("sync_enabled");
   return value && *value && **value == "1";
-}
-
-// A leading "~" stands for the home folder.
-fs::path expand_home(const std::string& text, const fs::path& home) {
-  if (text == "~") return home;
-  if (text.starts_with("~/")) return home / text.substr(2);
-  return text;
 }
 
 Json diagnosis_json(const catalog::Diagnosis& d) {
@@ -88,7 +82,7 @@ Result<Json> catalog_diagnose(Engine& engine, const Json& params) {
     if (*path) {
       std::set<std::string> keys;
       for (const auto& h : hidden) keys.insert(h.item_key);
-      fs::path target = expand_home(json_out::sanitize_utf8(**path), engine.home());
+      fs::path target = launch::expand_home(json_out::sanitize_utf8(**path), engine.home());
       return diagnosis_json(catalog::diagnose_path(target, catalog, roots, keys));
     }
     if (trimmed.empty()) return std::unexpected(invalid(std::string(texts::kDiagnoseNeedsInput)));

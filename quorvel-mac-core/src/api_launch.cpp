@@ -8,6 +8,7 @@
 #include <quorvel_core/strict_json.hpp>
 
 #include "quorvel_mac_core/api.hpp"
+#include "quorvel_mac_core/launch.hpp"
 #include "quorvel_mac_core/path_query.hpp"
 #include "quorvel_mac_core/api_launch_texts.hpp"
 #include "quorvel_mac_core/api_texts.hpp"
@@ -42,12 +43,6 @@ std::optional<std::int64_t> command_id(std::string_view key) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-fs::path expand_home(std::string_view text, const fs::path& home) {
-  if (text == "~") return home;
-  if (text.starts_with("~/")) return home / std::string(text.substr(2));
-  return fs::path(std::string(text));
 }
 
 std::string abbreviate(const fs::path& path, const fs::path& home) {
@@ -109,7 +104,7 @@ Result<Location> location(Engine& engine, const std::string& key) {
     case CommandType::terminal:
     case CommandType::shortcut:
       return Location{Location::Kind::text, dto->command.args.size() >= 2 ? dto->command.args[1] : ""};
-    default: return Location{Location::Kind::path, expand_home(target, engine.home()).string()};
+    default: return Location{Location::Kind::path, launch::expand_home(target, engine.home()).string()};
   }
 }
 

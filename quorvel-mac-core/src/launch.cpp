@@ -134,8 +134,12 @@ std::string text_of(const fs::path& path) { return sys::lossy_utf8(path.native()
 fs::path expand_home(std::string_view text) {
   const char* home = std::getenv("HOME");
   if (!home) return fs::path(std::string(text));
-  if (text == "~") return fs::path(home);
-  if (text.starts_with("~/")) return under(fs::path(home), text.substr(2));
+  return expand_home(text, fs::path(home));
+}
+
+fs::path expand_home(std::string_view text, const fs::path& home) {
+  if (text == "~") return home;
+  if (text.starts_with("~/")) return under(home, text.substr(2));
   return fs::path(std::string(text));
 }
 

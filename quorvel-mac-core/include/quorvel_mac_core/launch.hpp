@@ -45,6 +45,8 @@ Result<LaunchPlan> run_shortcut_plan(std::vector<std::string> args, const std::s
 std::string url_with_query(std::string_view url_template, std::string_view query);
 // "~" and "~/…" under HOME; anything else, or HOME unset, unchanged.
 std::filesystem::path expand_home(std::string_view text);
+// The same under the given home folder; "~//x" is x under home, never the root's x.
+std::filesystem::path expand_home(std::string_view text, const std::filesystem::path& home);
 
 std::optional<std::filesystem::path> shortcut_input_of(const LaunchPlan& plan);
 // Deletes the plan's shortcut input file `delay` later on a thread of its own; nothing for other plans.
