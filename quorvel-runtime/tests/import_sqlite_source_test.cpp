@@ -1,7 +1,10 @@
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,29 @@ TEST_F(SqliteSource, Refusals) {
   }
   EXPECT_FALSE(preview(dir_ / "garbage.db").has_value());
   EXPECT_FALSE(private_folders_left());
+}
+
+// Backups written by every earlier schema import the same way: their commands, ids and revisions reset.
+TEST_F(SqliteSource, BackupsOfEveryOldSchemaImport) {
+  for (int version = 1; version <= 4; ++version) {
+    std::ifstream in(fs::path(QUORVEL_SOURCE_DIR) / "quorvel-store/tests/fixtures" /
+                     ("schema-v" + std::to_string(version) + ".sql"));
+    std::stringstream sql;
+    sql << in.rdbuf();
+    const fs::path file = dir_ / ("old-v" + std::to_string(version) + ".sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto p = preview(file);
+    ASSERT_TRUE(p.has_value()) << version << ": " << p.error();
+    ASSERT_GE(p->rows.size(), 3u) << version;
+    EXPECT_EQ(p->rows[0].command.alias, "Code") << version;
+    EXPECT_EQ(p->rows[0].command.id, 0) << version;
+    EXPECT_EQ(p->rows[0].command.revision, 0) << version;
+    EXPECT_FALSE(private_folders_left()) << version;
+  }
 }
 
 }  // namespace
