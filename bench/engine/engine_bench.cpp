@@ -3,7 +3,9 @@
 // <= 300 ms from the app cache, a no-open launch plus the next search <= 20 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,13 +79,28 @@ void* open_engine() {
 
 void discard(char* text) { qv_string_free(text); }
 
+// Each keystroke timed on its own, so that the median and the 99th percentile can be reported.
+template <class F>
+void timed_keystrokes(benchmark::State& state, F&& keystroke) {
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    keystroke();
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  if (micros.empty()) return;
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
 const std::vector<std::string> kQueries = {"c", "cm", "cmd", "cmd1", "cmd12", "app", "app 1", "com", "x", "命令"};
 
 void BM_KeystrokeSearch(benchmark::State& state) {
   void* handle = open_engine();
   discard(qv_call(handle, "catalog.rescan", "{}"));
   std::size_t i = 0;
-  for (auto _ : state) discard(qv_search(handle, kQueries[i++ % kQueries.size()].c_str(), 50));
+  timed_keystrokes(state, [&] { discard(qv_search(handle, kQueries[i++ % kQueries.size()].c_str(), 50)); });
   qv_engine_close(handle);
 }
 BENCHMARK(BM_KeystrokeSearch)->Unit(benchmark::kMicrosecond);
@@ -95,7 +112,7 @@ void BM_KeystrokeSearchDuringRescans(benchmark::State& state) {
     while (!done) discard(qv_call(handle, "catalog.rescan", "{}"));
   });
   std::size_t i = 0;
-  for (auto _ : state) discard(qv_search(handle, kQueries[i++ % kQueries.size()].c_str(), 50));
+  timed_keystrokes(state, [&] { discard(qv_search(handle, kQueries[i++ % kQueries.size()].c_str(), 50)); });
   done = true;
   rescans.join();
   qv_engine_close(handle);
