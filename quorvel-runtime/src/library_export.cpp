@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -65,7 +66,11 @@ std::expected<ExportOutcome, std::string> build_in(Writer& writer, const std::ve
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(final_folder, error)))
     return std::unexpected(std::string(texts::export_target_exists));
-  if (::rename(building.c_str(), final_folder.c_str()) != 0) return std::unexpected(system_error_text(errno));
+  // Never over an entry that appeared since the check: a rename would silently replace an empty folder.
+  if (::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, final_folder.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return std::unexpected(std::string(texts::export_target_exists));
+    return std::unexpected(system_error_text(errno));
+  }
   // The export is complete even if the parent's flush fails; it only decides how soon the rename is durable.
   (void)sync_folder(final_folder.parent_path());
   return ExportOutcome{final_folder / "commands.db", final_folder / "commands.json", commands.size()};
