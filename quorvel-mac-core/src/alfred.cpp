@@ -152,8 +152,10 @@ std::optional<settings::HotkeySpec> read_hotkey(const fs::path& dir) {
     std::optional<fs::file_time_type> modified;
   };
   std::vector<Candidate> files;
-  for (const auto& entry : listing) {
-    const fs::path prefs = entry.path() / "hotkey/prefs.plist";
+  // Walked with error codes: a listing that fails part way gives what was read, never an exception.
+  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
+    if (ec) break;
+    const fs::path prefs = listing->path() / "hotkey/prefs.plist";
     if (!is_regular(prefs)) continue;
     std::error_code time_error;
     const auto modified = fs::last_write_time(prefs, time_error);

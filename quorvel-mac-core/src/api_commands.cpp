@@ -37,6 +37,13 @@ CommandDto draft(std::string_view alias_source, std::string title, std::string t
   return CommandDto{std::move(command), std::move(binding), type};
 }
 
+// The last component of a path; a folder dropped with a trailing "/" is still named by its own name.
+std::string last_component(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  std::string name = std::filesystem::path(path).filename().string();
+  return name == ".." ? std::string() : name;
+}
+
 // A batch operation: read the selection (and the operation's own value), queue it, wait, then react.
 template <class Submit>
 Result<Json> batch(Engine& engine, const Selection& items, Submit submit) {
@@ -178,8 +185,7 @@ Result<Json> commands_draft_for_item(Engine& engine, const Json& params) {
       return dto.to_json();
     }
     if (k.starts_with("path:")) {
-      std::filesystem::path path(k.substr(5));
-      std::string name = json_out::sanitize_utf8(path.filename().string());
+      std::string name = json_out::sanitize_utf8(last_component(std::string_view(k).substr(5)));
       if (name.empty()) name = k.substr(5);
       return draft(name, name, k.substr(5), CommandType::path).to_json();
     }

@@ -164,7 +164,8 @@ Result<Json> data_export(Engine& engine) {
 
   std::error_code ec;
   auto rel = service_folder.lexically_relative(engine.dirs().data_dir);
-  bool inside = !rel.empty() && *rel.begin() != "..";
+  // Strictly inside: the data folder itself must never be removed.
+  bool inside = !rel.empty() && rel != "." && *rel.begin() != "..";
   if (service_folder != base && inside) fs::remove_all(service_folder, ec);
 
   if (!result) {

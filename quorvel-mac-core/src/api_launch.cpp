@@ -6,6 +6,7 @@
 
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/strict_json.hpp>
+#include <quorvel_mac_sys/text.hpp>
 
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/launch.hpp"
@@ -192,7 +193,8 @@ Result<Planned> plan_for_key(Engine& engine, const std::string& key, const std::
     if (item->action == Action::open_url) return Planned{sys::OpenUrlPlan{item->url}, std::nullopt};
     std::vector<std::string> spawn_args;
     for (const auto& a : item->args) {
-      spawn_args.push_back(a.starts_with("~/") ? (engine.home() / a.substr(2)).string() : a);
+      // expand_home keeps "~//etc" under the home folder instead of letting "/etc" replace it.
+      spawn_args.push_back(a.starts_with("~/") ? sys::lossy_utf8(launch::expand_home(a, engine.home()).native()) : a);
     }
     return Planned{sys::SpawnPlan{item->program, std::move(spawn_args), std::nullopt, {}}, std::nullopt};
   }

@@ -30,8 +30,9 @@ Candidate proposed(std::string origin, Command command, std::optional<command_ty
 
 Candidate candidate_of(const fs::path& path, const catalog::Catalog& catalog) {
   std::string origin = quorvel_mac_sys::lossy_utf8(path.native());
-  const std::string last = path.filename().native();
-  const std::string display = last.empty() ? origin : quorvel_mac_sys::lossy_utf8(last);
+  // By components, so "Projects/" is named "Projects" as "Projects" is.
+  const auto last = quorvel_mac_sys::file_name_of(path);
+  const std::string display = last ? quorvel_mac_sys::lossy_utf8(*last) : origin;
 
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
@@ -51,8 +52,8 @@ Candidate candidate_of(const fs::path& path, const catalog::Catalog& catalog) {
     return proposed(std::move(origin), std::move(command), std::move(binding));
   }
 
-  const std::string stem = path.stem().native();
-  const std::string alias_source = stem.empty() ? display : quorvel_mac_sys::lossy_utf8(stem);
+  const auto stem = quorvel_mac_sys::file_stem_of(path);
+  const std::string alias_source = stem && !stem->empty() ? quorvel_mac_sys::lossy_utf8(*stem) : display;
   Command command = Command::create(quorvel_core::alias_from_name(alias_source), display, origin);
   return proposed(std::move(origin), std::move(command), std::nullopt);
 }

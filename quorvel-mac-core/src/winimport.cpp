@@ -52,6 +52,15 @@ std::string_view file_stem(std::string_view path) {
   return name;
 }
 
+// The bundle path as command text: bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path) {
+  std::string text;
+  quorvel_core::utf8::for_each(path.string(), [&](char32_t c, std::size_t, std::size_t) {
+    quorvel_core::utf8::append(text, c);
+  });
+  return text;
+}
+
 }  // namespace
 
 bool has_env_reference(std::string_view text) {
@@ -148,7 +157,7 @@ std::pair<quorvel_runtime::review::ReviewCandidate, std::optional<command_type::
   if (!app) return {std::move(candidate), std::nullopt};
 
   const Command& old = *candidate.command;
-  Command rewritten = Command::create(old.alias, old.title, app->path.string());
+  Command rewritten = Command::create(old.alias, old.title, path_text(app->path));
   rewritten.extra_aliases = old.extra_aliases;
   rewritten.category = old.category;
   rewritten.enabled = old.enabled;

@@ -84,6 +84,22 @@ TEST(DropTest, EachKindOfPathBecomesAProposalOrAReason) {
   expect_command(found[7], archive, {"backup-archive.tar", "backup archive.tar.gz", std::nullopt});
 }
 
+TEST(DropTest, ATrailingSlashStillNamesTheLastComponent) {
+  testing::TempDir tree;
+  const fs::path folder = tree.path() / "My Projects";
+  fs::create_directories(folder);
+  const fs::path app = make_bundle(tree.path(), "Tool.app", {{"CFBundleName", "Tool"}});
+  const fs::path folder_slash = folder.string() + "/";
+  const fs::path app_slash = app.string() + "/";
+  const fs::path gone_slash = (tree.path() / "gone").string() + "/";
+
+  auto found = candidates_from_paths({folder_slash, app_slash, gone_slash}, catalog::Catalog());
+  ASSERT_EQ(found.size(), 3u);
+  expect_command(found[0], folder_slash, {"My-Projects", "My Projects", std::nullopt});
+  expect_command(found[1], app_slash, {"Tool", "Tool", std::nullopt});
+  expect_refused(found[2], gone_slash.string(), "找不到“gone”，它可能已被移动或删除");
+}
+
 TEST(DropTest, ReadsAtMostSixtyFourPathsAndSaysHowManyWereLeft) {
   testing::TempDir tree;
   std::vector<fs::path> paths;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/engine.hpp"
+#include "quorvel_mac_core/unified_services.hpp"
 #include "support/fake_parts.hpp"
 #include "support/print_error.hpp"
 #include "support/temp_dir.hpp"
@@ -179,6 +182,28 @@ TEST_F(EngineTest, ShortcutsRefreshFeedsTheIndex) {
   platform->shortcuts = {"Morning", "Night"};
   open();
   EXPECT_EQ(call("shortcuts.refresh"), (json{{"count", 2}}));
+}
+
+TEST_F(EngineTest, SpawnSystemItemsKeepHomeArgumentsUnderTheHomeFolder) {
+  fs::create_directories(tmp / "res");
+  std::ofstream(tmp / "res" / "system-items.json") << R"({"items":[{"id":"sys.t","title":"T","keywords":[],)"
+                                                      R"("action":{"type":"spawn","value":{"program":"/bin/true",)"
+                                                      R"("args":["~//etc","~/x","~","/abs"]}},"dangerous":false}]})";
+  EngineConfig config;
+  config.mode = Mode::dev;
+  config.data_dir = tmp / "data";
+  config.resources_dir = tmp / "res";
+  config.roots_override = std::vector<fs::path>{};
+  config.scan_delay_ms = 3'600'000;
+  auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
+                             EngineParts{platform, search::make_search_services()});
+  ASSERT_TRUE(opened) << opened.error().message;
+  engine = *opened;
+  call("launch", {{"key", "sys:sys.t"}});
+  ASSERT_EQ(platform->opened.size(), 1u);
+  const auto& plan = std::get<quorvel_mac_sys::SpawnPlan>(platform->opened[0]);
+  const std::string home = engine->home().string();
+  EXPECT_EQ(plan.args, (std::vector<std::string>{home + "/etc", home + "/x", "~", "/abs"}));
 }
 
 }  // namespace

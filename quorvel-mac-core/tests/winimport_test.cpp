@@ -64,6 +64,13 @@ TEST(WinImport, ApplicationWithoutIdentifierGivesNoBinding) {
   EXPECT_FALSE(binding.has_value());
 }
 
+TEST(WinImport, BundlePathThatIsNotUtf8BecomesReplacementText) {
+  const catalog::Catalog apps({app("Tool", "", "/Applications/T\xFFol.app")});
+  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, apps);
+  ASSERT_TRUE(adjusted.command.has_value());
+  EXPECT_EQ(adjusted.command->target, "/Applications/T\uFFFDol.app");
+}
+
 TEST(WinImport, UnmatchedWindowsTargetIsBlocked) {
   const catalog::Catalog apps({app("Mail", "com.apple.mail", "/Applications/Mail.app")});
   auto [adjusted, binding] =

@@ -152,6 +152,11 @@ __attribute__((visibility("default"))) char* qv_call(void* handle, const char* m
     }
     return fresh(envelope(outcome));
   } catch (...) {
+  }
+  // A failure outside the operation (reading the texts, writing the reply) is still an internal error.
+  try {
+    return fresh(envelope(std::unexpected(internal())));
+  } catch (...) {
     return strdup(kFallback);
   }
 }

@@ -72,7 +72,8 @@ TEST_F(EnvelopeTest, NewerMacDbFailsTheOpen) {
 }
 
 TEST_F(EnvelopeTest, EnvelopesAreCompactSortedAndNeverNull) {
-  open();
+  // No background scan, so two "engine.info" replies can be compared byte for byte.
+  open({{"scan_delay_ms", 3600000}});
   std::string info = call_text("engine.info");
   EXPECT_TRUE(info.starts_with(R"({"data":{"apps":0,"commands":0,"commands_status":"ok","data_dir":")")) << info;
   EXPECT_TRUE(info.ends_with(R"("version":"0.4.0"},"ok":true})")) << info;

@@ -145,6 +145,15 @@ TEST_F(OperationsTest, DraftsFromQueriesPathsAndApps) {
   Json path = ok("commands.draft_for_item", {{"key", "path:/tmp/Report.pdf"}});
   EXPECT_EQ(path["title"], "Report.pdf");
   EXPECT_EQ(path["command_type"], "path");
+  struct Case {
+    const char* key;
+    const char* title;
+  } names[] = {{"path:/tmp/Reports/", "Reports"}, {"path:/tmp/Reports//", "Reports"}, {"path:/", "/"}};
+  for (const auto& c : names) {
+    Json named = ok("commands.draft_for_item", {{"key", c.key}});
+    EXPECT_EQ(named["title"], c.title) << c.key;
+    EXPECT_EQ(named["target"], std::string(c.key).substr(5)) << c.key;
+  }
 }
 
 TEST_F(OperationsTest, HiddenItemsAndHabits) {

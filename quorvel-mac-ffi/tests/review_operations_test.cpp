@@ -56,6 +56,60 @@ TEST_F(ReviewOperationsTest, ImportFileReviewedAndApplied) {
             (Json{{"code", "not_found"}, {"message", "这次审核已经结束，请重新打开"}}));
 }
 
+TEST_F(ReviewOperationsTest, ResolutionOfMixedRowsAnswersTheFirstRefusalOnlyWhenNothingChanged) {
+  open();
+  ok("commands.save", {{"command", command("docs", "/tmp/docs")}});
+  // Row 0 has no target and is blocked; row 1 repeats an existing alias.
+  const fs::path file = write_export(home.path(), {wire("empty", ""), wire("docs", "/tmp/other")});
+  Json state = ok("review.open", {{"source", "import_file"}, {"path", file.string()}});
+  const std::uint32_t session = state["session"];
+  ASSERT_EQ(state["rows"][0]["status"], "blocked");
+  ASSERT_EQ(state["rows"][1]["status"], "conflict");
+
+  state = ok("review.set_resolution", {{"session", session}, {"keys", {0, 1}}, {"resolution", "keep_both"}});
+  EXPECT_EQ(state["rows"][1]["resolution"], "keep_both");
+  EXPECT_EQ(state["rows"][0]["resolution"], "skip");
+  EXPECT_EQ(error("review.set_resolution", {{"session", session}, {"keys", {0}}, {"resolution", "skip"}}),
+            (Json{{"code", "invalid_argument"}, {"message", "这一行无法添加，请先修改"}}));
+  EXPECT_EQ(ok("review.set_resolution", {{"session", session}, {"keys", Json::array()}, {"resolution", "skip"}}),
+            ok("review.state", {{"session", session}}));
+}
+
+TEST_F(ReviewOperationsTest, ApplyRefusalsLeaveTheSessionOpen) {
+  open();
+  ok("commands.save", {{"command", command("docs", "/tmp/docs")}});
+  const fs::path file = write_export(home.path(), Json::array({wire("mail", "/Applications/Mail.app")}));
+  Json state = ok("review.open", {{"source", "import_file"}, {"path", file.string()}});
+  const std::uint32_t session = state["session"];
+
+  ok("review.set_checked", {{"session", session}, {"keys", {0}}, {"checked", false}});
+  EXPECT_EQ(error("review.apply", {{"session", session}}),
+            (Json{{"code", "invalid_argument"}, {"message", "还没有选中要导入的命令"}}));
+  state = ok("review.set_checked", {{"session", session}, {"keys", {0}}, {"checked", true}});
+  EXPECT_TRUE(state["can_apply"].get<bool>());
+
+  ok("commands.save", {{"command", command("later", "/tmp/later")}});
+  EXPECT_EQ(error("review.apply", {{"session", session}}),
+            (Json{{"code", "database"}, {"message", "命令清单已变化，请重新检查后导入"}}));
+  EXPECT_EQ(ok("review.state", {{"session", session}})["session"], session);
+  EXPECT_EQ(ok("engine.info")["commands"], 2);
+}
+
+TEST_F(ReviewOperationsTest, ReplaceAllCountsEveryCommandItRemoved) {
+  open();
+  for (const char* alias : {"a1", "a2", "a3", "a4", "a5"}) {
+    ok("commands.save", {{"command", command(alias, std::string("/tmp/") + alias)}});
+  }
+  const fs::path file = write_export(home.path(), {wire("a1", "/tmp/new1"), wire("b2", "/tmp/new2")});
+  Json state = ok("review.open", {{"source", "import_file"}, {"path", file.string()}, {"mode", "replace_all"}});
+  EXPECT_EQ(state["rows"][0]["status"], "ready");
+  Json applied = ok("review.apply", {{"session", state["session"]}});
+  EXPECT_EQ(applied["inserted"], 2);
+  EXPECT_EQ(applied["overwritten"], 0);
+  EXPECT_EQ(applied["removed_by_replace"], 5);
+  EXPECT_EQ(ok("engine.info")["commands"], 2);
+}
+
 TEST_F(ReviewOperationsTest, SessionsAndParameterErrors) {
   open();
   const fs::path dropped = home / "notes.txt";

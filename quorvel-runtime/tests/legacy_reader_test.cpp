@@ -72,6 +72,8 @@ TEST(LegacyReader, AltrunLineCases) {
       {"c,clip,paste %clipboard%", texts::altrun_markers},
       {"at,at,@run", texts::altrun_markers},
       {"pct,percent,100% sure", std::nullopt},
+      {"全，角，c.exe", std::nullopt},                                  // full-width commas only
+      {"a,b，c.exe", texts::altrun_old_unreadable},                      // an ASCII comma rules out the others
   };
   for (const auto& c : cases) {
     auto rows = parse_altrun(c.line, std::nullopt);
@@ -80,6 +82,19 @@ TEST(LegacyReader, AltrunLineCases) {
     EXPECT_EQ((*rows)[0].error, c.error ? std::optional<std::string>(std::string(*c.error)) : std::nullopt)
         << c.line;
   }
+}
+
+TEST(LegacyReader, NotesNameTheParameterTypeAndTheStemGivesAMissingName) {
+  auto altrun = parse_altrun("F3|%1|a|b|c.exe", std::nullopt);
+  ASSERT_TRUE(altrun.has_value());
+  EXPECT_EQ((*altrun)[0].error, std::string("ALTRun 动态参数类型 %1 不能无损迁移；请在源文件中改为静态命令"));
+  EXPECT_EQ((*altrun)[0].note, "来源：ALTRun 第 1 行 · 参数类型：%1 · 原命令：c.exe");
+
+  auto almrun = parse_almrun("[CMDS/4]\nCMD=/opt/tools/run.sh\n", std::nullopt);
+  ASSERT_TRUE(almrun.has_value());
+  EXPECT_EQ((*almrun)[0].command.target, "/opt/tools/run.sh");
+  EXPECT_EQ((*almrun)[0].command.alias, "run");
+  EXPECT_FALSE((*almrun)[0].error.has_value());
 }
 
 TEST(LegacyReader, AliasWithBlankIsReplacedAndNoted) {
