@@ -1,5 +1,9 @@
 #include "quorvel_mac_sys/text.hpp"
 
+#include <span>
+
+#include "quorvel_core/fill.hpp"
+
 #include <cstdint>
 
 namespace quorvel_mac_sys {
@@ -98,18 +102,7 @@ std::string trim_white(std::string_view text) {
 }
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto next = values.begin();
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t at = pattern.find("{}", pos);
-    if (at == std::string_view::npos) break;
-    out.append(pattern.substr(pos, at - pos));
-    if (next != values.end()) out.append(*next++);
-    pos = at + 2;
-  }
-  out.append(pattern.substr(pos));
-  return out;
+  return quorvel_core::fill_values(pattern, std::span<const std::string_view>(values.begin(), values.size()));
 }
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) {

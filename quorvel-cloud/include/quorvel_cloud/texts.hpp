@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel_core/fill.hpp"
+
 namespace quorvel_cloud::texts {
 
 // Cloud client.
@@ -61,18 +63,7 @@ inline constexpr std::string_view release_channel_unsupported = "不支持的 Qu
 
 // Replaces each "{}" of the template, left to right, with the next value.
 inline std::string fill_text(std::string_view templ, std::initializer_list<std::string_view> values) {
-  std::string out;
-  out.reserve(templ.size() + 32);
-  auto next = values.begin();
-  for (std::size_t i = 0; i < templ.size(); ++i) {
-    if (templ[i] == '{' && i + 1 < templ.size() && templ[i + 1] == '}' && next != values.end()) {
-      out += *next++;
-      ++i;
-    } else {
-      out += templ[i];
-    }
-  }
-  return out;
+  return quorvel_core::fill_values(templ, std::span<const std::string_view>(values.begin(), values.size()));
 }
 
 }  // namespace quorvel_cloud::texts

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel_core/fill.hpp"
+
 namespace quorvel_store::texts {
 
 // Opening and upgrades.
@@ -66,14 +68,7 @@ inline constexpr std::string_view outbox_inconsistent = "同步队列与命令�
 inline constexpr std::string_view cloud_uid_duplicate = "云端记录编号重复：{}";
 inline constexpr std::string_view cloud_base_failed = "云端记录绑定失败：{}";
 
-// The sentence with its first "{}" replaced by `detail`.
-inline std::string fill(std::string_view format, std::string_view detail) {
-  auto at = format.find("{}");
-  if (at == std::string_view::npos) return std::string(format);
-  std::string out;
-  out.reserve(format.size() + detail.size());
-  out.append(format.substr(0, at)).append(detail).append(format.substr(at + 2));
-  return out;
-}
+// The sentence with its "{}" replaced by `detail`.
+inline std::string fill(std::string_view format, std::string_view detail) { return quorvel_core::fill(format, detail); }
 
 }  // namespace quorvel_store::texts
