@@ -3,6 +3,8 @@
 #include <span>
 
 #include "quorvel_core/fill.hpp"
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/utf8.hpp"
 
 #include <cstdint>
 
@@ -46,22 +48,9 @@ int sequence_length(std::string_view s, char32_t& cp) {
   return need + 1;
 }
 
-bool is_white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    char32_t cp = 0;
-    const int n = sequence_length(bytes, cp);
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view bytes) { return quorvel_core::utf8::is_valid(bytes); }
 
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
@@ -80,26 +69,7 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string trim_white(std::string_view text) {
-  std::string_view rest = text;
-  // Leading: decode forward.
-  while (!rest.empty()) {
-    char32_t cp = 0;
-    const int n = sequence_length(rest, cp);
-    if (n < 0 || !is_white(cp)) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // Trailing: step back to the start of the last sequence.
-  while (!rest.empty()) {
-    std::size_t start = rest.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80 && rest.size() - start < 4) --start;
-    char32_t cp = 0;
-    const int n = sequence_length(rest.substr(start), cp);
-    if (n < 0 || static_cast<std::size_t>(n) != rest.size() - start || !is_white(cp)) break;
-    rest.remove_suffix(rest.size() - start);
-  }
-  return std::string(rest);
-}
+std::string trim_white(std::string_view text) { return std::string(quorvel_core::trim_white_space(text)); }
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
   return quorvel_core::fill_values(pattern, std::span<const std::string_view>(values.begin(), values.size()));
