@@ -20,14 +20,15 @@ function(quorvel_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# quorvel_tests(<library> [DEPS ...])
+# quorvel_tests(<library> [DEPS ...] [ENV VAR=value ...])
 # One test program per tests/*_test.cpp of the calling folder; tests/support/*.cpp is shared by them.
+# ENV sets variables for every test of the folder (widget tests run with QT_QPA_PLATFORM=offscreen).
 # Tests see QUORVEL_TEST_FIXTURES (tests/fixtures/), QUORVEL_SOURCE_DIR and QUORVEL_BINARY_DIR.
 function(quorvel_tests library)
   if(NOT QUORVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   set(support_target "")
@@ -53,7 +54,7 @@ function(quorvel_tests library)
     target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
       GTest::gmock GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
   endforeach()
 endfunction()
 
