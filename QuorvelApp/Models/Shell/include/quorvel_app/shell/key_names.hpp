@@ -1,0 +1,33 @@
+#pragma once
+// The text a user sees for a hot key: modifier glyphs in the order ⌃⌥⇧⌘, then the key's name (⌥Space).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quorvel_app/shell/settings.hpp"
+
+namespace quorvel_app {
+
+// Carbon modifier bits of HotkeySpec::modifiers.
+namespace modifier {
+inline constexpr std::int64_t command = 0x100;
+inline constexpr std::int64_t shift = 0x200;
+inline constexpr std::int64_t option = 0x800;
+inline constexpr std::int64_t control = 0x1000;
+// A recorded hot key needs one of ⌘, ⌥ and ⌃; shift alone does not count.
+inline constexpr std::int64_t required = command | option | control;
+}  // namespace modifier
+
+struct KeyNames {
+  // The name of a macOS virtual key code; "Key" and the decimal code for a key without a name.
+  static std::string name(std::int64_t keyCode);
+  static std::string display(std::int64_t keyCode, std::int64_t modifiers);
+  static std::string display(const HotkeySpec& spec) { return display(spec.keyCode, spec.modifiers); }
+  // The key code of a name of the tables ("A", "7", "Space", "F1", "←"); nothing for any other text. The
+  // platform's key grab uses it to map its own key names onto the stored key codes.
+  static std::optional<std::int64_t> keyCode(std::string_view name);
+};
+
+}  // namespace quorvel_app

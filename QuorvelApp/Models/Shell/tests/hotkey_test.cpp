@@ -1,0 +1,157 @@
+// Key names, the pressed latch and the hot-key centre over a fake backend.
+#include <gtest/gtest.h>
+
+#include "quorvel_app/shell/app_log.hpp"
+#include "quorvel_app/shell/hotkey_center.hpp"
+#include "quorvel_app/shell/hotkey_recorder_model.hpp"
+#include "quorvel_app/shell/key_names.hpp"
+#include "quorvel_app/shell/main_menu.hpp"
+#include "quorvel_app/shell/testing/fake_hotkey_backend.hpp"
+#include "quorvel_app/shell/testing/recording_log_sink.hpp"
+
+namespace quorvel_app {
+namespace {
+
+TEST(KeyNamesTest, Display) {
+  struct Case {
+    std::int64_t keyCode;
+    std::int64_t modifiers;
+    const char* text;
+  };
+  const Case cases[] = {
+      {49, 0x800, "⌥Space"}, {0, 0x1100, "⌃⌘A"},     {49, 0, "Space"},    {122, 0x1A00, "⌃⌥⇧F1"},
+      {50, 0, "Key50"},      {16, 6400, "⌃⌥⌘Y"},      {29, 0x100, "⌘0"},   {25, 0, "9"},
+      {36, 0, "Return"},     {53, 0, "Escape"},       {48, 0, "Tab"},      {123, 0, "←"},
+      {126, 0x200, "⇧↑"},    {111, 0, "F12"},         {6, 0x800 | 0x4000, "⌥Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyNames::display(c.keyCode, c.modifiers), c.text) << c.keyCode;
+  EXPECT_EQ(KeyNames::display(HotkeySpec{49, 2048}), "⌥Space");
+}
+
+TEST(KeyNamesTest, KeyCodeOfAName) {
+  EXPECT_EQ(KeyNames::keyCode("A"), 0);
+  EXPECT_EQ(KeyNames::keyCode("Y"), 16);
+  EXPECT_EQ(KeyNames::keyCode("0"), 29);
+  EXPECT_EQ(KeyNames::keyCode("Space"), 49);
+  EXPECT_EQ(KeyNames::keyCode("F10"), 109);
+  EXPECT_EQ(KeyNames::keyCode("↓"), 125);
+  EXPECT_EQ(KeyNames::keyCode("a"), std::nullopt);
+  EXPECT_EQ(KeyNames::keyCode("Key50"), std::nullopt);
+}
+
+TEST(HotkeyRecorderModelTest, RecordingRules) {
+  HotkeyRecorderModel recorder;
+  std::vector<HotkeySpec> recorded;
+  recorder.onRecord = [&](const HotkeySpec& spec) { recorded.push_back(spec); };
+  EXPECT_EQ(recorder.title(), "⌥Space");
+  EXPECT_EQ(recorder.keyPressed(0, 0x800), HotkeyRecorderModel::KeyResult::notRecording);
+
+  recorder.startRecording();
+  EXPECT_EQ(recorder.title(), "请按下组合键…");
+  EXPECT_EQ(recorder.accessibilityValue(), "⌥Space");
+  EXPECT_EQ(recorder.keyPressed(0, 0x200), HotkeyRecorderModel::KeyResult::rejected) << "shift alone";
+  EXPECT_EQ(recorder.keyPressed(0, 0), HotkeyRecorderModel::KeyResult::rejected);
+  EXPECT_TRUE(recorder.isRecording());
+  recorder.setSpec({1, 0x100});  // an outside change while recording is ignored
+  EXPECT_EQ(recorder.spec(), (HotkeySpec{49, 0x800}));
+  EXPECT_EQ(recorder.keyPressed(0, 0x800), HotkeyRecorderModel::KeyResult::recorded);
+  EXPECT_EQ(recorder.title(), "⌥A");
+  EXPECT_EQ(recorded, (std::vector<HotkeySpec>{{0, 0x800}}));
+
+  recorder.startRecording();
+  EXPECT_EQ(recorder.keyPressed(53, 0x800), HotkeyRecorderModel::KeyResult::cancelled);
+  EXPECT_EQ(recorder.spec(), (HotkeySpec{0, 0x800}));
+  EXPECT_EQ(recorded.size(), 1u) << "Escape reports nothing";
+
+  recorder.startRecording();
+  recorder.focusLost();
+  EXPECT_FALSE(recorder.isRecording());
+  EXPECT_EQ(recorder.title(), "⌥A");
+}
+
+TEST(HotkeyLatchTest, RepeatRunsOnceUntilRelease) {
+  HotkeyLatch latch;
+  EXPECT_TRUE(latch.handle(HotkeyEventKind::pressed));
+  EXPECT_FALSE(latch.handle(HotkeyEventKind::pressed));
+  EXPECT_FALSE(latch.handle(HotkeyEventKind::pressed));
+  EXPECT_FALSE(latch.handle(HotkeyEventKind::released));
+  EXPECT_TRUE(latch.handle(HotkeyEventKind::pressed));
+}
+
+class HotKeyCenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { log.setSink(sink); }
+  std::shared_ptr<testing::RecordingLogSink> sink = std::make_shared<testing::RecordingLogSink>();
+  AppLog log;
+  std::shared_ptr<testing::FakeHotkeyBackend> backend = std::make_shared<testing::FakeHotkeyBackend>();
+  HotKeyCenter center{backend, log};
+  int presses = 0;
+};
+
+TEST_F(HotKeyCenterTest, PressesRunTheHandlerOncePerPress) {
+  ASSERT_TRUE(center.registerHotkey(49, 2048, [this] { ++presses; }));
+  EXPECT_TRUE(sink->contains(LogLevel::info, "hotkey registered: ⌥Space"));
+  backend->press();
+  backend->press();  // auto-repeat
+  EXPECT_EQ(presses, 1);
+  backend->release();
+  backend->press();
+  EXPECT_EQ(presses, 2);
+}
+
+TEST_F(HotKeyCenterTest, ASecondRegistrationReplacesTheFirst) {
+  center.registerHotkey(49, 2048, [this] { ++presses; });
+  backend->press();
+  ASSERT_TRUE(center.registerHotkey(16, 6400, [this] { presses += 10; }));
+  EXPECT_FALSE(center.isPressed()) << "registering resets the latch";
+  EXPECT_EQ(backend->registered, std::make_pair(16u, 6400u));
+  backend->press();
+  EXPECT_EQ(presses, 11);
+}
+
+TEST_F(HotKeyCenterTest, FailuresLeaveNothingRegistered) {
+  backend->registerStatus = -9878;
+  EXPECT_FALSE(center.registerHotkey(49, 2048, [] {}));
+  EXPECT_TRUE(sink->contains(LogLevel::error, "hotkey register failed: -9878"));
+  EXPECT_FALSE(backend->handlerInstalled());
+  EXPECT_FALSE(backend->registered);
+
+  backend->registerStatus = 0;
+  backend->installStatus = -50;
+  EXPECT_FALSE(center.registerHotkey(49, 2048, [] {}));
+  EXPECT_TRUE(sink->contains(LogLevel::error, "hotkey handler install failed: -50"));
+  EXPECT_FALSE(backend->registered);
+
+  backend->installStatus = 0;
+  const int before = backend->registerCalls;
+  EXPECT_FALSE(center.registerHotkey(-1, 2048, [] {}));
+  EXPECT_FALSE(center.registerHotkey(49, 1LL << 40, [] {}));
+  EXPECT_EQ(backend->registerCalls, before) << "out-of-range values never reach the platform";
+  EXPECT_FALSE(backend->handlerInstalled());
+}
+
+TEST_F(HotKeyCenterTest, UnregisterStopsPresses) {
+  center.registerHotkey(49, 2048, [this] { ++presses; });
+  center.unregisterHotkey();
+  EXPECT_FALSE(backend->registered);
+  EXPECT_FALSE(backend->handlerInstalled());
+  backend->press();
+  EXPECT_EQ(presses, 0);
+}
+
+TEST(MainMenuTest, EditMenuEntries) {
+  auto menu = mainMenuModel();
+  EXPECT_EQ(menu.editMenuTitle, "编辑");
+  ASSERT_EQ(menu.editEntries.size(), 7u);
+  EXPECT_EQ(menu.editEntries[0].title, "撤销");
+  EXPECT_EQ(menu.editEntries[1].title, "重做");
+  EXPECT_TRUE(menu.editEntries[1].shift);
+  EXPECT_EQ(menu.editEntries[1].key, "z");
+  EXPECT_TRUE(menu.editEntries[2].separator);
+  EXPECT_EQ(menu.editEntries[4].title, "拷贝");
+  EXPECT_EQ(menu.editEntries[6].title, "全选");
+  EXPECT_EQ(menu.editEntries[6].key, "a");
+}
+
+}  // namespace
+}  // namespace quorvel_app
