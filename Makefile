@@ -27,6 +27,15 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target run-benchmarks
 
-run:
-	@echo "make run arrives with the launcher window; until then use make test." >&2
-	@exit 2
+# The app in development mode on a fresh data folder, shown at once. The hot key is an X11 grab, so the app runs
+# on X11 (or XWayland) even under a Wayland session.
+RUN_DATA := $(CURDIR)/$(BUILD_DIR)/run-data
+
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Quorvel
+	@if [ -z "$$DISPLAY" ]; then \
+	  echo "make run needs an X11 display (DISPLAY is not set); the app is built in $(BUILD_DIR)/Quorvel.app." >&2; \
+	  exit 2; \
+	fi
+	rm -rf $(RUN_DATA)
+	exec env QT_QPA_PLATFORM=xcb $(BUILD_DIR)/Quorvel.app/Contents/MacOS/Quorvel --data-dir $(RUN_DATA) --show-on-start

@@ -53,8 +53,12 @@ function(quorvel_tests library)
       QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
       GTest::gmock GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
+    set(properties TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
+    # The app's end-to-end runs drive real key presses under Xvfb; they run alone so load cannot skew key timing.
+    if(exe MATCHES "^quorvel_app_.*end_to_end_test$")
+      list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endforeach()
 endfunction()
 

@@ -1,0 +1,58 @@
+// The program's Qt desktop, offscreen: toasts, the theme, and what a desktop without X11 or a tray answers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include "quorvel_app/app/qt_desktop.hpp"
+#include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/platform/x11_hotkey_backend.hpp"
+#include "quorvel_app/shell/testing/fake_clock.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "quorvel_app/shell/testing/manual_work_queue.hpp"
+
+namespace quorvel_app::app {
+namespace {
+
+class QtDesktopTest : public ::testing::Test {
+ protected:
+  quorvel_app::testing::FakeClock clock;
+  quorvel_app::testing::ManualWorkQueue work;
+  std::shared_ptr<quorvel_app::testing::ManualMainQueue> main =
+      std::make_shared<quorvel_app::testing::ManualMainQueue>();
+  AppLog log;
+  QtDesktop desktop{BundleLayout{}, log, main, work, clock, clock};
+};
+
+TEST_F(QtDesktopTest, ToastShowsOnTheFloatingPanel) {
+  desktop.showToast("已保存“gh”");
+  QWidget* panel = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) panel = window;
+  }
+  ASSERT_NE(panel, nullptr);
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  panel->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/toast-panel.png"));
+  clock.advanceMs(2700);
+  QApplication::processEvents();
+}
+
+TEST_F(QtDesktopTest, AppearanceSettingAndDebugOverride) {
+  desktop.applyAppearance(Appearance::dark);
+  EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::dark);
+  desktop.applyAppearance(Appearance::light);
+  EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::light);
+  desktop.forceAppearance(true);
+  desktop.applyAppearance(Appearance::light);
+  EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::dark);
+}
+
+TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {
+  auto hotkeys = desktop.hotkeyBackend();
+  EXPECT_EQ(hotkeys->installHandler([](HotkeyEventKind) {}), platform::kHotkeyNoDisplay);
+  EXPECT_EQ(hotkeys->registerKey(16, 0x1900), platform::kHotkeyNoDisplay);
+  EXPECT_EQ(desktop.makeStatusItem(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel_app::app

@@ -1,0 +1,164 @@
+#pragma once
+// The command manager window's state: the listed commands, the sidebar choice, selection mode, the command open in
+// the editor with its draft and the fingerprint of its stored form, the unsaved-edits guard, and the operations
+// that change the library (save, delete, batches, export, the import review of dropped files). Create with make();
+// main thread only. Saves, deletes and batches call the engine on a background queue and apply the answer on the
+// main queue; `busy` keeps them from overlapping.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "quorvel_app/manager/command_draft.hpp"
+#include "quorvel_app/manager/draft_picking.hpp"
+#include "quorvel_app/manager/editor_services.hpp"
+#include "quorvel_app/manager/managed_command.hpp"
+#include "quorvel_app/manager/observable.hpp"
+#include "quorvel_app/shell/call_records.hpp"
+#include "quorvel_app/shell/engine_error.hpp"
+#include "quorvel_app/shell/toast_model.hpp"
+
+namespace quorvel_app::manager {
+
+enum class ManagerProperty {
+  commands, categories, filter, nav, isSelecting, selection, current, draft, editorError, pending,
+  confirmDeleteCurrent, dropBlocked, error, busy, confirmDelete, accountEntry, accountEntryHidden,
+};
+
+// The action held back by the unsaved-edits prompt.
+struct PendingSelect {
+  std::optional<std::int64_t> id;
+};
+struct PendingClose {
+  std::function<void()> proceed;  // lets the window close; runs on the main thread
+};
+using PendingAction = std::variant<PendingSelect, PendingClose>;
+
+// The prompt's answers, in the order it offers them.
+enum class PendingChoice { save = 0, discard = 1, cancel = 2 };
+
+// The count of exported commands, or the failure's message.
+using ExportOutcome = std::expected<std::int64_t, std::string>;
+
+class ManagerModel : public DraftPicking,
+                     public Observable<ManagerProperty>,
+                     public std::enable_shared_from_this<ManagerModel> {
+ public:
+  // Loads the list, starts observing the command and account notifications and asks for the account line.
+  static std::shared_ptr<ManagerModel> make(EditorServices services);
+  ~ManagerModel() override;
+
+  // ---- hooks set by the window router ----
+  std::function<void()> openAccount;
+  bool noOpen = false;
+  std::function<std::optional<EngineError>(const std::vector<std::string>& paths)> openReview;
+  std::function<std::optional<EngineError>(const std::string& path)> openImport;
+  // Exports the library; the completion runs on the main thread.
+  std::function<void(bool noOpen, std::function<void(ExportOutcome)> completion)> exporter;
+
+  // ---- state ----
+  ToastModel& toast() { return *toast_; }
+  const std::vector<ManagedCommand>& commands() const { return commands_; }
+  const std::vector<std::string>& categories() const { return categories_; }
+  const std::string& filter() const { return filter_; }
+  const ManagerNav& nav() const { return nav_; }
+  bool isSelecting() const { return isSelecting_; }
+  const std::set<std::int64_t>& selection() const { return selection_; }
+  const std::optional<std::int64_t>& current() const { return current_; }
+  const std::optional<CommandDraft>& draft() const override { return draft_; }
+  const std::string& baseline() const { return baseline_; }
+  const std::optional<std::string>& editorError() const { return editorError_; }
+  const std::optional<PendingAction>& pending() const { return pending_; }
+  bool confirmDeleteCurrent() const { return confirmDeleteCurrent_; }
+  bool dropBlocked() const { return dropBlocked_; }
+  const std::optional<std::string>& error() const { return error_; }
+  bool busy() const { return busy_; }
+  bool confirmDelete() const { return confirmDelete_; }
+  const std::optional<AccountEntry>& accountEntry() const { return accountEntry_; }
+  bool accountEntryHidden() const { return accountEntryHidden_; }
+
+  // ---- what the views write ----
+  void setFilter(std::string filter);  // a different text reloads at once
+  void setNav(ManagerNav nav);
+  void setIsSelecting(bool on);  // ending the mode empties the selection
+  void setConfirmDelete(bool on);
+  void setConfirmDeleteCurrent(bool on);
+  void setError(std::optional<std::string> error);
+  void setPending(std::optional<PendingAction> pending);
+  void setDropBlocked(bool blocked);
+  void editDraft(const std::function<void(CommandDraft&)>& change) override;
+
+  // ---- the list ----
+  void reload();
+  std::vector<ManagedCommand> visibleCommands() const;
+  std::vector<ManagedCommand> selectedCommands() const;
+  std::vector<IdRevision> selectedItems() const;
+  void toggle(std::int64_t id);
+  void toggleSelectAll();
+  void refreshAccountEntry();
+
+  // ---- editing ----
+  bool hasUnsavedEdits() const;
+  void select(std::optional<std::int64_t> id);  // 0 asks for a new command
+  void openEditor(std::optional<std::int64_t> id);
+  void revertCurrent();
+  void save(std::function<void()> then = {});
+  void deleteCurrent();
+  void resolvePending(PendingChoice choice);
+  // Sets `pending` to a close that runs `proceed`, when the draft has unsaved edits; answers whether it did.
+  bool holdClose(std::function<void()> proceed);
+
+  // ---- batches, export, drops ----
+  void deleteSelected();
+  void setSelectedEnabled(bool enabled);
+  void setSelectedCategory(const std::string& category);  // trimmed of spaces; empty removes the category
+  void exportCommands();
+  void handleDrop(const std::vector<std::string>& paths);
+
+ protected:
+  std::weak_ptr<DraftPicking> weakPicking() override { return shared_from_this(); }
+  const EditorServices& services() const override { return services_; }
+
+ private:
+  explicit ManagerModel(EditorServices services);
+  void start();
+  void setDraftAndBaseline(std::optional<CommandDraft> draft);
+  void setBusy(bool busy) { assign(busy_, busy, ManagerProperty::busy); }
+  void continuePending(const PendingAction& action);
+  void finishSave(const EngineResult<std::string>& reply, std::optional<std::int64_t> startedFor,
+                  const std::string& label, const std::function<void()>& then);
+  void adoptStoredAfterBindingFailure();
+  using BatchCall = std::function<EngineResult<BatchResult>(const Engine&)>;
+  void runBatch(BatchCall call, std::function<std::string(std::int64_t)> message,
+                std::function<void()> onSuccess = {});
+
+  EditorServices services_;
+  std::unique_ptr<ToastModel> toast_;
+  std::vector<ManagedCommand> commands_;
+  std::vector<std::string> categories_;
+  std::string filter_;
+  ManagerNav nav_;
+  bool isSelecting_ = false;
+  std::set<std::int64_t> selection_;
+  std::optional<std::int64_t> current_;
+  std::optional<CommandDraft> draft_;
+  std::string baseline_;
+  std::optional<std::string> editorError_;
+  std::optional<PendingAction> pending_;
+  bool confirmDeleteCurrent_ = false;
+  bool dropBlocked_ = false;
+  std::optional<std::string> error_;
+  bool busy_ = false;
+  bool confirmDelete_ = false;
+  std::optional<AccountEntry> accountEntry_;
+  bool accountEntryHidden_ = false;
+  std::vector<NotificationCenter::Token> observers_;
+};
+
+}  // namespace quorvel_app::manager

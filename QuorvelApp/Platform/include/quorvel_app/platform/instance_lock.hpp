@@ -1,0 +1,21 @@
+#pragma once
+// The single-instance lock of a data folder: `.quorvel.lock`, held with flock for the life of the process.
+
+#include <string>
+
+namespace quorvel_app::platform {
+
+inline constexpr const char* kLockFileName = ".quorvel.lock";
+
+enum class LockOutcome {
+  acquired,
+  held,  // another process holds it, or the lock file cannot be opened (which counts the same)
+};
+
+// Creates the data folder when missing (the engine would create it a moment later anyway), opens the lock file
+// read-write with mode 0600 and close-on-exec, and takes an exclusive non-blocking flock. On success the
+// descriptor is kept open for the rest of the process and never written, unlocked or deleted; otherwise it is
+// closed again.
+LockOutcome acquireInstanceLock(const std::string& dataFolder);
+
+}  // namespace quorvel_app::platform

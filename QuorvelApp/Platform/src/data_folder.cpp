@@ -1,0 +1,19 @@
+#include "quorvel_app/platform/data_folder.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quorvel_app::platform {
+
+std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir,
+                              const char* home) {
+  if (dataDir) return *dataDir;
+  const char* folder = mode == "prod" ? "Quorvel" : "Quorvel-Dev";
+  return (std::filesystem::path(home ? home : "/") / "Library/Application Support" / folder).string();
+}
+
+std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir) {
+  return resolveDataFolder(mode, dataDir, std::getenv("HOME"));
+}
+
+}  // namespace quorvel_app::platform

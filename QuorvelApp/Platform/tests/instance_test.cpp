@@ -1,0 +1,155 @@
+// The single-instance lock, the messages of a second start, and the channel that carries them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "quorvel_app/platform/data_folder.hpp"
+#include "quorvel_app/platform/instance_channel.hpp"
+#include "quorvel_app/platform/instance_lock.hpp"
+#include "quorvel_app/platform/instance_message.hpp"
+
+namespace quorvel_app::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name)
+      : path_((fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string()) {
+    fs::remove_all(path_);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool takesValue(std::string_view argument) { return argument == "--data-dir" || argument == "--perf-log"; }
+
+TEST(DataFolder, FollowsTheEngineRule) {
+  EXPECT_EQ(resolveDataFolder("dev", std::string("rel/dir"), "/home/u"), "rel/dir");
+  EXPECT_EQ(resolveDataFolder("prod", std::nullopt, "/home/u"), "/home/u/Library/Application Support/Quorvel");
+  EXPECT_EQ(resolveDataFolder("dev", std::nullopt, "/home/u"), "/home/u/Library/Application Support/Quorvel-Dev");
+  EXPECT_EQ(resolveDataFolder("dev", std::nullopt, nullptr), "/Library/Application Support/Quorvel-Dev");
+}
+
+TEST(InstanceLock, SecondLockOfTheSameFolderIsHeldAndTheFileIsPrivate) {
+  TempFolder folder("quorvel-lock");
+  ASSERT_EQ(acquireInstanceLock(folder.path() + "/nested"), LockOutcome::acquired);
+  EXPECT_EQ(acquireInstanceLock(folder.path() + "/nested"), LockOutcome::held);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() + "/nested/.quorvel.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(InstanceLock, AFolderThatCannotHoldTheLockCountsAsHeld) {
+  TempFolder folder("quorvel-lock-file");
+  fs::create_directories(fs::path(folder.path()).parent_path());
+  { std::FILE* f = std::fopen(folder.path().c_str(), "w"); std::fclose(f); }  // a file where the folder should be
+  EXPECT_EQ(acquireInstanceLock(folder.path()), LockOutcome::held);
+}
+
+TEST(InstanceMessage, ArgumentsBecomeUrlsOrReopen) {
+  const auto urls = requestsFromArguments({"--data-dir", "x:y", "quorvel-dev://show?q=1", "--no-open",
+                                           "quorvel-dev://settings", "plain"},
+                                          takesValue);
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(std::get<UrlRequest>(urls[0]).url, "quorvel-dev://show?q=1");
+  EXPECT_EQ(std::get<UrlRequest>(urls[1]).url, "quorvel-dev://settings");
+
+  const auto reopen = requestsFromArguments({"--perf-log", "quorvel://x"}, takesValue);
+  ASSERT_EQ(reopen.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ReopenRequest>(reopen[0]));
+}
+
+TEST(InstanceMessage, RoundTripsAndRefusesMalformedDeliveries) {
+  const std::vector<InstanceRequest> requests{UrlRequest{"quorvel://show?q=%E4%BD%A0"}, ReopenRequest{}};
+  const auto bytes = encodeRequests(requests);
+  EXPECT_EQ(bytes, "url quorvel://show?q=%E4%BD%A0\nreopen\n");
+  EXPECT_EQ(decodeRequests(bytes), std::optional(requests));
+
+  EXPECT_EQ(encodeRequests({UrlRequest{"quorvel://a\nreopen"}}), "");  // a line break cannot smuggle a request
+  for (std::string_view bad : {"reopen", "url \n", "open\n", "url a\nbogus\n"}) {
+    EXPECT_EQ(decodeRequests(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(decodeRequests(std::string(kMaxInstanceMessageBytes + 1, 'a')), std::nullopt);
+  EXPECT_EQ(decodeRequests(""), std::optional(std::vector<InstanceRequest>{}));
+}
+
+// Runs the event loop until `done` or five seconds pass.
+template <class Done>
+void spinUntil(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(InstanceChannel, ForwardReachesTheRunningInstance) {
+  TempFolder folder("quorvel-channel");
+  fs::create_directories(folder.path());
+  std::vector<InstanceRequest> received;
+  InstanceChannelServer server([&](const std::vector<InstanceRequest>& requests) { received = requests; });
+  ASSERT_TRUE(server.listen(folder.path()));
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() + "/.quorvel.sock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  ForwardOutcome outcome = ForwardOutcome::refused;
+  std::atomic<bool> finished = false;
+  std::thread second([&] {
+    outcome = forwardToRunningInstance(folder.path(), {UrlRequest{"quorvel-dev://show?q=x"}});
+    finished = true;
+  });
+  spinUntil([&] { return finished.load(); });
+  second.join();
+  EXPECT_EQ(outcome, ForwardOutcome::delivered);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(std::get<UrlRequest>(received[0]).url, "quorvel-dev://show?q=x");
+}
+
+TEST(InstanceChannel, LongFolderPathsStillWork) {
+  TempFolder folder("quorvel-channel-long");
+  const std::string deep = folder.path() + "/" + std::string(60, 'a') + "/" + std::string(60, 'b');
+  fs::create_directories(deep);
+  int deliveries = 0;
+  InstanceChannelServer server([&](const std::vector<InstanceRequest>&) { ++deliveries; });
+  ASSERT_TRUE(server.listen(deep));
+  std::atomic<bool> finished = false;
+  ForwardOutcome outcome = ForwardOutcome::refused;
+  std::thread second([&] {
+    outcome = forwardToRunningInstance(deep, {ReopenRequest{}});
+    finished = true;
+  });
+  spinUntil([&] { return finished.load(); });
+  second.join();
+  EXPECT_EQ(outcome, ForwardOutcome::delivered);
+  EXPECT_EQ(deliveries, 1);
+}
+
+TEST(InstanceChannel, NoInstanceWhenNothingListens) {
+  TempFolder folder("quorvel-channel-none");
+  fs::create_directories(folder.path());
+  EXPECT_EQ(forwardToRunningInstance(folder.path(), {ReopenRequest{}}), ForwardOutcome::noInstance);
+}
+
+TEST(InstanceChannel, SocketIsRemovedWithTheServer) {
+  TempFolder folder("quorvel-channel-gone");
+  fs::create_directories(folder.path());
+  {
+    InstanceChannelServer server([](const std::vector<InstanceRequest>&) {});
+    ASSERT_TRUE(server.listen(folder.path()));
+  }
+  EXPECT_FALSE(fs::exists(folder.path() + "/.quorvel.sock"));
+}
+
+}  // namespace
+}  // namespace quorvel_app::platform

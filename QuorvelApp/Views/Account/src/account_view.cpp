@@ -1,0 +1,211 @@
+// The window's content: the unavailable notice, or the header, the notice bar and the current page; the
+// confirmation dialog; the toast.
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "pages.hpp"
+#include "quorvel_app/account/account_texts.hpp"
+#include "quorvel_app/account_views/account_window.hpp"
+#include "quorvel_app/kit/buttons.hpp"
+#include "quorvel_app/kit/info_bar.hpp"
+#include "quorvel_app/kit/toast_host.hpp"
+
+namespace quorvel_app::account_views {
+
+namespace t = account::texts;
+using account::AccountPage;
+
+namespace {
+
+AccountPageWidget* makePage(AccountPage page, AccountModel& model) {
+  switch (page) {
+    case AccountPage::login: return makeLoginPage(model);
+    case AccountPage::setup: return makeSetupPage(model);
+    case AccountPage::unlock: return makeUnlockPage(model);
+    case AccountPage::overview: return makeOverviewPage(model);
+    case AccountPage::devices: return makeDevicesPage(model);
+    case AccountPage::history: return makeHistoryPage(model);
+    case AccountPage::restore: return makeRestorePage(model);
+    case AccountPage::security: return makeSecurityPage(model);
+  }
+  return makeLoginPage(model);
+}
+
+std::string_view pageTitle(AccountPage page) {
+  switch (page) {
+    case AccountPage::devices: return t::devicesTitle;
+    case AccountPage::history: return t::historyTitle;
+    case AccountPage::restore: return t::restoreTitle;
+    case AccountPage::security: return t::securityTitle;
+    default: return t::windowHeading;
+  }
+}
+
+}  // namespace
+
+AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  auto& theme = kit::Theme::shared();
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("accountContent"));
+  content->setAttribute(Qt::WA_StyledBackground);
+  content->setStyleSheet(QStringLiteral("#accountContent { background: %1; }").arg(theme.color(ColorName::surface).name()));
+  auto* stack = column(space("s4"));
+  const int pad = space("s5");
+  stack->setContentsMargins(pad, pad, pad, pad);
+  content->setLayout(stack);
+
+  unavailable_ = new QWidget;
+  auto* unavailableLayout = column(space("s2"));
+  unavailable_->setLayout(unavailableLayout);
+  unavailableLayout->addWidget(makeLabel(qs(t::unavailableTitle), "title", FontWeight::semibold));
+  unavailableLayout->addWidget(makeLabel(qs(t::unavailableLine), "body", FontWeight::regular, ColorName::text2));
+  setIdentifier(unavailable_, "account.unavailable");
+  stack->addWidget(unavailable_);
+
+  normal_ = new QWidget;
+  auto* normalLayout = column(space("s4"));
+  normal_->setLayout(normalLayout);
+  auto* header = row(space("s3"));
+  auto* back = makeLink(qs(t::back), "account.back");
+  connect(back, &QAbstractButton::clicked, this, [this] { model_->backToOverview(); });
+  back_ = back;
+  header->addWidget(back);
+  auto* title = makeLabel({}, "title", FontWeight::semibold);
+  title->setWordWrap(false);
+  title_ = title;
+  header->addWidget(title);
+  header->addStretch();
+  auto* email = makeLabel({}, "caption", FontWeight::regular, ColorName::text2);
+  email->setWordWrap(false);
+  setIdentifier(email, "account.signedIn");
+  email_ = email;
+  header->addWidget(email);
+  auto* logout = new kit::SecondaryButton(qs(t::logout), theme.size("controlH"));
+  setIdentifier(logout, "account.logout");
+  connect(logout, &QAbstractButton::clicked, this, [this] { model_->logout(); });
+  logout_ = logout;
+  header->addWidget(logout);
+  normalLayout->addLayout(header);
+  infoSlot_ = column(0);
+  normalLayout->addLayout(infoSlot_);
+  scroll_ = new QScrollArea;
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The viewport and the page take the window's surface colour, not the palette's window grey.
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                        "{ background: %1; }")
+                             .arg(theme.color(ColorName::surface).name()));
+  normalLayout->addWidget(scroll_, 1);
+  stack->addWidget(normal_, 1);
+
+  auto* host = new kit::ToastHost(model_->toast(), QStringLiteral("account.toast"), content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(host);
+  setMinimumSize(680, 480);
+
+  token_ = model_->changes().connect([this] { scheduleRefresh(); });
+  refreshNow();
+}
+
+AccountView::~AccountView() { model_->changes().disconnect(token_); }
+
+void AccountView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  // On a later turn: a click that changes the page must not delete its own button while it runs.
+  QTimer::singleShot(0, this, [this] { refreshNow(); });
+}
+
+void AccountView::refreshNow() {
+  refreshQueued_ = false;
+  const auto& m = *model_;
+  const bool unavailable = m.state() && !m.state()->available;
+  unavailable_->setVisible(unavailable);
+  normal_->setVisible(!unavailable);
+
+  const auto page = m.page();
+  back_->setVisible(account::isSubPage(page));
+  static_cast<QLabel*>(title_)->setText(qs(pageTitle(page)));
+  const bool signedInLine = (page == AccountPage::setup || page == AccountPage::unlock ||
+                             page == AccountPage::overview) &&
+                            m.state() && !m.state()->email.empty();
+  email_->setVisible(signedInLine);
+  if (signedInLine) static_cast<QLabel*>(email_)->setText(qs(m.state()->email));
+  logout_->setVisible(signedInLine);
+  logout_->setEnabled(!m.busy());
+
+  if (m.info() != shownInfo_) {
+    shownInfo_ = m.info();
+    if (infoBar_) {
+      infoBar_->hide();
+      infoBar_->deleteLater();
+      infoBar_ = nullptr;
+    }
+    if (shownInfo_) {
+      const auto tone = kit::toneFromRaw(account::rawValue(shownInfo_->tone)).value_or(kit::Tone::danger);
+      infoBar_ = new kit::InfoBar(tone, qs(shownInfo_->title), qs(shownInfo_->message));
+      setIdentifier(infoBar_, "account.info");
+      infoSlot_->addWidget(infoBar_);
+    }
+  }
+  showPage();
+  showConfirm();
+}
+
+void AccountView::showPage() {
+  const auto& m = *model_;
+  const bool asOverview = m.page() == AccountPage::unlock && m.showsOverview();
+  if (!page_ || shownPage_ != m.page() || shownAsOverview_ != asOverview) {
+    shownPage_ = m.page();
+    shownAsOverview_ = asOverview;
+    if (auto* old = scroll_->takeWidget()) {
+      old->hide();
+      old->deleteLater();
+    }
+    page_ = makePage(asOverview ? AccountPage::overview : m.page(), *model_);
+    page_->setObjectName(QStringLiteral("account.page.") + qs(account::rawValue(m.page())));
+    // Top-aligned: the space left under a short page stays empty.
+    if (auto* box = qobject_cast<QBoxLayout*>(page_->layout())) box->addStretch(1);
+    scroll_->setWidget(page_);
+    return;
+  }
+  page_->refresh();
+}
+
+void AccountView::showConfirm() {
+  if (dialog_ || !model_->confirm()) return;
+  const auto& request = *model_->confirm();
+  dialog_ = new QMessageBox(this);
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setTextFormat(Qt::PlainText);
+  dialog_->setWindowTitle(qs(request.title));
+  dialog_->setText(qs(request.title));
+  dialog_->setInformativeText(qs(request.message));
+  auto* primary = dialog_->addButton(qs(request.primary),
+                                     request.danger ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+  setIdentifier(primary, "account.confirm.primary");
+  auto* cancel = dialog_->addButton(qs(t::cancel), QMessageBox::RejectRole);
+  setIdentifier(cancel, "account.confirm.secondary");
+  dialog_->setDefaultButton(static_cast<QPushButton*>(cancel));
+  auto action = request.action;
+  connect(dialog_, &QMessageBox::finished, this, [this, primary, action] {
+    const bool confirmed = dialog_->clickedButton() == primary;
+    dialog_->deleteLater();
+    dialog_ = nullptr;
+    model_->confirm.set(std::nullopt);
+    if (confirmed && action) action();
+  });
+  dialog_->open();
+}
+
+void AccountView::clearFields() {
+  if (page_) page_->clearFields();
+}
+
+}  // namespace quorvel_app::account_views

@@ -1,0 +1,266 @@
+// The real widgets under the controller: typing into the field changes the list, keys reach the controller,
+// files dropped on the panel go to the review, and screenshots of the panel with results.
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "quorvel_app/launcher/launcher_controller.hpp"
+#include "quorvel_app/launcher/testing/fake_ports.hpp"
+#include "quorvel_app/launcher_views/qt_launcher_surface.hpp"
+#include "quorvel_app/launcher_views/qt_ports.hpp"
+#include "quorvel_app/shell/testing/fake_clock.hpp"
+#include "quorvel_app/shell/testing/fake_engine.hpp"
+#include "quorvel_app/shell/testing/fake_window_factory.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
+
+namespace quorvel_app::launcher_views {
+namespace {
+
+using nlohmann::json;
+using namespace quorvel_app::launcher::testing;
+
+json item(const std::string& key, const std::string& kind, const std::string& title, const std::string& subtitle,
+          json extra = json::object()) {
+  json j{{"key", key}, {"kind", kind}, {"title", title}, {"subtitle", subtitle}, {"accepts_args", false}, {"score", 0}};
+  for (auto& [k, v] : extra.items()) j[k] = v;
+  return j;
+}
+
+const json kResults = json::array({
+    item("app:com.apple.Safari", "app", "Safari 浏览器", "/Applications/Safari.app", {{"alias", "sf"}}),
+    item("cmd:3", "command", "打开项目文件夹", "~/Projects/quorvel", {{"command_type", "path"}, {"alias", "proj"}}),
+    item("cmd:4", "command", "搜索 <b>网页</b>", "https://www.example.com/?q={query}",
+         {{"command_type", "web_search"}, {"accepts_args", true}}),
+    item("sys:lock", "system", "锁定屏幕", "系统", {{"dangerous", true}}),
+    item("create:", "create", "新建命令“sa”", "把输入保存为命令"),
+});
+
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.setSearchReply(kResults.dump());
+    engine.replyData("launch", json::object());
+    handle = engine.open(mainQueue);
+    router = std::make_shared<WindowRouter>(handle, *mainQueue);
+    router->setFactory(factory);
+    surface = std::make_shared<QtLauncherSurface>(clock);
+    launcher::LauncherDeps deps;
+    deps.engine = handle;
+    deps.settings = settings;
+    deps.surface = surface;
+    deps.screens = std::make_shared<QtScreens>();
+    deps.pasteSource = std::make_shared<FakePasteboard>();
+    deps.clipboard = std::make_shared<FakePasteboard>();
+    deps.alerts = std::make_shared<FakeAlerts>();
+    deps.sounds = std::make_shared<FakeSounds>();
+    deps.running = running;
+    deps.mainQueue = mainQueue;
+    deps.workQueue = std::make_shared<InlineWorkQueue>();
+    deps.timers = &clock;
+    deps.clock = &clock;
+    deps.perfLog = &perf;
+    deps.log = &log;
+    deps.metrics = [] { return launcherMetrics(tokenSource()); };
+    controller = launcher::LauncherController::create(std::move(deps));
+    controller->setRouter(router);
+    controller->warmUp();
+  }
+  void TearDown() override { controller->hide(false); }
+
+  void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(target, &release);
+  }
+  void typeText(const QString& text) {
+    for (QChar c : text) key(surface->searchField(), 0, Qt::NoModifier, QString(c));
+  }
+  void screenshot(const QString& name) {
+    QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
+    const QString path = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name;
+    ASSERT_TRUE(surface->panel()->grab().save(path)) << path.toStdString();
+  }
+
+  quorvel_app::testing::FakeEngine engine;
+  std::shared_ptr<quorvel_app::testing::ManualMainQueue> mainQueue = std::make_shared<quorvel_app::testing::ManualMainQueue>();
+  quorvel_app::testing::FakeClock clock;
+  PerfLog perf{clock};
+  AppLog log;
+  std::shared_ptr<Engine> handle;
+  std::shared_ptr<quorvel_app::testing::FakeWindowFactory> factory =
+      std::make_shared<quorvel_app::testing::FakeWindowFactory>();
+  std::shared_ptr<WindowRouter> router;
+  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<FakeRunning> running = std::make_shared<FakeRunning>();
+  std::shared_ptr<QtLauncherSurface> surface;
+  std::shared_ptr<launcher::LauncherController> controller;
+};
+
+TEST_F(PanelTest, TypingIntoTheFieldSearchesAndShowsTheRows) {
+  controller->show(false);
+  engine.setSearchReply("[]");
+  typeText("x");
+  EXPECT_EQ(surface->list()->resultModel()->rowCount(), 0);
+  EXPECT_EQ(surface->panel()->height(), 56);
+  engine.setSearchReply(kResults.dump());
+  typeText("sa");
+  EXPECT_EQ(surface->searchField()->text(), "xsa");
+  EXPECT_EQ(engine.lastSearch()->first, "xsa");
+  EXPECT_EQ(surface->list()->resultModel()->rowCount(), 5);
+  EXPECT_EQ(surface->panel()->height(), 56 + 1 + 5 * 54 + 4 * 4 + 8);
+  EXPECT_EQ(surface->panel()->width(), 680);
+  EXPECT_TRUE(surface->list()->actionHint()->isVisible());
+  EXPECT_EQ(surface->list()->selectionStatus()->accessibleDescription(), "0");
+  key(surface->searchField(), Qt::Key_Down);
+  EXPECT_EQ(surface->list()->selectionStatus()->accessibleDescription(), "1");
+  EXPECT_EQ(surface->list()->resultModel()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
+            "cmd:4|搜索 <b>网页</b>");
+}
+
+TEST_F(PanelTest, ReturnLaunchesAndHidesTheRealPanel) {
+  controller->show(false);
+  typeText("sa");
+  ASSERT_TRUE(surface->panel()->isVisible());
+  key(surface->searchField(), Qt::Key_Return);
+  ASSERT_EQ(engine.callsOf("launch").size(), 1u);
+  EXPECT_EQ(engine.callsOf("launch")[0].paramsJson()["key"], "app:com.apple.Safari");
+  EXPECT_FALSE(surface->panel()->isVisible());
+}
+
+TEST_F(PanelTest, TabIsTakenBeforeFocusTraversalAndOpensTheArgumentBar) {
+  controller->show(false);
+  typeText("sa");
+  key(surface->searchField(), Qt::Key_Down);
+  key(surface->searchField(), Qt::Key_Down);
+  key(surface->searchField(), Qt::Key_Tab);
+  ASSERT_TRUE(surface->argumentBar());
+  EXPECT_TRUE(surface->argumentBar()->isVisible());
+  EXPECT_FALSE(surface->searchField()->isVisible());
+  EXPECT_EQ(surface->argumentBar()->capsule()->text(), "搜索 <b>网页</b>");
+  EXPECT_EQ(surface->argumentBar()->field()->objectName(), "launcher.args");
+  screenshot("launcher-arguments.png");
+  key(surface->argumentBar()->field(), Qt::Key_Escape);
+  EXPECT_FALSE(surface->argumentBar()->isVisible());
+  EXPECT_TRUE(surface->searchField()->isVisible());
+}
+
+TEST_F(PanelTest, CtrlKeysReachTheController) {
+  controller->show(false);
+  typeText("sa");
+  key(surface->searchField(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_FALSE(surface->panel()->isVisible());
+  ASSERT_EQ(factory->built.size(), 1u);
+  EXPECT_EQ(factory->built[0]->route, AppWindow::settings);
+}
+
+TEST_F(PanelTest, DroppedFilesAreCountedAndSentToTheReview) {
+  controller->show(false);
+  engine.replyData("review.open", {{"session", 1}});
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b dir"), QUrl("https://example.com")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface->content(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(surface->content()->overlay()->isVisible());
+  EXPECT_EQ(surface->content()->overlay()->label()->text(), "松开鼠标，添加 2 个项目");
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface->content(), &drop);
+  EXPECT_FALSE(surface->content()->overlay()->isVisible());
+  ASSERT_EQ(engine.callsOf("review.open").size(), 1u);
+  EXPECT_EQ(engine.callsOf("review.open")[0].paramsJson()["paths"], json({"/tmp/a.txt", "/tmp/b dir"}));
+  EXPECT_FALSE(surface->panel()->isVisible());
+}
+
+TEST_F(PanelTest, TextDragsAreRefused) {
+  controller->show(false);
+  QMimeData text;
+  text.setText("hello");
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface->content(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_FALSE(surface->content()->overlay()->isVisible());
+}
+
+TEST_F(PanelTest, InfoBarShowsOutsideTextPlainAndCloses) {
+  controller->show(false);
+  typeText("sa");
+  controller->showInfo("无法打开“<b>X</b>.app”");
+  ASSERT_TRUE(surface->infoBar());
+  EXPECT_TRUE(surface->infoBar()->isVisible());
+  EXPECT_EQ(surface->infoBar()->label()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(surface->infoBar()->message(), "无法打开“<b>X</b>.app”");
+  EXPECT_EQ(surface->panel()->height(), 56 + 1 + 8 + 36 + 5 * 54 + 4 * 4 + 8);
+  screenshot("launcher-infobar.png");
+  surface->infoBar()->closeButton()->click();
+  EXPECT_FALSE(surface->infoBar()->isVisible());
+  EXPECT_EQ(surface->panel()->height(), 56 + 1 + 5 * 54 + 4 * 4 + 8);
+}
+
+// Icons that arrive later, as the icon source answers them.
+class HeldIcons : public IconSource {
+ public:
+  std::optional<QPixmap> cached(const std::string&) const override { return std::nullopt; }
+  void load(const std::string& path, std::function<void(const QPixmap&)> done) override {
+    pending.emplace_back(path, std::move(done));
+  }
+  std::vector<std::pair<std::string, std::function<void(const QPixmap&)>>> pending;
+};
+
+TEST(ResultIcons, ShowTheKindSymbolUntilTheIconArrivesAndDropLateIconsOfOtherItems) {
+  HeldIcons icons;
+  ResultListModel model;
+  model.style = launcherStyle(false);
+  model.icons = &icons;
+  Item app;
+  app.key = "app:com.x";
+  app.kind = ItemKind::app;
+  app.iconPath = "/Applications/X.app";
+  model.update({app}, 8, 0);
+  const QImage before = model.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+  ASSERT_EQ(icons.pending.size(), 1u);
+  model.index(0).data(Qt::DecorationRole);
+  EXPECT_EQ(icons.pending.size(), 1u);  // asked once, not on every paint
+  QPixmap red(72, 72);
+  red.fill(Qt::red);
+  icons.pending[0].second(red);
+  EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), red.toImage());
+  EXPECT_NE(before, red.toImage());
+
+  Item other = app;
+  other.key = "app:com.y";
+  other.iconPath = "/Applications/Y.app";
+  model.update({other}, 8, 0);
+  ASSERT_EQ(icons.pending.size(), 1u);
+  model.index(0).data(Qt::DecorationRole);
+  ASSERT_EQ(icons.pending.size(), 2u);
+  icons.pending[0].second(red);  // a late answer for X changes nothing on Y's row
+  EXPECT_NE(model.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), red.toImage());
+}
+
+TEST_F(PanelTest, ScreenshotsOfTheResultsInLightAndDark) {
+  running->running = {"com.apple.Safari"};
+  controller->show(false);
+  typeText("sa");
+  controller->showToast("已复制");
+  screenshot("launcher-results-light.png");
+  settings->value.appearance = Appearance::dark;
+  controller->applyAppearance();
+  screenshot("launcher-results-dark.png");
+  settings->value.appearance = Appearance::light;
+  controller->applyAppearance();
+  controller->hide(false);
+  engine.setSearchReply("[]");
+  controller->show(false);
+  screenshot("launcher-empty.png");
+  EXPECT_EQ(surface->panel()->height(), 56);
+}
+
+}  // namespace
+}  // namespace quorvel_app::launcher_views

@@ -1,0 +1,42 @@
+#pragma once
+// The manager's editor pane: the form over the model's open draft with its error and unsaved-edits bars, and the
+// action bar (delete with confirmation, discard, save). No state of its own.
+
+#include <memory>
+
+#include <QWidget>
+
+#include "quorvel_app/manager/manager_model.hpp"
+
+class QMessageBox;
+class QAbstractButton;
+class QPushButton;
+
+namespace quorvel_app::manager_views {
+
+class DraftFields;
+namespace ui {
+class InfoBar;
+}
+
+class CommandEditorView : public QWidget {
+ public:
+  explicit CommandEditorView(std::shared_ptr<manager::ManagerModel> model, QWidget* parent = nullptr);
+  ~CommandEditorView() override;
+  void refresh();
+
+ private:
+  void showDeleteConfirmation();
+
+  std::shared_ptr<manager::ManagerModel> model_;
+  manager::ManagerModel::Token token_ = 0;
+  ui::InfoBar* error_ = nullptr;
+  ui::InfoBar* unsaved_ = nullptr;
+  DraftFields* fields_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* discard_ = nullptr;
+  QAbstractButton* save_ = nullptr;
+  QMessageBox* confirm_ = nullptr;
+};
+
+}  // namespace quorvel_app::manager_views

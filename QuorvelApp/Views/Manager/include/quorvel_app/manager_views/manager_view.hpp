@@ -1,0 +1,98 @@
+#pragma once
+// The command manager window's content: toolbar with search and the window's commands, the sidebar (all,
+// disabled, categories, the account line), the list column (batch bar, notices, the list) and the editor pane,
+// with the toast, the drop target and the dialogs. View state only; data and operations belong to the model.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "quorvel_app/manager/manager_model.hpp"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMessageBox;
+class QAbstractButton;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace quorvel_app::manager_views {
+
+class CommandEditorView;
+class CommandListModel;
+class DropOverlay;
+namespace ui {
+class InfoBar;
+}
+
+class ManagerView : public QWidget {
+ public:
+  // `chooseImportFile` asks the user for one export file (nothing when cancelled).
+  ManagerView(std::shared_ptr<manager::ManagerModel> model,
+              std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent = nullptr);
+  ~ManagerView() override;
+
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildToolbar();
+  QWidget* buildSidebar();
+  QWidget* buildListColumn();
+  QWidget* buildBatchBar();
+  void onModelChanged(manager::ManagerProperty property);
+  void refreshToolbar();
+  void refreshSidebar();
+  void refreshList();
+  void refreshNotices();
+  void refreshBatchBar();
+  void refreshEditorPane();
+  void refreshAccount();
+  void importFile();
+  void showPendingPrompt();
+  void showDeleteSelection();
+  void showCategoryDialog();
+  void setDropCount(int count);
+
+  std::shared_ptr<manager::ManagerModel> model_;
+  std::function<std::optional<std::string>()> chooseImportFile_;
+  manager::ManagerModel::Token token_ = 0;
+  int dropCount_ = 0;
+  QString categoryInput_;
+
+  QLineEdit* search_ = nullptr;
+  QAbstractButton* selectToggle_ = nullptr;
+  QAbstractButton* export_ = nullptr;
+  QVBoxLayout* navLayout_ = nullptr;
+  QWidget* navHost_ = nullptr;
+  QWidget* accountHost_ = nullptr;
+  QVBoxLayout* accountLayout_ = nullptr;
+  QWidget* batchBar_ = nullptr;
+  QLabel* selectedCount_ = nullptr;
+  std::vector<QAbstractButton*> batchActions_;
+  QWidget* dropHolder_ = nullptr;
+  QWidget* errorHolder_ = nullptr;
+  ui::InfoBar* dropNotice_ = nullptr;
+  ui::InfoBar* errorBar_ = nullptr;
+  QListView* list_ = nullptr;
+  CommandListModel* listModel_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QStackedWidget* editorStack_ = nullptr;
+  CommandEditorView* editor_ = nullptr;
+  QWidget* toastHost_ = nullptr;
+  DropOverlay* overlay_ = nullptr;
+  QMessageBox* pendingPrompt_ = nullptr;
+  QMessageBox* deletePrompt_ = nullptr;
+};
+
+}  // namespace quorvel_app::manager_views

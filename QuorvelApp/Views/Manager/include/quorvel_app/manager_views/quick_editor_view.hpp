@@ -1,0 +1,43 @@
+#pragma once
+// The quick editor's content: a type chooser, the fields of the chosen type, an error bar and "取消" / "保存",
+// over a QuickEditorModel. It keeps no state of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "quorvel_app/manager/quick_editor_model.hpp"
+
+class QAbstractButton;
+class QPushButton;
+
+namespace quorvel_app::manager_views {
+
+class DraftFields;
+namespace ui {
+class InfoBar;
+}
+
+class QuickEditorView : public QWidget {
+ public:
+  QuickEditorView(std::shared_ptr<manager::QuickEditorModel> model, std::function<void(const std::string&)> onSaved,
+                  std::function<void()> onCancel, QWidget* parent = nullptr);
+  ~QuickEditorView() override;
+
+  manager::QuickEditorModel& model() { return *model_; }
+
+ private:
+  void refresh();
+
+  std::shared_ptr<manager::QuickEditorModel> model_;
+  std::function<void(const std::string&)> onSaved_;
+  std::function<void()> onCancel_;
+  manager::QuickEditorModel::Token token_ = 0;
+  ui::InfoBar* error_ = nullptr;
+  DraftFields* fields_ = nullptr;
+  QAbstractButton* save_ = nullptr;
+};
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,95 @@
+#include "quorvel_app/manager_views/bundle_app_lookup.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace quorvel_app::manager_views {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t maxPlistBytes = 1 << 20;
+// Bundles sit at the top of an applications folder or one folder below it (e.g. "Utilities").
+constexpr int scanDepth = 2;
+
+std::string unescapeXml(std::string text) {
+  const std::pair<std::string_view, std::string_view> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + plain.size()))
+      text.replace(at, entity.size(), plain);
+  }
+  return text;
+}
+
+std::optional<std::string> findIn(const fs::path& folder, std::string_view bundleId, int depth,
+                                  const BundleAppLookup& lookup) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const auto& path = it->path();
+    if (!it->is_directory(error)) continue;
+    if (path.extension() == ".app") {
+      if (lookup.bundleIdentifier(path.string()) == bundleId) return path.string();
+    } else if (depth > 1) {
+      if (auto found = findIn(path, bundleId, depth - 1, lookup)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> bundleIdentifierInPlist(std::string_view xml) {
+  constexpr std::string_view key = "<key>CFBundleIdentifier</key>";
+  auto at = xml.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  at = xml.find_first_not_of(" \t\r\n", at + key.size());
+  constexpr std::string_view open = "<string>";
+  if (at == std::string_view::npos || xml.substr(at, open.size()) != open) return std::nullopt;
+  at += open.size();
+  auto close = xml.find("</string>", at);
+  if (close == std::string_view::npos) return std::nullopt;
+  auto value = unescapeXml(std::string(xml.substr(at, close - at)));
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots) : roots_(std::move(roots)) {}
+
+std::vector<std::filesystem::path> BundleAppLookup::defaultRoots() {
+  std::vector<fs::path> roots{"/Applications"};
+  if (const char* home = std::getenv("HOME"); home && *home) roots.push_back(fs::path(home) / "Applications");
+  roots.emplace_back("/System/Applications");
+  return roots;
+}
+
+std::optional<std::string> BundleAppLookup::applicationPath(std::string_view bundleId) const {
+  if (bundleId.empty()) return std::nullopt;
+  for (const auto& root : roots_)
+    if (auto found = findIn(root, bundleId, scanDepth, *this)) return found;
+  return std::nullopt;
+}
+
+std::string BundleAppLookup::displayName(std::string_view path) const {
+  fs::path p{std::string(path)};
+  while (!p.empty() && p.filename().empty()) p = p.parent_path();  // trailing slashes
+  auto name = p.filename().string();
+  if (name.size() > 4 && name.ends_with(".app")) name.resize(name.size() - 4);
+  return name.empty() ? std::string(path) : name;
+}
+
+std::optional<std::string> BundleAppLookup::bundleIdentifier(std::string_view path) const {
+  auto plist = fs::path(std::string(path)) / "Contents" / "Info.plist";
+  std::error_code error;
+  auto size = fs::file_size(plist, error);
+  if (error || size > maxPlistBytes) return std::nullopt;
+  std::ifstream in(plist, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return bundleIdentifierInPlist(text.str());
+}
+
+}  // namespace quorvel_app::manager_views

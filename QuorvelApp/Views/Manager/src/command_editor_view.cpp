@@ -1,0 +1,129 @@
+#include "quorvel_app/manager_views/command_editor_view.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "draft_fields.hpp"
+#include "kit_bridge.hpp"
+#include "quorvel_app/manager_views/manager_view_texts.hpp"
+
+namespace quorvel_app::manager_views {
+
+namespace {
+QString q(const char* text) { return QString::fromUtf8(text); }
+}  // namespace
+
+CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  ui::identify(this, ids::editorPane);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll);
+  auto* column = new QVBoxLayout(content);
+  const int pad = ui::space("s4");
+  column->setContentsMargins(pad, pad, pad, pad);
+  column->setSpacing(ui::space("s3"));
+  error_ = new ui::InfoBar(ui::Tone::danger, q(texts::notSavedTitle), {}, {}, {}, content);
+  ui::identify(error_, ids::editorError);
+  unsaved_ = new ui::InfoBar(ui::Tone::warning, q(texts::unsavedTitle), q(texts::unsavedMessage), {}, {}, content);
+  ui::identify(unsaved_, ids::editorUnsaved);
+  fields_ = new DraftFields(DraftFields::Mode::full, *model_, content);
+  column->addWidget(error_);
+  column->addWidget(unsaved_);
+  column->addWidget(fields_);
+  column->addStretch();
+  scroll->setWidget(content);
+  layout->addWidget(scroll, 1);
+
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  layout->addWidget(divider);
+
+  auto* bar = new QHBoxLayout();
+  const int barPad = ui::space("s3");
+  bar->setContentsMargins(barPad, barPad, barPad, barPad);
+  bar->setSpacing(ui::space("s2"));
+  delete_ = ui::plainButton(q(texts::deleteCommand), "dangerFg");
+  ui::identify(delete_, ids::editorDelete);
+  connect(delete_, &QAbstractButton::clicked, this, [this] { model_->setConfirmDeleteCurrent(true); });
+  discard_ = ui::plainButton(q(texts::discard), "text2");
+  ui::identify(discard_, ids::editorDiscard);
+  connect(discard_, &QAbstractButton::clicked, this, [this] { model_->revertCurrent(); });
+  save_ = ui::primaryButton(q(texts::save));
+  ui::identify(save_, ids::editorSave);
+  connect(save_, &QAbstractButton::clicked, this, [this] {
+    if (save_->isEnabled()) model_->save();
+  });
+  auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  saveShortcut->setContext(Qt::WindowShortcut);
+  connect(saveShortcut, &QShortcut::activated, save_, [this] {
+    if (save_->isEnabled() && save_->isVisible()) model_->save();
+  });
+  bar->addWidget(delete_);
+  bar->addStretch();
+  bar->addWidget(discard_);
+  bar->addWidget(save_);
+  layout->addLayout(bar);
+
+  token_ = model_->observe([this](manager::ManagerProperty property) {
+    using P = manager::ManagerProperty;
+    if (property == P::draft || property == P::editorError || property == P::busy) refresh();
+    if (property == P::confirmDeleteCurrent && model_->confirmDeleteCurrent()) showDeleteConfirmation();
+  });
+  refresh();
+}
+
+CommandEditorView::~CommandEditorView() { model_->unobserve(token_); }
+
+void CommandEditorView::refresh() {
+  const auto& error = model_->editorError();
+  error_->setVisible(error.has_value());
+  if (error) {
+    error_->setMessage(QString::fromStdString(*error));
+    error_->setAccessibleDescription(QString::fromStdString(*error));
+  }
+  const bool changed = model_->hasUnsavedEdits();
+  unsaved_->setVisible(changed);
+  fields_->refresh();
+  const auto& draft = model_->draft();
+  const bool existing = draft && draft->id() != 0;
+  delete_->setVisible(existing);
+  discard_->setEnabled(changed);
+  save_->setEnabled(draft && !model_->busy() && (changed || !existing));
+}
+
+void CommandEditorView::showDeleteConfirmation() {
+  if (confirm_) return;
+  confirm_ = new QMessageBox(QMessageBox::Warning, q(texts::deleteOneTitle), q(texts::deleteOneTitle),
+                             QMessageBox::NoButton, this);
+  confirm_->setTextFormat(Qt::PlainText);
+  confirm_->setInformativeText(q(texts::backupNote));
+  ui::identify(confirm_, ids::confirmDialog);
+  auto* remove = confirm_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
+  ui::identify(remove, ids::confirmPrimary);
+  auto* cancel = confirm_->addButton(q(texts::cancel), QMessageBox::RejectRole);
+  ui::identify(cancel, ids::confirmCancel);
+  confirm_->setEscapeButton(cancel);
+  confirm_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(confirm_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+    if (clicked == remove) model_->deleteCurrent();
+  });
+  connect(confirm_, &QMessageBox::finished, this, [this] {
+    confirm_ = nullptr;
+    model_->setConfirmDeleteCurrent(false);
+  });
+  confirm_->open();
+}
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,158 @@
+#include "command_list.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "kit_bridge.hpp"
+#include "quorvel_app/manager/command_kind.hpp"
+#include "quorvel_app/manager_views/manager_view_texts.hpp"
+
+namespace quorvel_app::manager_views {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A rounded tone badge painted at `left`; answers its width.
+int paintBadge(QPainter& painter, const QString& text, ui::Tone tone, int left, int centerY) {
+  painter.setFont(ui::font("caption", QFont::Medium));
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int padX = ui::space("s1") + 2;
+  const int height = metrics.height() + 2;
+  const int width = metrics.horizontalAdvance(text) + 2 * padX;
+  QRect box(left, centerY - height / 2, width, height);
+  QColor fill = ui::toneForeground(tone);
+  fill.setAlphaF(0.14);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(box, ui::radius("sm"), ui::radius("sm"));
+  painter.setPen(ui::toneForeground(tone));
+  painter.drawText(box, Qt::AlignCenter, text);
+  return width;
+}
+
+}  // namespace
+
+QString typeLabel(const std::string& commandType) {
+  auto kind = manager::commandKindFromRaw(commandType);
+  if (!kind) return q(commandType);
+  auto text = manager::label(*kind);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void CommandListModel::setRows(std::vector<manager::ManagedCommand> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void CommandListModel::setMarks(bool selecting, std::set<std::int64_t> selection,
+                                std::optional<std::int64_t> current) {
+  selecting_ = selecting;
+  selection_ = std::move(selection);
+  current_ = current;
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+int CommandListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant CommandListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const auto& command = row(index.row());
+  switch (role) {
+    case Qt::DisplayRole: return q(command.title.empty() ? command.alias : command.title);
+    case Qt::AccessibleTextRole: return QString::number(command.id) + "|" + q(command.alias);
+    case IdRole: return QVariant::fromValue<qlonglong>(command.id);
+    case IdentifierRole: return QString::fromUtf8(ids::listRowPrefix) + QString::number(index.row());
+    default: return {};
+  }
+}
+
+QSize CommandRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  const QFontMetrics body(ui::font("body", QFont::DemiBold));
+  const QFontMetrics caption(ui::font("caption"));
+  return QSize(0, body.height() + 2 + caption.height() + 2 * ui::space("s2") + 4 + 1);
+}
+
+void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = static_cast<const CommandListModel*>(index.model());
+  const auto& command = model->row(index.row());
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  QRect rect = option.rect;
+  if (model->isCurrent(command.id)) painter->fillRect(rect.adjusted(0, 0, 0, -1), ui::color("rowSelected"));
+  painter->setPen(ui::color("border"));
+  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+  const int padX = ui::space("s3");
+  const int gap = ui::space("s3");
+  QRect content = rect.adjusted(padX, ui::space("s2"), -padX, -ui::space("s2") - 1);
+  int left = content.left();
+
+  if (model->selecting()) {
+    const int box = QFontMetrics(ui::font("body")).height();
+    QRect tick(left, content.center().y() - box / 2, box, box);
+    painter->setPen(QPen(ui::color("accent"), 1.5));
+    painter->setBrush(model->isTicked(command.id) ? ui::color("accent") : Qt::transparent);
+    painter->drawRoundedRect(tick.adjusted(1, 1, -1, -1), ui::radius("sm") / 2, ui::radius("sm") / 2);
+    if (model->isTicked(command.id)) {
+      painter->setPen(QPen(ui::color("textOnAccent"), 2));
+      QPainterPath mark;
+      mark.moveTo(tick.left() + box * 0.25, tick.top() + box * 0.52);
+      mark.lineTo(tick.left() + box * 0.43, tick.top() + box * 0.70);
+      mark.lineTo(tick.left() + box * 0.76, tick.top() + box * 0.32);
+      painter->setBrush(Qt::NoBrush);
+      painter->drawPath(mark);
+    }
+    left += box + gap;
+  }
+
+  // The category at the trailing edge.
+  int right = content.right();
+  if (!command.category.empty()) {
+    painter->setFont(ui::font("caption"));
+    painter->setPen(ui::color("text2"));
+    const QFontMetrics metrics = painter->fontMetrics();
+    const QString category = q(command.category);
+    const int width = std::min(metrics.horizontalAdvance(category) + 1, content.width() / 3);
+    QRect box(right - width, content.top(), width, content.height());
+    painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(category, Qt::ElideRight, width));
+    right -= width + gap;
+  }
+
+  painter->setFont(ui::font("body", QFont::DemiBold));
+  const QFontMetrics titleMetrics = painter->fontMetrics();
+  const int firstLineY = content.top() + titleMetrics.height() / 2;
+  int x = left;
+  x += paintBadge(*painter, q(command.alias), ui::Tone::info, x, firstLineY) + ui::space("s2");
+  const QString title = q(command.title.empty() ? command.alias : command.title);
+  int disabledWidth = 0;
+  const QString disabledText = QString::fromUtf8(texts::disabledBadge);
+  if (!command.enabled) {
+    painter->setFont(ui::font("caption", QFont::Medium));
+    disabledWidth = painter->fontMetrics().horizontalAdvance(disabledText) + 2 * (ui::space("s1") + 2) +
+                    ui::space("s2");
+  }
+  // One point of slack: the advance is rounded down, the elision measures exactly.
+  const int titleWidth = std::max(0, std::min(titleMetrics.horizontalAdvance(title) + 1, right - x - disabledWidth));
+  painter->setFont(ui::font("body", QFont::DemiBold));
+  painter->setPen(ui::color("text"));
+  painter->drawText(QRect(x, content.top(), titleWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
+  x += titleWidth + ui::space("s2");
+  if (!command.enabled) paintBadge(*painter, disabledText, ui::Tone::warning, x, firstLineY);
+
+  painter->setFont(ui::font("caption"));
+  const QFontMetrics captionMetrics = painter->fontMetrics();
+  const QString second = typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + q(command.target);
+  painter->setPen(ui::color("text3"));
+  QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left),
+                   captionMetrics.height());
+  painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
+                    captionMetrics.elidedText(second, Qt::ElideMiddle, secondLine.width()));
+  painter->restore();
+}
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,85 @@
+#pragma once
+// The fields of one command draft, shared by the quick editor (a compact grid, one-line arguments) and the
+// manager's editor pane (captioned rows, the argument list, extra aliases, working folder, category, switch).
+// The widgets are built once; refresh() shows the rows of the draft's kind and copies values that differ, so
+// typing keeps its cursor. Every edit is written straight into the draft.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "quorvel_app/manager/command_draft.hpp"
+#include "quorvel_app/manager/draft_picking.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quorvel_app::manager_views {
+
+namespace ui {
+class ChoiceBar;
+}
+class ArgsEditor;
+
+class DraftFields : public QWidget {
+ public:
+  enum class Mode { quick, full };
+
+  DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  struct Row {
+    QLabel* caption = nullptr;  // none for the switch
+    QWidget* control = nullptr;
+    QWidget* block = nullptr;  // full mode: caption and control together
+    void setVisible(bool visible) const;
+  };
+
+  QString id(const char* quick, const char* full) const;
+  Row addRow(const char* caption, QWidget* control);
+  QLineEdit* lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel);
+  void edit(const std::function<void(manager::CommandDraft&)>& change);
+  const std::optional<manager::CommandDraft>& draft() const { return picking_.draft(); }
+  QWidget* buildTypeControl();
+  QWidget* buildTargetRow();
+  QWidget* buildOpenWithRow();
+
+  Mode mode_;
+  manager::DraftPicking& picking_;
+  const manager::AppLookup& apps_;
+  QGridLayout* grid_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  int rows_ = 0;
+
+  ui::ChoiceBar* typeChoice_ = nullptr;
+  QComboBox* typeCombo_ = nullptr;
+  QLineEdit* alias_ = nullptr;
+  QLineEdit* extraAliases_ = nullptr;
+  QLineEdit* title_ = nullptr;
+  QPlainTextEdit* script_ = nullptr;
+  ui::ChoiceBar* terminal_ = nullptr;
+  QLineEdit* target_ = nullptr;
+  QAbstractButton* pickTarget_ = nullptr;
+  QLabel* openWithName_ = nullptr;
+  QWidget* openWithRow_ = nullptr;
+  QLineEdit* argsLine_ = nullptr;
+  ArgsEditor* argsList_ = nullptr;
+  QLineEdit* workingDir_ = nullptr;
+  QLineEdit* category_ = nullptr;
+  QCheckBox* enabled_ = nullptr;
+
+  Row typeRow_, aliasRow_, extraRow_, titleRow_, scriptRow_, terminalRow_, targetRow_, openWithRowEntry_, argsRow_,
+      workingDirRow_, categoryRow_, enabledRow_;
+};
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,103 @@
+// The manager window's dialogs: the unsaved-edits prompt, the confirmation of deleting the selection and the
+// category dialog. Each runs window-modal without blocking the event loop.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kit_bridge.hpp"
+#include "quorvel_app/manager_views/manager_view.hpp"
+#include "quorvel_app/manager_views/manager_view_texts.hpp"
+
+namespace quorvel_app::manager_views {
+
+namespace {
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(message);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  ui::identify(box, ids::confirmDialog);
+  return box;
+}
+}  // namespace
+
+void ManagerView::showPendingPrompt() {
+  if (pendingPrompt_) return;
+  pendingPrompt_ = confirmation(this, q(texts::unsavedPromptTitle), q(texts::unsavedMessage));
+  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), QMessageBox::AcceptRole);
+  ui::identify(save, ids::confirmPrimary);
+  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), QMessageBox::DestructiveRole);
+  ui::identify(discard, ids::confirmSecondary);
+  auto* cancel = pendingPrompt_->addButton(q(texts::backToEditing), QMessageBox::RejectRole);
+  ui::identify(cancel, ids::confirmCancel);
+  pendingPrompt_->setDefaultButton(save);
+  pendingPrompt_->setEscapeButton(cancel);
+  connect(pendingPrompt_, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* clicked) {
+    model_->resolvePending(clicked == save      ? manager::PendingChoice::save
+                           : clicked == discard ? manager::PendingChoice::discard
+                                                : manager::PendingChoice::cancel);
+  });
+  // Dismissing in any other way counts as going back to editing; after a button nothing is pending any more.
+  connect(pendingPrompt_, &QMessageBox::finished, this, [this] {
+    pendingPrompt_ = nullptr;
+    model_->resolvePending(manager::PendingChoice::cancel);
+  });
+  pendingPrompt_->open();
+}
+
+void ManagerView::showDeleteSelection() {
+  if (deletePrompt_) return;
+  const QString title = q(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
+                        q(texts::deleteManySuffix);
+  deletePrompt_ = confirmation(this, title, q(texts::backupNote));
+  auto* remove = deletePrompt_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
+  ui::identify(remove, ids::confirmPrimary);
+  auto* cancel = deletePrompt_->addButton(q(texts::cancel), QMessageBox::RejectRole);
+  ui::identify(cancel, ids::confirmCancel);
+  deletePrompt_->setEscapeButton(cancel);
+  connect(deletePrompt_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+    if (clicked == remove) model_->deleteSelected();
+  });
+  connect(deletePrompt_, &QMessageBox::finished, this, [this] {
+    deletePrompt_ = nullptr;
+    model_->setConfirmDelete(false);
+  });
+  deletePrompt_->open();
+}
+
+void ManagerView::showCategoryDialog() {
+  categoryInput_.clear();
+  auto* dialog = new QDialog(this);
+  dialog->setWindowTitle(q(texts::categoryDialogTitle));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  ui::identify(dialog, ids::categoryDialog);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(ui::label(q(texts::categoryDialogTitle), "text", "section", QFont::DemiBold));
+  auto* input = new QLineEdit(dialog);
+  input->setPlaceholderText(q(texts::promptCategory));
+  ui::identify(input, ids::categoryInput);
+  connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { categoryInput_ = text; });
+  layout->addWidget(input);
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto* save = buttons->addButton(q(texts::save), QDialogButtonBox::AcceptRole);
+  ui::identify(save, ids::categorySave);
+  auto* cancel = buttons->addButton(q(texts::cancel), QDialogButtonBox::RejectRole);
+  ui::identify(cancel, ids::confirmCancel);
+  layout->addWidget(buttons);
+  connect(save, &QAbstractButton::clicked, dialog, [this, dialog] {
+    model_->setSelectedCategory(categoryInput_.toStdString());
+    dialog->accept();
+  });
+  connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+  dialog->open();
+}
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,436 @@
+#include "quorvel_app/manager_views/manager_view.hpp"
+
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "command_list.hpp"
+#include "quorvel_app/kit/toast_host.hpp"
+#include "kit_bridge.hpp"
+#include "manager_parts.hpp"
+#include "quorvel_app/manager_views/command_editor_view.hpp"
+#include "quorvel_app/manager_views/manager_view_texts.hpp"
+
+namespace quorvel_app::manager_views {
+
+namespace {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int windowMinWidth = 860;
+constexpr int windowMinHeight = 520;
+constexpr int sidebarWidth = 200;
+constexpr int listMinimumWidth = 380;
+constexpr int editorWidth = 400;
+constexpr int searchMaximumWidth = 280;
+
+QFrame* divider(QFrame::Shape shape) {
+  auto* line = new QFrame();
+  line->setFrameShape(shape);
+  line->setFrameShadow(QFrame::Plain);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(ui::color("border").name(QColor::HexArgb)));
+  return line;
+}
+
+}  // namespace
+
+ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
+                         std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), chooseImportFile_(std::move(chooseImportFile)) {
+  setMinimumSize(windowMinWidth, windowMinHeight);
+  setAcceptDrops(true);
+  auto* body = new QWidget();
+  auto* root = new QVBoxLayout(body);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  root->addWidget(buildToolbar());
+  root->addWidget(divider(QFrame::HLine));
+  auto* columns = new QHBoxLayout();
+  columns->setSpacing(0);
+  columns->addWidget(buildSidebar());
+  columns->addWidget(divider(QFrame::VLine));
+  columns->addWidget(buildListColumn(), 1);
+  columns->addWidget(divider(QFrame::VLine));
+
+  editorStack_ = new QStackedWidget(this);
+  editorStack_->setFixedWidth(editorWidth);
+  auto* placeholder = ui::label(q(texts::pickCommand), "text3");
+  placeholder->setAlignment(Qt::AlignCenter);
+  editorStack_->addWidget(placeholder);
+  editor_ = new CommandEditorView(model_, editorStack_);
+  editorStack_->addWidget(editor_);
+  columns->addWidget(editorStack_);
+  root->addLayout(columns, 1);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  toastHost_ = new kit::ToastHost(model_->toast(), q(ids::toast), body, this);
+  outer->addWidget(toastHost_);
+  overlay_ = new DropOverlay(this);
+
+  auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+  connect(find, &QShortcut::activated, this, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
+  auto* closeWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+  connect(closeWindow, &QShortcut::activated, this, [this] { window()->close(); });
+
+  token_ = model_->observe([this](manager::ManagerProperty property) { onModelChanged(property); });
+  refreshToolbar();
+  refreshSidebar();
+  refreshList();
+  refreshNotices();
+  refreshBatchBar();
+  refreshEditorPane();
+  refreshAccount();
+}
+
+ManagerView::~ManagerView() {
+  model_->unobserve(token_);
+  // The toast host hands the toast model back on its way out, so it goes while the model is still held.
+  delete toastHost_;
+}
+
+QWidget* ManagerView::buildToolbar() {
+  auto* bar = new QWidget(this);
+  auto* layout = new QHBoxLayout(bar);
+  const int pad = ui::space("s3");
+  layout->setContentsMargins(pad, pad, pad, pad);
+  layout->setSpacing(ui::space("s2"));
+  search_ = new QLineEdit(bar);
+  search_->setPlaceholderText(q(texts::searchPrompt));
+  search_->setAccessibleDescription(q(texts::searchPrompt));
+  search_->setMaximumWidth(searchMaximumWidth);
+  ui::identify(search_, ids::search);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setFilter(text.toStdString()); });
+  layout->addWidget(search_, 1);
+  layout->addStretch();
+
+  const int height = ui::size("controlH");
+  selectToggle_ = ui::secondaryButton(q(texts::selectMode), height);
+  ui::identify(selectToggle_, ids::selectToggle);
+  connect(selectToggle_, &QAbstractButton::clicked, this, [this] { model_->setIsSelecting(!model_->isSelecting()); });
+  auto* importButton = ui::secondaryButton(q(texts::importFile), height);
+  ui::identify(importButton, ids::importButton);
+  connect(importButton, &QAbstractButton::clicked, this, [this] { importFile(); });
+  export_ = ui::secondaryButton(q(texts::exportCommands), height);
+  ui::identify(export_, ids::exportButton);
+  connect(export_, &QAbstractButton::clicked, this, [this] { model_->exportCommands(); });
+  auto* create = ui::primaryButton(q(texts::newCommand));
+  ui::identify(create, ids::newButton);
+  connect(create, &QAbstractButton::clicked, this, [this] { model_->select(0); });
+  for (auto* button : {selectToggle_, importButton, export_, create}) layout->addWidget(button);
+  return bar;
+}
+
+QWidget* ManagerView::buildSidebar() {
+  auto* sidebar = new QWidget(this);
+  sidebar->setFixedWidth(sidebarWidth);
+  auto* layout = new QVBoxLayout(sidebar);
+  const int pad = ui::space("s3");
+  layout->setContentsMargins(pad, pad, pad, pad);
+  layout->setSpacing(ui::space("s1"));
+  navHost_ = new QWidget(sidebar);
+  navLayout_ = new QVBoxLayout(navHost_);
+  navLayout_->setContentsMargins(0, 0, 0, 0);
+  navLayout_->setSpacing(ui::space("s1"));
+  layout->addWidget(navHost_);
+  layout->addStretch();
+  accountHost_ = new QWidget(sidebar);
+  accountLayout_ = new QVBoxLayout(accountHost_);
+  accountLayout_->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(accountHost_);
+  return sidebar;
+}
+
+QWidget* ManagerView::buildListColumn() {
+  auto* column = new QWidget(this);
+  column->setMinimumWidth(listMinimumWidth);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildBatchBar());
+
+  const int pad = ui::space("s3");
+  auto wrap = [&](ui::InfoBar* bar) {
+    auto* holder = new QWidget(column);
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(pad, pad, pad, pad);
+    box->addWidget(bar);
+    layout->addWidget(holder);
+    return holder;
+  };
+  dropNotice_ = new ui::InfoBar(ui::Tone::warning, q(texts::dropBlockedTitle), {}, q(texts::saveNow), [this] {
+    std::weak_ptr<manager::ManagerModel> weak = model_;
+    model_->save([weak] {
+      if (auto model = weak.lock()) model->setDropBlocked(false);
+    });
+  });
+  ui::identify(dropNotice_, ids::dropNotice);
+  dropHolder_ = wrap(dropNotice_);
+  errorBar_ = new ui::InfoBar(ui::Tone::danger, q(texts::operationFailed));
+  ui::identify(errorBar_, ids::errorBar);
+  errorHolder_ = wrap(errorBar_);
+
+  listModel_ = new CommandListModel(this);
+  list_ = new QListView(column);
+  ui::identify(list_, ids::list);
+  list_->setModel(listModel_);
+  list_->setItemDelegate(new CommandRowDelegate(list_));
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list_->setMouseTracking(true);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    auto id = index.data(CommandListModel::IdRole).toLongLong();
+    if (model_->isSelecting())
+      model_->toggle(id);
+    else
+      model_->select(id);
+  });
+  layout->addWidget(list_, 1);
+  emptyText_ = ui::label({}, "text3");
+  emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  emptyText_->setWordWrap(true);
+  const int empty = ui::space("s6");
+  emptyText_->setContentsMargins(empty, empty, empty, empty);
+  ui::identify(emptyText_, ids::emptyText);
+  layout->addWidget(emptyText_, 1);
+  return column;
+}
+
+QWidget* ManagerView::buildBatchBar() {
+  batchBar_ = new QWidget(this);
+  ui::identify(batchBar_, ids::batchBar);
+  batchBar_->setAutoFillBackground(true);
+  QPalette palette = batchBar_->palette();
+  palette.setColor(QPalette::Window, ui::color("surface2"));
+  batchBar_->setPalette(palette);
+  // Two lines: the list column is too narrow for the count and all four actions side by side.
+  auto* lines = new QVBoxLayout(batchBar_);
+  const int pad = ui::space("s3");
+  lines->setContentsMargins(pad, pad, pad, pad);
+  lines->setSpacing(ui::space("s2"));
+  auto* layout = new QHBoxLayout();
+  layout->setSpacing(ui::space("s2"));
+  auto* actions = new QHBoxLayout();
+  actions->setSpacing(ui::space("s2"));
+  lines->addLayout(layout);
+  lines->addLayout(actions);
+  const int height = ui::size("controlH");
+  auto* all = ui::secondaryButton(q(texts::selectAll), height);
+  ui::identify(all, ids::selectAll);
+  connect(all, &QAbstractButton::clicked, this, [this] { model_->toggleSelectAll(); });
+  selectedCount_ = ui::label({}, "text2");
+  layout->addWidget(all);
+  layout->addWidget(selectedCount_);
+  layout->addStretch();
+  auto* enable = ui::secondaryButton(q(texts::enable), height);
+  ui::identify(enable, ids::selectEnable);
+  connect(enable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(true); });
+  auto* disable = ui::secondaryButton(q(texts::disable), height);
+  ui::identify(disable, ids::selectDisable);
+  connect(disable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(false); });
+  auto* category = ui::secondaryButton(q(texts::setCategory), height);
+  ui::identify(category, ids::selectCategory);
+  connect(category, &QAbstractButton::clicked, this, [this] { showCategoryDialog(); });
+  auto* remove = ui::dangerButton(q(texts::deleteSelected));
+  ui::identify(remove, ids::selectDelete);
+  connect(remove, &QAbstractButton::clicked, this, [this] { model_->setConfirmDelete(true); });
+  batchActions_ = {enable, disable, category, remove};
+  for (auto* button : batchActions_) actions->addWidget(button);
+  actions->addStretch();
+  return batchBar_;
+}
+
+void ManagerView::onModelChanged(manager::ManagerProperty property) {
+  using P = manager::ManagerProperty;
+  switch (property) {
+    case P::commands:
+    case P::categories:
+    case P::nav:
+      refreshSidebar();
+      refreshList();
+      break;
+    case P::filter:
+      if (search_->text().toStdString() != model_->filter()) search_->setText(QString::fromStdString(model_->filter()));
+      refreshList();
+      break;
+    case P::isSelecting:
+      refreshToolbar();
+      refreshBatchBar();
+      refreshList();
+      break;
+    case P::selection:
+      refreshBatchBar();
+      refreshList();
+      break;
+    case P::current:
+      refreshList();
+      refreshEditorPane();
+      break;
+    case P::busy:
+      refreshToolbar();
+      refreshBatchBar();
+      break;
+    case P::dropBlocked:
+    case P::error: refreshNotices(); break;
+    case P::pending:
+      if (model_->pending()) showPendingPrompt();
+      break;
+    case P::confirmDelete:
+      if (model_->confirmDelete()) showDeleteSelection();
+      break;
+    case P::accountEntry:
+    case P::accountEntryHidden: refreshAccount(); break;
+    default: break;
+  }
+}
+
+void ManagerView::refreshToolbar() {
+  selectToggle_->setText(q(model_->isSelecting() ? texts::doneSelecting : texts::selectMode));
+  export_->setEnabled(!model_->busy());
+}
+
+void ManagerView::refreshSidebar() {
+  while (auto* item = navLayout_->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  const auto& commands = model_->commands();
+  const auto& nav = model_->nav();
+  auto add = [&](const QIcon& icon, const QString& title, int count, bool selected, const QString& identifier,
+                 manager::ManagerNav target) {
+    auto* entry = new NavEntry(icon, title, count, selected, navHost_);
+    ui::identify(entry, identifier);
+    connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
+    navLayout_->addWidget(entry);
+    entry->show();
+  };
+  const int disabled = static_cast<int>(std::count_if(commands.begin(), commands.end(), [](const auto& c) { return !c.enabled; }));
+  add(style()->standardIcon(QStyle::SP_FileDialogListView), q(texts::navAll), static_cast<int>(commands.size()),
+      nav.kind == manager::ManagerNav::Kind::all, q(ids::navAll), manager::ManagerNav::all());
+  add(style()->standardIcon(QStyle::SP_MediaPause), q(texts::navDisabled), disabled,
+      nav.kind == manager::ManagerNav::Kind::disabled, q(ids::navDisabled), manager::ManagerNav::disabled());
+  const auto& categories = model_->categories();
+  if (categories.empty()) return;
+  auto* header = ui::label(q(texts::navCategories), "text3", "caption", QFont::DemiBold);
+  header->setContentsMargins(ui::space("s2"), ui::space("s3"), ui::space("s2"), 0);
+  navLayout_->addWidget(header);
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    const auto& name = categories[i];
+    int count = static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.category == name; }));
+    add(style()->standardIcon(QStyle::SP_DirIcon), QString::fromStdString(name), count,
+        nav == manager::ManagerNav::category(name), q(ids::navCategoryPrefix) + QString::number(i),
+        manager::ManagerNav::category(name));
+  }
+}
+
+void ManagerView::refreshList() {
+  auto visible = model_->visibleCommands();
+  const bool empty = visible.empty();
+  listModel_->setRows(std::move(visible));
+  listModel_->setMarks(model_->isSelecting(), model_->selection(), model_->current());
+  list_->setVisible(!empty);
+  emptyText_->setVisible(empty);
+  emptyText_->setText(q(model_->filter().empty() ? texts::emptyLibrary : texts::noMatch));
+}
+
+void ManagerView::refreshNotices() {
+  dropHolder_->setVisible(model_->dropBlocked());
+  const auto& error = model_->error();
+  errorHolder_->setVisible(error.has_value());
+  if (error) {
+    errorBar_->setMessage(QString::fromStdString(*error));
+    errorBar_->setAccessibleDescription(QString::fromStdString(*error));
+  }
+}
+
+void ManagerView::refreshBatchBar() {
+  batchBar_->setVisible(model_->isSelecting());
+  batchBar_->setEnabled(!model_->busy());
+  selectedCount_->setText(q(texts::selectedPrefix) + QString::number(model_->selection().size()) +
+                          q(texts::selectedSuffix));
+  for (auto* button : batchActions_) button->setEnabled(!model_->selection().empty());
+}
+
+void ManagerView::refreshEditorPane() {
+  editorStack_->setCurrentIndex(model_->current() ? 1 : 0);
+  editor_->refresh();
+}
+
+void ManagerView::refreshAccount() {
+  while (auto* item = accountLayout_->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  const auto& entry = model_->accountEntry();
+  const bool shown = entry && !model_->accountEntryHidden();
+  accountHost_->setVisible(shown);
+  if (!shown) return;
+  accountLayout_->addWidget(divider(QFrame::HLine));
+  auto* line = new AccountLine(*entry, accountHost_);
+  connect(line, &QAbstractButton::clicked, this, [this] {
+    if (model_->openAccount) model_->openAccount();
+  });
+  accountLayout_->addWidget(line);
+  line->show();
+}
+
+void ManagerView::importFile() {
+  if (!chooseImportFile_) return;
+  auto path = chooseImportFile_();
+  if (!path) return;
+  std::optional<EngineError> failure;
+  if (model_->openImport) failure = model_->openImport(*path);
+  model_->setError(failure ? std::optional<std::string>(failure->message) : std::nullopt);
+}
+
+void ManagerView::setDropCount(int count) {
+  dropCount_ = count;
+  overlay_->setGeometry(rect());
+  overlay_->setCount(count);
+}
+
+void ManagerView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  int files = 0;
+  for (const auto& url : event->mimeData()->urls()) files += url.isLocalFile() ? 1 : 0;
+  if (files == 0) return;
+  setDropCount(std::max(files, 1));
+  event->acceptProposedAction();
+}
+
+void ManagerView::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void ManagerView::dragLeaveEvent(QDragLeaveEvent*) { setDropCount(0); }
+
+void ManagerView::dropEvent(QDropEvent* event) {
+  setDropCount(0);
+  std::vector<std::string> paths;
+  for (const auto& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  model_->handleDrop(paths);
+}
+
+void ManagerView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  overlay_->setGeometry(rect());
+}
+
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,76 @@
+#include "quorvel_app/manager_views/quick_editor_view.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "draft_fields.hpp"
+#include "kit_bridge.hpp"
+#include "quorvel_app/manager_views/manager_view_texts.hpp"
+
+namespace quorvel_app::manager_views {
+
+namespace {
+constexpr int windowMinWidth = 520;
+constexpr int windowMinHeight = 360;
+}  // namespace
+
+QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> model,
+                                 std::function<void(const std::string&)> onSaved, std::function<void()> onCancel,
+                                 QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), onSaved_(std::move(onSaved)), onCancel_(std::move(onCancel)) {
+  setMinimumSize(windowMinWidth, windowMinHeight);
+  auto* layout = new QVBoxLayout(this);
+  const int pad = ui::space("s5");
+  layout->setContentsMargins(pad, pad, pad, pad);
+  layout->setSpacing(ui::space("s3"));
+  // The window grows rather than letting rows overlap when a kind needs more room.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+  error_ = new ui::InfoBar(ui::Tone::danger, QString::fromUtf8(texts::notSavedTitle), {}, {}, {}, this);
+  ui::identify(error_, ids::quickError);
+  layout->addWidget(error_);
+  fields_ = new DraftFields(DraftFields::Mode::quick, *model_, this);
+  layout->addWidget(fields_);
+  layout->addStretch();
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  auto* cancel = ui::secondaryButton(QString::fromUtf8(texts::cancel), ui::size("controlH"));
+  ui::identify(cancel, ids::quickCancel);
+  cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(cancel, &QAbstractButton::clicked, this, [this] {
+    if (onCancel_) onCancel_();
+  });
+  save_ = ui::primaryButton(QString::fromUtf8(texts::save));
+  ui::identify(save_, ids::quickSave);
+  connect(save_, &QAbstractButton::clicked, this, [this] {
+    if (save_->isEnabled()) model_->save(onSaved_);
+  });
+  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, save_, &QAbstractButton::click);
+  }
+  buttons->addWidget(cancel);
+  buttons->addWidget(save_);
+  layout->addLayout(buttons);
+
+  token_ = model_->observe([this](manager::QuickEditorProperty) { refresh(); });
+  refresh();
+}
+
+QuickEditorView::~QuickEditorView() { model_->unobserve(token_); }
+
+void QuickEditorView::refresh() {
+  const auto& error = model_->error();
+  error_->setVisible(error.has_value());
+  if (error) {
+    error_->setMessage(QString::fromStdString(*error));
+    error_->setAccessibleDescription(QString::fromStdString(*error));
+  }
+  fields_->refresh();
+  save_->setEnabled(model_->draft().has_value() && !model_->saving());
+}
+
+}  // namespace quorvel_app::manager_views

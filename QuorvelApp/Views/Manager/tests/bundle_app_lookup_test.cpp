@@ -1,0 +1,56 @@
+#include "quorvel_app/manager_views/bundle_app_lookup.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace quorvel_app::manager_views {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BundleAppLookupTest : public ::testing::Test {
+ protected:
+  BundleAppLookupTest() : root(fs::temp_directory_path() / ("quorvel-bundles-" + std::to_string(::getpid()))) {
+    fs::remove_all(root);
+    bundle("Editor.app", "com.example.Editor");
+    bundle("Utilities/Term.app", "com.example.T&amp;rm");
+    fs::create_directories(root / "Broken.app" / "Contents");
+  }
+  ~BundleAppLookupTest() override { fs::remove_all(root); }
+
+  void bundle(const std::string& relative, const std::string& identifier) {
+    fs::create_directories(root / relative / "Contents");
+    std::ofstream(root / relative / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>\n  <key>CFBundleName</key><string>X</string>\n"
+        << "  <key>CFBundleIdentifier</key>\n  <string>" << identifier << "</string>\n</dict></plist>\n";
+  }
+
+  fs::path root;
+};
+
+TEST_F(BundleAppLookupTest, ReadsIdentifiersAndFindsBundlesByThem) {
+  BundleAppLookup lookup({root});
+  EXPECT_EQ(lookup.bundleIdentifier((root / "Editor.app").string()), "com.example.Editor");
+  EXPECT_EQ(lookup.bundleIdentifier((root / "Broken.app").string()), std::nullopt);
+  EXPECT_EQ(lookup.bundleIdentifier((root / "Missing.app").string()), std::nullopt);
+  EXPECT_EQ(lookup.applicationPath("com.example.T&rm"), (root / "Utilities" / "Term.app").string());
+  EXPECT_EQ(lookup.applicationPath("com.example.None"), std::nullopt);
+  EXPECT_EQ(lookup.applicationPath(""), std::nullopt);
+  EXPECT_EQ(lookup.displayName("/Applications/Safari.app/"), "Safari");
+  EXPECT_EQ(lookup.displayName("/tmp/notes.txt"), "notes.txt");
+}
+
+TEST(BundleIdentifierInPlist, NeedsTheStringRightAfterTheKey) {
+  EXPECT_EQ(bundleIdentifierInPlist("<key>CFBundleIdentifier</key><string>a.b</string>"), "a.b");
+  EXPECT_EQ(bundleIdentifierInPlist("<key>CFBundleIdentifier</key><integer>1</integer><string>x</string>"),
+            std::nullopt);
+  EXPECT_EQ(bundleIdentifierInPlist("<key>CFBundleIdentifier</key><string></string>"), std::nullopt);
+  EXPECT_EQ(bundleIdentifierInPlist("bplist00"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,193 @@
+#include "quorvel_app/manager_views/manager_view.hpp"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+
+#include "screenshot.hpp"
+#include "support/view_fixture.hpp"
+
+namespace quorvel_app::manager_views {
+namespace {
+
+using nlohmann::json;
+
+class ManagerViewTest : public testing::ViewFixture {
+ protected:
+  std::unique_ptr<ManagerView> open() {
+    model = manager::ManagerModel::make(services());
+    auto view = std::make_unique<ManagerView>(model, [this] { return importChoice; });
+    view->resize(1000, 640);
+    view->show();
+    settle();
+    return view;
+  }
+  void clickRow(ManagerView& view, int row) {
+    auto* list = find<QListView>(view, "manager.list");
+    auto rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+  }
+  QMessageBox* dialog(ManagerView& view) {
+    for (auto* box : view.findChildren<QMessageBox*>())
+      if (box->isVisible()) return box;
+    return nullptr;
+  }
+  std::shared_ptr<manager::ManagerModel> model;
+  std::optional<std::string> importChoice;
+};
+
+TEST_F(ManagerViewTest, OpensOnTheLibraryAndSavesAnEditedRow) {
+  scriptLibrary();
+  fake.replyData("commands.save", {{"command", command(2, "dl", "path", "~/Downloads", "下载文件夹")}});
+  auto view = open();
+  auto* list = find<QListView>(*view, "manager.list");
+  ASSERT_EQ(list->model()->rowCount(), 4);
+  EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "1|gh");
+  EXPECT_EQ(list->model()->index(3, 0).data(Qt::UserRole + 2).toString(), "manager.list.row.3");
+  EXPECT_TRUE(find<QWidget>(*view, "manager.nav.category.1"));
+  EXPECT_TRUE(find<QWidget>(*view, "manager.account")->isVisible());
+
+  clickRow(*view, 1);
+  EXPECT_EQ(model->current(), std::optional<std::int64_t>(2));
+  auto* save = find<QAbstractButton>(*view, "manager.editor.save");
+  auto* discard = find<QAbstractButton>(*view, "manager.editor.discard");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.unsaved")->isVisible());
+  testing::typeText(find<QLineEdit>(*view, "manager.editor.title"), "文件夹");
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(discard->isEnabled());
+  EXPECT_TRUE(find<QWidget>(*view, "manager.editor.unsaved")->isVisible());
+  testing::screenshot(*view, "manager-editing");
+  QTest::mouseClick(save, Qt::LeftButton);
+  settle();
+  auto sent = fake.callsOf("commands.save").at(0).paramsJson()["command"];
+  EXPECT_EQ(sent["id"], 2);
+  EXPECT_EQ(sent["title"], "下载文件夹");
+  EXPECT_EQ(model->toast().message(), "已保存“dl”");
+  EXPECT_TRUE(find<QWidget>(*view, "manager.toast")->isVisible());
+}
+
+TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {
+  scriptLibrary();
+  auto view = open();
+  clickRow(*view, 0);
+  QTest::keyClicks(find<QLineEdit>(*view, "manager.editor.alias"), "x");
+  clickRow(*view, 1);
+  auto* prompt = dialog(*view);
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->text(), "要保存对这条命令的修改吗？");
+  testing::screenshot(*prompt, "manager-unsaved-prompt");
+  QTest::mouseClick(find<QAbstractButton>(*prompt, "manager.confirm.secondary"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(model->current(), std::optional<std::int64_t>(2));
+  EXPECT_FALSE(model->pending());
+}
+
+TEST_F(ManagerViewTest, SelectionModeAndABatch) {
+  scriptLibrary();
+  fake.replyData("commands.set_enabled", {{"count", 2}});
+  auto view = open();
+  auto* bar = find<QWidget>(*view, "manager.select.bar");
+  EXPECT_FALSE(bar->isVisible());
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.toggle"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(find<QAbstractButton>(*view, "manager.select.toggle")->text(), "完成");
+  EXPECT_FALSE(find<QAbstractButton>(*view, "manager.select.disable")->isEnabled());
+  EXPECT_TRUE(find<QAbstractButton>(*view, "manager.select.all")->isEnabled());
+  clickRow(*view, 0);
+  clickRow(*view, 2);
+  EXPECT_EQ(model->selection(), (std::set<std::int64_t>{1, 3}));
+  EXPECT_FALSE(model->current());  // rows toggle instead of opening
+  testing::screenshot(*view, "manager-selecting");
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.disable"), Qt::LeftButton);
+  EXPECT_FALSE(bar->isEnabled());
+  EXPECT_FALSE(find<QAbstractButton>(*view, "manager.export")->isEnabled());
+  settle();
+  EXPECT_EQ(fake.callsOf("commands.set_enabled").at(0).paramsJson(),
+            json({{"items", {{1, 1}, {3, 1}}}, {"enabled", false}}));
+  EXPECT_EQ(model->toast().message(), "已停用 2 条命令");
+  EXPECT_TRUE(bar->isEnabled());
+}
+
+TEST_F(ManagerViewTest, EmptyTextsFollowTheSearch) {
+  auto view = open();
+  auto* empty = find<QLabel>(*view, "manager.list.empty");
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->text(), "还没有命令。在启动器里按 ⌘N 新建一条。");
+  testing::screenshot(*view, "manager-empty");
+  QTest::keyClicks(find<QLineEdit>(*view, "manager.search"), "zz");
+  EXPECT_EQ(model->filter(), "zz");
+  EXPECT_EQ(empty->text(), "没有匹配的命令");
+}
+
+TEST_F(ManagerViewTest, ImportReportsTheReviewFailure) {
+  auto view = open();
+  model->openImport = [](const std::string&) {
+    return std::optional<EngineError>(EngineError{"invalid_argument", "不是 Quorvel 的导出文件", std::nullopt, {}});
+  };
+  importChoice = "/tmp/commands.json";
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.import"), Qt::LeftButton);
+  EXPECT_EQ(model->error(), "不是 Quorvel 的导出文件");
+  EXPECT_TRUE(find<QWidget>(*view, "manager.error")->isVisible());
+  model->openImport = [](const std::string&) { return std::optional<EngineError>(); };
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.import"), Qt::LeftButton);
+  EXPECT_FALSE(model->error());
+}
+
+TEST_F(ManagerViewTest, NewCommandThroughTheEditor) {
+  scriptLibrary();
+  fake.replyData("commands.save", {{"command", command(9, "tmp", "path", "/tmp")}});
+  auto view = open();
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.new"), Qt::LeftButton);
+  EXPECT_EQ(model->current(), std::optional<std::int64_t>(0));
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.delete")->isVisible());
+  EXPECT_TRUE(find<QAbstractButton>(*view, "manager.editor.save")->isEnabled());
+  QTest::keyClicks(find<QLineEdit>(*view, "manager.editor.alias"), "tmp");
+  QTest::keyClicks(find<QLineEdit>(*view, "manager.editor.target"), "/tmp");
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.save"), Qt::LeftButton);
+  settle();
+  auto sent = fake.callsOf("commands.save").at(0).paramsJson()["command"];
+  EXPECT_EQ(sent["id"], 0);
+  EXPECT_EQ(sent["alias"], "tmp");
+  EXPECT_EQ(sent["target"], "/tmp");
+  EXPECT_EQ(model->current(), std::optional<std::int64_t>(9));
+}
+
+TEST_F(ManagerViewTest, DroppedFilesGoToTheReview) {
+  auto view = open();
+  std::vector<std::string> reviewed;
+  model->openReview = [&](const std::vector<std::string>& paths) {
+    reviewed = paths;
+    return std::optional<EngineError>();
+  };
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.get(), &enter);
+  auto* overlay = find<QWidget>(*view, "manager.dropOverlay");
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->accessibleDescription(), "松开鼠标，添加 2 个项目");
+  testing::screenshot(*view, "manager-drop");
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.get(), &drop);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(reviewed, (std::vector<std::string>{"/tmp/a.txt", "/tmp/b"}));
+
+  QMimeData text;
+  text.setText("plain");
+  QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.get(), &textEnter);
+  EXPECT_FALSE(textEnter.isAccepted());
+  EXPECT_FALSE(overlay->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvel_app::manager_views

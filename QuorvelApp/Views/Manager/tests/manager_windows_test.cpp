@@ -1,0 +1,103 @@
+#include "quorvel_app/manager_views/manager_windows.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "quorvel_app/shell_views/window_registry.hpp"
+#include "support/view_fixture.hpp"
+
+namespace quorvel_app::manager_views {
+namespace {
+
+class ManagerWindowsTest : public testing::ViewFixture {
+ protected:
+  ManagerWindowsTest() {
+    router = std::make_shared<WindowRouter>(engine, *mainQueue);
+    registry = std::make_shared<shell_views::WindowRegistry>();
+    auto editors = services();
+    registry->setBuilder(AppWindow::manager, [editors](const WindowRequest&, WindowRouter& r) {
+      return makeManagerWindow(r, editors, {});
+    });
+    registry->setBuilder(AppWindow::quickEditor, [editors](const WindowRequest& request, WindowRouter& r) {
+      return makeQuickEditorWindow(request, r, editors);
+    });
+    router->setFactory(registry);
+    router->onCommandSaved = [this](const std::string& alias) { saved.push_back(alias); };
+  }
+  QWidget* windowNamed(const char* name) {
+    for (auto* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == name && widget->isVisible()) return widget;
+    return nullptr;
+  }
+
+  std::shared_ptr<WindowRouter> router;
+  std::shared_ptr<shell_views::WindowRegistry> registry;
+  std::vector<std::string> saved;
+};
+
+TEST_F(ManagerWindowsTest, ManagerWindowAsksBeforeClosingWithUnsavedEdits) {
+  scriptLibrary();
+  router->show(AppWindow::manager);
+  settle();
+  auto* window = windowNamed("manager.window");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->windowTitle(), "命令管理器");
+  auto* list = window->findChild<QWidget*>("manager.list");
+  ASSERT_TRUE(list);
+
+  router->window(AppWindow::manager)->performClose();  // clean: closes
+  settle();
+  EXPECT_FALSE(router->isOpen(AppWindow::manager));
+
+  router->show(AppWindow::manager);
+  settle();
+  window = windowNamed("manager.window");
+  ASSERT_TRUE(window);
+  QTest::mouseClick(window->findChild<QAbstractButton*>("manager.new"), Qt::LeftButton);
+  QTest::keyClicks(window->findChild<QLineEdit*>("manager.editor.alias"), "x");
+  router->window(AppWindow::manager)->performClose();
+  settle();
+  EXPECT_TRUE(router->isOpen(AppWindow::manager));
+  QMessageBox* prompt = nullptr;
+  for (auto* box : window->findChildren<QMessageBox*>())
+    if (box->isVisible()) prompt = box;
+  ASSERT_TRUE(prompt);
+  QTest::mouseClick(prompt->findChild<QAbstractButton*>("manager.confirm.secondary"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(router->isOpen(AppWindow::manager));
+}
+
+TEST_F(ManagerWindowsTest, QuickEditorSavesAndReportsTheAlias) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  fake.replyData("commands.save", {{"command", command(5, "dl", "path", "~/Downloads")}});
+  router->show(AppWindow::quickEditor, QuickEditorRequest::alias("path:/tmp"));
+  settle();
+  auto* window = windowNamed("quickEditor.window");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->windowTitle(), "新建命令");
+  EXPECT_EQ(fake.callsOf("commands.draft_for_item").at(0).paramsJson(), nlohmann::json({{"key", "path:/tmp"}}));
+  QTest::keyClicks(window->findChild<QLineEdit*>("quickEditor.alias"), "dl");
+  QTest::mouseClick(window->findChild<QAbstractButton*>("quickEditor.save"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(saved, std::vector<std::string>{"dl"});
+  EXPECT_FALSE(router->isOpen(AppWindow::quickEditor));
+}
+
+TEST_F(ManagerWindowsTest, QuickEditorForAnExistingCommandIsTitledEdit) {
+  scriptLibrary();
+  router->show(AppWindow::quickEditor, QuickEditorRequest::edit(3));
+  settle();
+  auto* window = windowNamed("quickEditor.window");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->windowTitle(), "编辑命令");
+  QTest::mouseClick(window->findChild<QAbstractButton*>("quickEditor.cancel"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(router->isOpen(AppWindow::quickEditor));
+  EXPECT_TRUE(fake.callsOf("commands.save").empty());
+}
+
+}  // namespace
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,102 @@
+#include "quorvel_app/manager_views/quick_editor_view.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+
+#include "screenshot.hpp"
+#include "support/view_fixture.hpp"
+
+namespace quorvel_app::manager_views {
+namespace {
+
+using nlohmann::json;
+
+class QuickEditorViewTest : public testing::ViewFixture {
+ protected:
+  std::unique_ptr<QuickEditorView> open(const QuickEditorRequest& request) {
+    auto model = manager::QuickEditorModel::make(services());
+    model->load(request);
+    auto view = std::make_unique<QuickEditorView>(
+        model, [this](const std::string& alias) { saved.push_back(alias); }, [this] { ++cancelled; });
+    view->resize(520, 360);
+    view->show();
+    QApplication::processEvents();
+    return view;
+  }
+  std::vector<std::string> saved;
+  int cancelled = 0;
+};
+
+TEST_F(QuickEditorViewTest, TypeAndSaveThroughTheForm) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  fake.replyData("commands.save", {{"command", command(8, "dl", "path", "~/Downloads")}});
+  auto view = open(QuickEditorRequest::newCommand(""));
+  QTest::keyClicks(find<QLineEdit>(*view, "quickEditor.alias"), " dl");
+  testing::typeText(find<QLineEdit>(*view, "quickEditor.title"), "下载");
+  QTest::keyClicks(find<QLineEdit>(*view, "quickEditor.target"), "~/Downloads");
+  testing::screenshot(*view, "quick-editor");
+  auto* save = find<QAbstractButton>(*view, "quickEditor.save");
+  ASSERT_TRUE(save->isEnabled());
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(save->isEnabled());  // while saving
+  settle();
+  auto sent = fake.callsOf("commands.save").at(0).paramsJson()["command"];
+  EXPECT_EQ(sent["alias"], "dl");
+  EXPECT_EQ(sent["title"], "下载");
+  EXPECT_EQ(sent["target"], "~/Downloads");
+  EXPECT_EQ(saved, std::vector<std::string>{"dl"});
+}
+
+TEST_F(QuickEditorViewTest, LoadErrorShowsOnlyTheBarAndCancel) {
+  fake.replyError("commands.get", "not_found", "这条命令已不存在");
+  auto view = open(QuickEditorRequest::edit(4));
+  auto* error = find<QWidget>(*view, "quickEditor.error");
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->accessibleDescription(), "这条命令已不存在");
+  EXPECT_FALSE(find<QWidget>(*view, "quickEditor.alias")->isVisible());
+  EXPECT_FALSE(find<QAbstractButton>(*view, "quickEditor.save")->isEnabled());
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.cancel"), Qt::LeftButton);
+  EXPECT_EQ(cancelled, 1);
+  testing::screenshot(*view, "quick-editor-error");
+}
+
+TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
+  fake.replyData("commands.draft_for_item", command(0, "", "program", "/usr/bin/env"));
+  auto view = open(QuickEditorRequest::newCommand(""));
+  auto visible = [&](const char* id) { return find<QWidget>(*view, id)->isVisible(); };
+  EXPECT_TRUE(visible("quickEditor.args"));
+  EXPECT_TRUE(visible("quickEditor.pickTarget"));
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.terminal"), Qt::LeftButton);
+  EXPECT_TRUE(visible("quickEditor.script"));
+  EXPECT_TRUE(visible("quickEditor.terminal"));
+  EXPECT_FALSE(visible("quickEditor.target"));
+  EXPECT_FALSE(visible("quickEditor.args"));
+  QTest::keyClicks(find<QPlainTextEdit>(*view, "quickEditor.script"), "ls -la");
+  EXPECT_EQ(view->model().draft()->script(), "ls -la");
+  EXPECT_EQ(view->model().draft()->terminalBundleId(), "com.apple.Terminal");
+  testing::screenshot(*view, "quick-editor-terminal");
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.url"), Qt::LeftButton);
+  EXPECT_TRUE(visible("quickEditor.target"));
+  EXPECT_FALSE(visible("quickEditor.pickTarget"));
+  EXPECT_EQ(find<QLineEdit>(*view, "quickEditor.target")->placeholderText(), "https://");
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.open_with"), Qt::LeftButton);
+  EXPECT_TRUE(visible("quickEditor.openWithApp"));
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.pickOpenWithApp"), Qt::LeftButton);
+  apps->install("com.example.Editor", "/Applications/Editor.app");
+  picker->choose("/Applications/Editor.app");
+  EXPECT_EQ(find<QWidget>(*view, "quickEditor.openWithApp")->accessibleDescription(), "com.example.Editor");
+}
+
+TEST_F(QuickEditorViewTest, NamesFromOutsideStayPlainText) {
+  fake.replyData("commands.get", command(4, "<b>x</b>", "open_with", "/tmp/a"));
+  auto view = open(QuickEditorRequest::edit(4));
+  for (auto* label : view->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace quorvel_app::manager_views

@@ -1,0 +1,42 @@
+#pragma once
+// A vertical list of fixed-height rows where only the rows in view have widgets: a few row widgets
+// are made and re-bound to whichever rows the scroll position shows, so a list of 10,000 rows opens
+// and filters as fast as one of 20.
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <vector>
+
+namespace quorvel_app::review_views {
+
+class VirtualRowList : public QAbstractScrollArea {
+public:
+    using Make = std::function<QWidget*(QWidget* parent)>;
+    using Bind = std::function<void(QWidget* row, int index)>;
+
+    VirtualRowList(int rowHeight, Make make, Bind bind, QWidget* parent = nullptr);
+
+    // The number of rows changed or their contents did: re-binds the rows in view.
+    void setCount(int count);
+    int count() const { return count_; }
+    // Scrolls so that a row is in view.
+    void ensureVisible(int index);
+    // The widgets in use, top to bottom (for tests and accessibility).
+    std::vector<QWidget*> visibleRows() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void relayout();
+
+    int rowHeight_;
+    Make make_;
+    Bind bind_;
+    int count_ = 0;
+    std::vector<QWidget*> pool_;
+};
+
+}  // namespace quorvel_app::review_views

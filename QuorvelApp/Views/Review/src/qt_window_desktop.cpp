@@ -1,0 +1,66 @@
+#include "quorvel_app/review_views/qt_window_desktop.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "quorvel_app/review/data_transfer.hpp"
+#include "quorvel_app/review/review_texts.hpp"
+
+namespace quorvel_app::review_views {
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::optional<std::string> chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtWindowDesktop::chooseImportFile() {
+    // JSON exports and database copies, one file; folders are not offered.
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), qs(review::texts::importPanelMessage),
+                                               QDir::homePath(), QStringLiteral("Quorvel (*.json *.db)")));
+}
+
+std::optional<std::string> QtWindowDesktop::chooseFolder(const std::string& message) {
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), qs(message), QDir::homePath()));
+}
+
+std::optional<std::string> QtWindowDesktop::chooseApplication() {
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QStringLiteral("/usr/share/applications"),
+                                               QStringLiteral("Applications (*.desktop *.app)")));
+}
+
+void QtWindowDesktop::revealFolder(const std::string& path) {
+    // The file manager's own "show this item" call selects the folder; without one, open its parent.
+    const QString url = QUrl::fromLocalFile(qs(path)).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{url} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(review::parentFolder(path))));
+}
+
+void QtWindowDesktop::openFolder(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+}
+
+bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::StrictMode)); }
+
+void QtWindowDesktop::copyText(const std::string& text) {
+    if (auto* clipboard = QApplication::clipboard()) clipboard->setText(qs(text));
+}
+
+}  // namespace quorvel_app::review_views

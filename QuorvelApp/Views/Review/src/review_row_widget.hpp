@@ -1,0 +1,43 @@
+#pragma once
+// One row of the review list: checkbox, alias badge, title, subtitle, status badge and, for a
+// conflict, the chosen resolution. Re-bound to whichever row the scroll position shows.
+
+#include <QWidget>
+
+#include <functional>
+
+#include "quorvel_app/review/review_row.hpp"
+
+class QCheckBox;
+class QLabel;
+
+namespace quorvel_app::review_views {
+
+class ReviewRowWidget : public QWidget {
+public:
+    ReviewRowWidget(std::function<void(std::int64_t, bool)> onChecked, std::function<void(std::int64_t)> onSelect,
+                    QWidget* parent);
+    void bind(const review::ReviewRow& row, bool current);
+    std::int64_t key() const { return key_; }
+
+    // The height every row takes: paddings and the two text lines.
+    static int rowHeight();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void(std::int64_t, bool)> onChecked_;
+    std::function<void(std::int64_t)> onSelect_;
+    std::int64_t key_ = 0;
+    bool binding_ = false;
+    QCheckBox* check_ = nullptr;
+    QWidget* button_ = nullptr;
+    QLabel* alias_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* resolution_ = nullptr;
+};
+
+}  // namespace quorvel_app::review_views

@@ -1,0 +1,288 @@
+#include "quorvel_app/review_views/review_view.hpp"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "quorvel_app/review/review_texts.hpp"
+#include "quorvel_app/review_views/review_detail.hpp"
+#include "quorvel_app/review_views/virtual_row_list.hpp"
+#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/shell/copy.hpp"
+#include "review_row_widget.hpp"
+
+namespace quorvel_app::review_views {
+namespace ws = window_style;
+namespace tx = review::texts;
+using review::ReviewField;
+using review::ReviewFilter;
+
+namespace {
+
+std::string_view filterTitle(ReviewFilter filter) {
+    switch (filter) {
+        case ReviewFilter::all: return tx::filterAll;
+        case ReviewFilter::ready: return tx::filterReady;
+        case ReviewFilter::conflict: return tx::filterConflict;
+        case ReviewFilter::blocked: return tx::filterBlocked;
+    }
+    return tx::filterAll;
+}
+
+}  // namespace
+
+ReviewView::ReviewView(std::shared_ptr<review::ReviewModel> model, std::function<void(std::int64_t)> onApplied,
+                       std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), onApplied_(std::move(onApplied)), onCancel_(std::move(onCancel)) {
+    setMinimumSize(960, 620);
+    build();
+    connection_ = model_->changed.connect([this](ReviewField field) { changed(field); });
+    refreshFilters();
+    refreshList();
+    refreshDetail();
+    refreshBottom();
+}
+
+ReviewView::~ReviewView() { model_->changed.disconnect(connection_); }
+
+void ReviewView::build() {
+    auto* root = new QVBoxLayout(this);
+    root->setSpacing(0);
+    root->setContentsMargins(0, 0, 0, 0);
+    const int s2 = ws::space("s2"), s3 = ws::space("s3");
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(s3);
+    header->setContentsMargins(s3, s3, s3, s3);
+    source_ = ws::label(QString(), "section", QFont::DemiBold);
+    ws::identify(source_, "review.source");
+    header->addWidget(source_);
+    header->addStretch();
+    mode_ = ws::choiceBar("review.mode", {{"merge", ws::qs(tx::modeMerge)}, {"replace_all", ws::qs(tx::modeReplaceAll)}},
+                          model_->mode(), [this](const std::string& mode) { model_->setMode(mode); });
+    header->addWidget(mode_);
+    root->addLayout(header);
+    root->addWidget(ws::divider(Qt::Horizontal));
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    auto* listPane = new QVBoxLayout;
+    listPane->setSpacing(0);
+    auto* filterBar = new QHBoxLayout;
+    filterBar->setSpacing(s2);
+    filterBar->setContentsMargins(s3, s3, s3, s3);
+    for (ReviewFilter filter : review::kReviewFilters) {
+        auto* button = new QPushButton(this);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        ws::identify(button, "review.filter." + std::string(review::rawValue(filter)));
+        QObject::connect(button, &QPushButton::clicked, this, [this, filter] { model_->setFilter(filter); });
+        filters_.push_back(button);
+        filterBar->addWidget(button);
+    }
+    filterBar->addStretch();
+    search_ = ws::textField(ws::qs(tx::search));
+    search_->setAccessibleName(ws::qs(tx::search));
+    search_->setObjectName(QStringLiteral("review.search"));
+    search_->setMaximumWidth(200);
+    QObject::connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setSearch(text.toStdString()); });
+    filterBar->addWidget(search_);
+    listPane->addLayout(filterBar);
+
+    auto* batch = new QHBoxLayout;
+    batch->setSpacing(s2);
+    batch->setContentsMargins(s3, 0, s3, s2);
+    const int controlH = ws::size("controlH");
+    auto addButton = [&](std::string_view title, std::string_view id, std::function<void()> action) {
+        QPushButton* button = ws::secondaryButton(ws::qs(title), controlH);
+        ws::identify(button, id);
+        QObject::connect(button, &QPushButton::clicked, this, std::move(action));
+        batch->addWidget(button);
+    };
+    addButton(tx::selectAll, "review.selectAll", [this] { model_->toggleAllListed(); });
+    batch->addStretch();
+    batch->addWidget(ws::label(ws::qs(tx::batchLabel), "body", QFont::Normal, "text3"));
+    addButton(tx::skip, "review.batch.skip", [this] { model_->setResolutionForChecked("skip"); });
+    addButton(tx::overwrite, "review.batch.overwrite", [this] { model_->setResolutionForChecked("overwrite"); });
+    addButton(tx::keepBoth, "review.batch.keepBoth", [this] { model_->setResolutionForChecked("keep_both"); });
+    addButton(tx::removeFromList, "review.batch.remove", [this] { model_->removeChecked(); });
+    listPane->addLayout(batch);
+    listPane->addWidget(ws::divider(Qt::Horizontal));
+
+    list_ = new VirtualRowList(
+        ReviewRowWidget::rowHeight(),
+        [this](QWidget* parent) -> QWidget* {
+            return new ReviewRowWidget([this](std::int64_t key, bool on) { model_->setChecked({key}, on); },
+                                       [this](std::int64_t key) { model_->setCurrent(key); }, parent);
+        },
+        [this](QWidget* row, int index) {
+            const review::ReviewRow& r = model_->rows().at(listed_.at(static_cast<std::size_t>(index)));
+            static_cast<ReviewRowWidget*>(row)->bind(r, model_->current() == r.key);
+        },
+        this);
+    ws::identify(list_, "review.list");
+    listPane->addWidget(list_, 1);
+    empty_ = ws::label(ws::qs(tx::emptyFilter), "body", QFont::Normal, "text3");
+    empty_->setContentsMargins(ws::space("s6"), ws::space("s6"), ws::space("s6"), ws::space("s6"));
+    empty_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    listPane->addWidget(empty_, 1);
+    auto* listHost = new QWidget(this);
+    listHost->setLayout(listPane);
+    listHost->setMinimumWidth(520);
+    middle->addWidget(listHost, 1);
+    middle->addWidget(ws::divider(Qt::Vertical));
+
+    detailHost_ = new QWidget(this);
+    detailHost_->setFixedWidth(380);
+    auto* detailLayout = new QVBoxLayout(detailHost_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    pickRow_ = ws::label(ws::qs(tx::pickRow), "body", QFont::Normal, "text3");
+    pickRow_->setAlignment(Qt::AlignCenter);
+    detailLayout->addWidget(pickRow_);
+    middle->addWidget(detailHost_);
+    root->addLayout(middle, 1);
+    root->addWidget(ws::divider(Qt::Horizontal));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(s3);
+    bottom->setContentsMargins(s3, s3, s3, s3);
+    error_ = ws::label(QString(), "body", QFont::Normal, "dangerFg");
+    error_->setWordWrap(true);
+    bottom->addWidget(error_);
+    summary_ = ws::label(QString(), "body", QFont::Normal, "text2");
+    summary_->setObjectName(QStringLiteral("review.summary"));
+    bottom->addWidget(summary_);
+    bottom->addStretch();
+    blocked_ = ws::label(QString(), "body", QFont::Normal, "warningFg");
+    blocked_->setWordWrap(true);
+    ws::identify(blocked_, "review.blockedReason");
+    bottom->addWidget(blocked_);
+    QPushButton* cancel = ws::secondaryButton(ws::qs(tx::cancel), controlH);
+    ws::identify(cancel, "review.cancel");
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] {
+        if (onCancel_) onCancel_();
+    });
+    bottom->addWidget(cancel);
+    apply_ = ws::primaryButton(QString());
+    ws::identify(apply_, "review.apply");
+    QObject::connect(apply_, &QPushButton::clicked, this, [this] { requestApply(); });
+    bottom->addWidget(apply_);
+    root->addLayout(bottom);
+}
+
+void ReviewView::changed(ReviewField field) {
+    switch (field) {
+        case ReviewField::rows:
+        case ReviewField::filter:
+        case ReviewField::search:
+            refreshFilters();
+            refreshList();
+            refreshDetail();
+            break;
+        case ReviewField::current:
+            refreshList();
+            refreshDetail();
+            break;
+        case ReviewField::confirmApply:
+            if (model_->confirmApply()) confirm();
+            break;
+        default:
+            break;
+    }
+    refreshBottom();
+}
+
+void ReviewView::refreshFilters() {
+    source_->setText(ws::qs(Copy::sourceLabel(model_->source())));
+    mode_->setVisible(model_->source() == "import_file");
+    mode_->select(model_->mode());
+    for (std::size_t i = 0; i < filters_.size(); ++i) {
+        const ReviewFilter filter = review::kReviewFilters[i];
+        const bool selected = model_->filter() == filter;
+        filters_[i]->setText(ws::qs(std::string(filterTitle(filter)) + " " + std::to_string(model_->count(filter))));
+        filters_[i]->setFont(ws::font("body", selected ? QFont::DemiBold : QFont::Normal));
+        QPalette palette = filters_[i]->palette();
+        palette.setColor(QPalette::ButtonText, ws::color(selected ? "accent" : "text2"));
+        filters_[i]->setPalette(palette);
+    }
+    if (search_->text().toStdString() != model_->search()) search_->setText(ws::qs(model_->search()));
+}
+
+void ReviewView::refreshList() {
+    listed_.clear();
+    const review::ReviewRow* first = model_->rows().data();
+    for (const review::ReviewRow* row : model_->listed()) listed_.push_back(static_cast<std::size_t>(row - first));
+    list_->setVisible(!listed_.empty());
+    empty_->setVisible(listed_.empty());
+    list_->setCount(static_cast<int>(listed_.size()));
+}
+
+void ReviewView::refreshDetail() {
+    const std::optional<std::int64_t> current = model_->current();
+    const review::ReviewRow* row = current ? model_->row(*current) : nullptr;
+    auto discard = [this] {
+        if (!detail_) return;
+        detail_->hide();
+        detail_->deleteLater();  // it may be inside one of its own signals
+        detail_ = nullptr;
+    };
+    if (!row) {
+        discard();
+        pickRow_->show();
+        return;
+    }
+    pickRow_->hide();
+    if (detail_ && detail_->key() == row->key) {
+        detail_->update(*row);
+        return;
+    }
+    discard();  // another row: a fresh detail, unsaved field texts are dropped
+    detail_ = new ReviewDetail(model_, *row, detailHost_);
+    detailHost_->layout()->addWidget(detail_);
+}
+
+void ReviewView::refreshBottom() {
+    const auto& error = model_->error();
+    error_->setVisible(error.has_value());
+    error_->setText(error ? ws::qs(*error) : QString());
+    const auto& s = model_->summary();
+    summary_->setText(ws::qs(Copy::reviewSummary(s.add, s.overwrite, s.keepBoth, s.skip)));
+    summary_->setAccessibleDescription(ws::qs(s.description()));
+    const bool showBlocked = !model_->canApply() && model_->blockedReason().has_value();
+    blocked_->setVisible(showBlocked);
+    blocked_->setText(showBlocked ? ws::qs(*model_->blockedReason()) : QString());
+    apply_->setText(ws::qs(tx::applyTitle(s.written())));
+    apply_->setEnabled(model_->canApply() && !model_->busy());
+}
+
+void ReviewView::requestApply() {
+    if (model_->summary().overwrite > 0 || model_->mode() == "replace_all") {
+        model_->setConfirmApply(true);
+        return;
+    }
+    model_->apply(onApplied_);
+}
+
+void ReviewView::confirm() {
+    if (confirming_) return;
+    confirming_ = true;
+    const bool confirmed =
+        ws::confirm(this, ws::qs(tx::confirmTitle),
+                    ws::qs(model_->mode() == "replace_all" ? tx::confirmReplaceAll : tx::confirmOverwrite),
+                    ws::qs(tx::applyTitle(model_->summary().written())), "review.confirm.primary");
+    confirming_ = false;
+    model_->setConfirmApply(false);  // the dialog was dismissed either way
+    if (confirmed) model_->apply(onApplied_);
+}
+
+void ReviewView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (onCancel_) onCancel_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace quorvel_app::review_views

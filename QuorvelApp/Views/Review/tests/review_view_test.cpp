@@ -1,0 +1,155 @@
+// The scripted engine comes first: Qt's `emit` keyword would otherwise rewrite its emit().
+#include "quorvel_app/shell/testing/fake_engine.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "quorvel_app/shell/testing/manual_work_queue.hpp"
+#include "quorvel_app/review_views/review_view.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_app/review_views/review_detail.hpp"
+#include "quorvel_app/review_views/virtual_row_list.hpp"
+#include "quorvel_app/review_views/window_style.hpp"
+#include "support/screenshots.hpp"
+
+namespace quorvel_app::review_views {
+namespace {
+
+using nlohmann::json;
+
+json row(std::int64_t key, std::string status, std::string alias, std::string title, std::string resolution = "add",
+         json reason = nullptr, json conflict = nullptr) {
+    return {{"key", key},         {"checked", status != "blocked"}, {"status", status},
+            {"reason", reason},   {"resolution", resolution},       {"origin", "commands.json"},
+            {"edited", false},    {"conflict_with", conflict},
+            {"command", {{"alias", alias}, {"title", title}, {"target", "/usr/bin/" + alias}, {"category", "工具"}}}};
+}
+
+json sampleState() {
+    return {{"session", 2},
+            {"source", "import_file"},
+            {"mode", "merge"},
+            {"rows",
+             {row(1, "ready", "chrome", "Google Chrome"), row(2, "warning", "mail", "邮件", "add", "目标路径不存在"),
+              row(3, "conflict", "term", "终端", "overwrite", nullptr,
+                  {{"alias", "term"}, {"title", "旧终端"}, {"target", "/usr/bin/xterm"}}),
+              row(4, "blocked", "", "", "skip", "别名不能为空")}},
+            {"summary", {{"add", 2}, {"overwrite", 1}, {"keep_both", 0}, {"skip", 0}}},
+            {"can_apply", true},
+            {"blocked_reason", nullptr}};
+}
+
+class ReviewViewTest : public ::testing::Test {
+protected:
+    ReviewViewTest() { window_style::setConfirmAnswer(true, [this](const QString& t) { asked.push_back(t); }); }
+    ~ReviewViewTest() override { window_style::setConfirmAnswer(std::nullopt); }
+
+    std::unique_ptr<ReviewView> make(const json& state) {
+        auto model = review::ReviewModel::create(engine, state.dump(), Background::over(work, main));
+        auto view = std::make_unique<ReviewView>(model, [this](std::int64_t n) { applied.push_back(n); },
+                                                 [this] { ++cancelled; });
+        view->resize(960, 620);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+    template <class T>
+    T* find(QWidget& root, const char* name) {
+        return root.findChild<T*>(QString::fromUtf8(name));
+    }
+
+    testing::FakeEngine fake;
+    std::shared_ptr<testing::ManualMainQueue> main = std::make_shared<testing::ManualMainQueue>();
+    std::shared_ptr<testing::ManualWorkQueue> work = std::make_shared<testing::ManualWorkQueue>();
+    std::shared_ptr<const Engine> engine = fake.open(main);
+    std::vector<std::int64_t> applied;
+    std::vector<QString> asked;
+    int cancelled = 0;
+};
+
+TEST_F(ReviewViewTest, ShowsTheSessionAndSavesAScreenshot) {
+    auto view = make(sampleState());
+    EXPECT_EQ(find<QLabel>(*view, "review.source")->text(), QString::fromUtf8("来源：导入文件"));
+    EXPECT_EQ(find<QPushButton>(*view, "review.filter.ready")->text(), QString::fromUtf8("可添加 2"));
+    EXPECT_EQ(find<QPushButton>(*view, "review.filter.blocked")->text(), QString::fromUtf8("已阻止 1"));
+    EXPECT_EQ(find<QLabel>(*view, "review.summary")->accessibleDescription(),
+              QStringLiteral("add=2;overwrite=1;keep_both=0;skip=0"));
+    EXPECT_EQ(find<QPushButton>(*view, "review.apply")->text(), QString::fromUtf8("添加 3 条命令"));
+    EXPECT_NE(find<QWidget>(*view, "review.list.row.3"), nullptr);
+    EXPECT_FALSE(find<QCheckBox>(*view, "review.row.4.checked")->isEnabled());
+    EXPECT_NE(find<QWidget>(*view, "review.detail"), nullptr);
+    testing_support::saveScreenshot(*view, "review-window");
+}
+
+TEST_F(ReviewViewTest, AnOverwriteAsksBeforeApplyingAndMergeWithoutOneDoesNot) {
+    auto view = make(sampleState());
+    fake.replyData("review.apply", {{"inserted", 2}, {"overwritten", 1}});
+    find<QPushButton>(*view, "review.apply")->click();
+    EXPECT_EQ(asked, std::vector<QString>{QString::fromUtf8("确认添加？")});
+    work->runAll();
+    main->runAll();
+    EXPECT_EQ(applied, std::vector<std::int64_t>{3});
+
+    json plain = sampleState();
+    plain["summary"]["overwrite"] = 0;
+    auto second = make(plain);
+    asked.clear();
+    find<QPushButton>(*second, "review.apply")->click();
+    EXPECT_TRUE(asked.empty());
+    work->runAll();  // the apply went out at once
+    main->runAll();
+    EXPECT_EQ(applied.size(), 2u);
+}
+
+TEST_F(ReviewViewTest, TheDetailEditorIsDirtyOnlyWhileATextDiffers) {
+    auto view = make(sampleState());
+    auto* alias = find<QLineEdit>(*view, "review.detail.alias");
+    auto* save = find<QPushButton>(*view, "review.detail.save");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    alias->setText(QStringLiteral("chrome2"));
+    Q_EMIT alias->textEdited(alias->text());
+    EXPECT_TRUE(save->isEnabled());
+    alias->setText(QStringLiteral("chrome"));
+    Q_EMIT alias->textEdited(alias->text());
+    EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(ReviewViewTest, FiltersAndSearchLeaveAnEmptyListNote) {
+    auto view = make(sampleState());
+    view->model()->setSearch("nothing matches");
+    QApplication::processEvents();
+    EXPECT_FALSE(view->list()->isVisible());
+    EXPECT_NE(view->detail(), nullptr);  // the current row still shows its detail
+}
+
+TEST_F(ReviewViewTest, AnEqualNewRowListStillDrawsFromTheNewRows) {
+    auto view = make(sampleState());
+    json edited = sampleState();
+    edited["rows"][0]["command"]["category"] = "新分类";  // rows compare equal: the model tells nobody
+    fake.replyData("review.edit", edited);
+    view->model()->edit("chrome", "Google Chrome", "/usr/bin/chrome", "新分类");
+    view->resize(980, 640);  // the list re-binds its rows in view
+    QApplication::processEvents();
+    EXPECT_EQ(view->model()->rows().at(0).category(), "新分类");
+    EXPECT_NE(find<QWidget>(*view, "review.list.row.1"), nullptr);
+}
+
+TEST_F(ReviewViewTest, TenThousandRowsHaveWidgetsOnlyInView) {
+    json state = sampleState();
+    json rows = json::array();
+    for (int i = 1; i <= 10000; ++i) rows.push_back(row(i, "ready", "a" + std::to_string(i), "应用 " + std::to_string(i)));
+    state["rows"] = rows;
+    auto view = make(state);
+    EXPECT_EQ(view->list()->count(), 10000);
+    EXPECT_LT(view->list()->visibleRows().size(), 60u);
+    view->model()->setSearch("a9999");
+    EXPECT_EQ(view->list()->count(), 1);
+}
+
+}  // namespace
+}  // namespace quorvel_app::review_views

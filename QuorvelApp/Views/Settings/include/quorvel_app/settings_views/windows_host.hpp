@@ -1,0 +1,46 @@
+#pragma once
+// The app's one holder of the settings-side windows: it registers the settings (0), review (2),
+// onboarding (4) and recovery (5) windows, fills their WindowContext from the open engine and runs
+// the automatic update check of start-up.
+
+#include <memory>
+
+#include "quorvel_app/review/desktop.hpp"
+#include "quorvel_app/settings/window_context.hpp"
+#include "quorvel_app/shell/clock.hpp"
+#include "quorvel_app/shell/launch_options.hpp"
+#include "quorvel_app/shell/login_item.hpp"
+#include "quorvel_app/shell_views/window_registry.hpp"
+
+namespace quorvel_app::settings_views {
+
+class WindowsHost : public std::enable_shared_from_this<WindowsHost> {
+public:
+    static std::shared_ptr<WindowsHost> create(std::shared_ptr<Desktop> desktop, std::shared_ptr<LoginItem> loginItem,
+                                               std::shared_ptr<WorkQueue> workQueue,
+                                               std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Timers> timers,
+                                               const Clock& clock);
+
+    // Registers the four builders. A window built before `attach` fills the context from the
+    // router's engine and the program's arguments.
+    void registerWith(shell_views::WindowRegistry& registry);
+    // At start-up, with the engine open: fills the context now and, unless the options say
+    // --test-hotkey, --no-open or --perf-log and only while auto_check_updates is on, runs the
+    // automatic update check 15 s later (the daily rule decides whether it asks).
+    void attach(WindowRouter& router, const LaunchOptions& options);
+
+    // Nothing before the context could be filled (no engine, or "settings.get" failed).
+    const std::shared_ptr<settings::WindowContext>& context() const { return context_; }
+    bool ready() const { return context_->settings != nullptr; }
+
+private:
+    WindowsHost(std::shared_ptr<settings::WindowContext> context, const Clock& clock);
+    bool prepare(WindowRouter& router, const LaunchOptions& options);
+    void refreshSettings();
+
+    std::shared_ptr<settings::WindowContext> context_;
+    const Clock& clock_;
+    bool scheduled_ = false;
+};
+
+}  // namespace quorvel_app::settings_views

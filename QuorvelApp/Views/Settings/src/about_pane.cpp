@@ -1,0 +1,158 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "panes.hpp"
+#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/settings/pane_rules.hpp"
+#include "quorvel_app/settings/settings_texts.hpp"
+#include "quorvel_app/settings/update_links.hpp"
+#include "quorvel_app/shell/copy.hpp"
+
+namespace quorvel_app::settings_views {
+namespace ws = window_style;
+namespace tx = settings::texts;
+namespace {
+
+// A text value of the Info.plist beside the executable (Contents/Info.plist), or "-".
+QString infoValue(const QString& key) {
+    QFile plist(QCoreApplication::applicationDirPath() + QStringLiteral("/../Info.plist"));
+    if (!plist.open(QIODevice::ReadOnly)) return ws::qs(tx::missingValue);
+    const QRegularExpression pattern(QStringLiteral("<key>%1</key>\\s*<string>([^<]*)</string>")
+                                         .arg(QRegularExpression::escape(key)));
+    const auto match = pattern.match(QString::fromUtf8(plist.read(1 << 20)));
+    return match.hasMatch() ? match.captured(1) : ws::qs(tx::missingValue);
+}
+
+QLabel* selectable(QLabel* label, std::string_view identifier) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ws::identify(label, identifier);
+    return label;
+}
+
+class AboutPane final : public StoreBoundPane {
+public:
+    explicit AboutPane(const PaneContext& context)
+        : StoreBoundPane(context.window->settings), context_(context), updater_(context.window->updateChecker) {
+        ws::identify(this, "settings.pane.about");
+        auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
+        if (updater_) {
+            stateWatch_ = updater_->stateChanged.connect(later);
+            copiedWatch_ = updater_->copiedFeedbackChanged.connect(later);
+        }
+        rebuild();
+    }
+    ~AboutPane() override {
+        if (!updater_) return;
+        updater_->stateChanged.disconnect(stateWatch_);
+        updater_->copiedFeedbackChanged.disconnect(copiedWatch_);
+    }
+
+protected:
+    void build(Form& form) override {
+        addSettingsErrorBar(form, *store_);
+        Section build = form.section(ws::qs(Copy::appName()));
+        build.row(ws::qs(tx::aboutVersion), selectable(ws::label(ws::qs(context_.window->engine->version())), "settings.version"));
+        build.row(ws::qs(tx::aboutBuild), selectable(ws::label(infoValue(QStringLiteral("CFBundleVersion"))), "settings.build"));
+        build.row(ws::qs(tx::aboutCommit), selectable(ws::label(infoValue(QStringLiteral("QVCommit"))), "settings.commit"));
+        QLabel* dir = selectable(ws::middleElidedLabel(ws::qs(context_.window->dataDir)), "settings.dataDir");
+        dir->setMinimumWidth(360);
+        dir->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        build.row(ws::qs(tx::aboutDataDir), dir);
+
+        if (updater_) buildUpdates(form);
+
+        Section credits = form.section(ws::qs(tx::sectionComponents));
+        credits.add(ws::label(ws::qs(tx::componentsIntro), "caption", QFont::Normal, "text2"));
+        for (const auto& component : tx::components)
+            credits.row(ws::qs(component.name), ws::label(ws::qs(component.license), "body", QFont::Normal, "text2"));
+    }
+
+private:
+    void buildUpdates(Form& form) {
+        const Settings& s = store_->settings();
+        Section section = form.section(ws::qs(tx::sectionUpdates), ws::qs(tx::updatesFooter));
+        section.toggle(ws::qs(tx::autoCheck), "settings.update.autoCheck", s.autoCheckUpdates.value_or(false), [this](bool on) {
+            store_->setAutoCheckUpdates(on);
+            if (store_->saved() && context_.toast) context_.toast(std::string(tx::saved));
+        });
+        auto* line = new QHBoxLayout;
+        line->setSpacing(ws::space("s3"));
+        if (updater_->isChecking()) {
+            QLabel* checking = ws::label(ws::qs(tx::checking), "caption", QFont::Normal, "text2");
+            ws::identify(checking, "settings.update.checking");
+            line->addWidget(checking);
+        } else if (!s.lastUpdateCheckMs) {
+            line->addWidget(ws::label(ws::qs(tx::checkUpdates)));
+        } else {
+            QLabel* last = ws::label(ws::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs)),
+                                     "caption", QFont::Normal, "text2");
+            ws::identify(last, "settings.update.lastChecked");
+            line->addWidget(last);
+        }
+        line->addStretch();
+        QPushButton* check = ws::secondaryButton(ws::qs(tx::checkUpdates), ws::size("controlH"));
+        ws::identify(check, "settings.update.check");
+        check->setEnabled(!updater_->isChecking());
+        QObject::connect(check, &QPushButton::clicked, this, [this] {
+            if (!updater_->isChecking()) updater_->check(false);
+        });
+        line->addWidget(check);
+        section.add(line);
+
+        using namespace settings::update_state;
+        const auto& state = updater_->state();
+        QWidget* bar = nullptr;
+        if (const auto* upToDate = std::get_if<UpToDate>(&state)) {
+            bar = ws::infoBar(ws::Tone::success, ws::qs(settings::upToDateTitle(upToDate->version)),
+                              ws::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs)));
+        } else if (const auto* failed = std::get_if<Failed>(&state)) {
+            bar = ws::infoBar(ws::Tone::warning, ws::qs(failed->message), QString());
+        } else if (const auto* available = std::get_if<Available>(&state)) {
+            // Manifest texts are outside input: shown as plain text, links only when safe.
+            bar = ws::infoBar(ws::Tone::info, ws::qs(settings::availableTitle(available->result.latestVersion)),
+                              ws::qs(available->result.notesSummary));
+        }
+        if (!bar) return;
+        ws::identify(bar, "settings.update.status");
+        section.add(bar);
+        const auto* available = std::get_if<Available>(&state);
+        if (!available) return;
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(ws::space("s2"));
+        QPushButton* copy = ws::primaryButton(ws::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
+        ws::identify(copy, "settings.update.copyCmd");
+        QObject::connect(copy, &QPushButton::clicked, this, [this] {
+            if (updater_->copyInstallCommand() && context_.toast) context_.toast(std::string(tx::copied));
+        });
+        buttons->addWidget(copy);
+        if (settings::isSafeHttpsLink(available->result.downloadPage)) {
+            QPushButton* page = ws::secondaryButton(ws::qs(tx::downloadPage), ws::size("controlH"));
+            ws::identify(page, "settings.update.downloadPage");
+            QObject::connect(page, &QPushButton::clicked, this, [this] { updater_->openDownloadPage(); });
+            buttons->addWidget(page);
+        }
+        if (!available->result.notesUrl.empty() && settings::isSafeHttpsLink(available->result.notesUrl)) {
+            QPushButton* notes = ws::secondaryButton(ws::qs(tx::releaseNotes), ws::size("controlH"));
+            ws::identify(notes, "settings.update.notes");
+            QObject::connect(notes, &QPushButton::clicked, this, [this] { updater_->openReleaseNotes(); });
+            buttons->addWidget(notes);
+        }
+        buttons->addStretch();
+        section.add(buttons);
+    }
+
+    PaneContext context_;
+    std::shared_ptr<settings::UpdateChecker> updater_;
+    std::uint64_t stateWatch_ = 0;
+    std::uint64_t copiedWatch_ = 0;
+};
+
+}  // namespace
+
+QWidget* makeAboutPane(const PaneContext& context) { return new AboutPane(context); }
+
+}  // namespace quorvel_app::settings_views

@@ -1,0 +1,26 @@
+#include "quorvel_app/settings_views/terminal_identity.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quorvel_app::settings_views {
+
+std::optional<std::string> terminalIdentity(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.isFile() && info.suffix() == QStringLiteral("desktop")) {
+        const QString name = info.completeBaseName();
+        return name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString());
+    }
+    if (!info.isDir()) return std::nullopt;
+    QFile plist(info.absoluteFilePath() + QStringLiteral("/Contents/Info.plist"));
+    if (!plist.open(QIODevice::ReadOnly)) return std::nullopt;
+    static const QRegularExpression key(
+        QStringLiteral("<key>CFBundleIdentifier</key>\\s*<string>([^<]+)</string>"));
+    const auto match = key.match(QString::fromUtf8(plist.read(1 << 20)));
+    if (!match.hasMatch()) return std::nullopt;
+    const QString id = match.captured(1).trimmed();
+    return id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
+}
+
+}  // namespace quorvel_app::settings_views

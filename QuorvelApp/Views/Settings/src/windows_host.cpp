@@ -1,0 +1,117 @@
+#include "quorvel_app/settings_views/windows_host.hpp"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+#include "quorvel_app/settings_views/register_windows.hpp"
+#include "quorvel_app/shell/app_log.hpp"
+#include "quorvel_app/shell/typed_calls.hpp"
+#include "quorvel_app/shell_views/placeholder_window.hpp"
+
+namespace quorvel_app::settings_views {
+namespace {
+
+constexpr std::chrono::milliseconds kAutomaticCheckDelay{15'000};
+
+LaunchOptions programOptions() {
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+    return LaunchOptions::parse(arguments);
+}
+
+}  // namespace
+
+std::shared_ptr<WindowsHost> WindowsHost::create(std::shared_ptr<Desktop> desktop, std::shared_ptr<LoginItem> loginItem,
+                                                 std::shared_ptr<WorkQueue> workQueue,
+                                                 std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<Timers> timers,
+                                                 const Clock& clock) {
+    auto context = std::make_shared<settings::WindowContext>();
+    context->desktop = std::move(desktop);
+    context->loginItem = std::move(loginItem);
+    context->workQueue = std::move(workQueue);
+    context->mainQueue = std::move(mainQueue);
+    context->timers = std::move(timers);
+    return std::shared_ptr<WindowsHost>(new WindowsHost(std::move(context), clock));
+}
+
+WindowsHost::WindowsHost(std::shared_ptr<settings::WindowContext> context, const Clock& clock)
+    : context_(std::move(context)), clock_(clock) {}
+
+bool WindowsHost::prepare(WindowRouter& router, const LaunchOptions& options) {
+    if (ready()) return true;
+    const auto& engine = router.engine();
+    if (!engine) return false;
+    auto store = settings::SettingsStore::create(engine);
+    if (!store) return false;
+    context_->engine = engine;
+    context_->settings = std::move(store);
+    context_->noOpen = options.noOpen;
+    context_->debugPickFolder = AppMode::isDev() ? options.debugPickFolder : std::nullopt;
+    context_->plainSecrets = AppMode::isDev() && options.debugPlainSecrets;
+    if (auto info = calls::engineInfo(*engine)) context_->dataDir = info->dataDir;
+
+    settings::UpdateCheckerHooks hooks =
+        settings::queueHooks(context_->workQueue, context_->mainQueue, context_->timers, clock_);
+    std::weak_ptr<Desktop> desktop = context_->desktop;
+    hooks.copyToClipboard = [desktop](const std::string& text) {
+        if (auto d = desktop.lock()) d->copyText(text);
+    };
+    hooks.openURL = [desktop](const std::string& url) {
+        auto d = desktop.lock();
+        return d && d->openUrl(url);
+    };
+    hooks.logWarn = [](const std::string& line) { AppLog::shared().warn(line); };
+    context_->updateChecker = settings::UpdateChecker::create(settings::updateCalling(engine), hooks);
+    // A successful check stores its time in the settings: the About pane reads it from the store.
+    std::weak_ptr<WindowsHost> weak = weak_from_this();
+    context_->updateChecker->stateChanged.connect([weak] {
+        if (auto self = weak.lock()) self->refreshSettings();
+    });
+    settings::connectRouter(*context_, router.shared_from_this());
+    return true;
+}
+
+void WindowsHost::refreshSettings() {
+    if (!ready()) return;
+    if (auto fresh = calls::settingsGet(*context_->engine)) context_->settings->setSettings(std::move(*fresh));
+}
+
+void WindowsHost::registerWith(shell_views::WindowRegistry& registry) {
+    std::weak_ptr<WindowsHost> weak = weak_from_this();
+    // The real builders run once the context is filled; a window asked for earlier gets the
+    // context filled first (or the placeholder when the engine cannot give the settings).
+    auto ensure = [weak](WindowRouter& router) -> std::shared_ptr<WindowsHost> {
+        auto self = weak.lock();
+        if (!self || !self->prepare(router, programOptions())) return nullptr;
+        self->refreshSettings();
+        return self;
+    };
+    auto inner = std::make_shared<shell_views::WindowRegistry>();
+    registerWindows(*inner, context_);
+    for (AppWindow route : {AppWindow::settings, AppWindow::review, AppWindow::onboarding, AppWindow::recovery}) {
+        registry.setBuilder(route, [ensure, inner, route](const WindowRequest& request,
+                                                         WindowRouter& router) -> std::unique_ptr<RouterWindow> {
+            if (!ensure(router)) return shell_views::makePlaceholderWindow(route, request, router);
+            return inner->build(route, request, router);
+        });
+    }
+    registry.setOnboardingHotkeyHandler([inner] { inner->onboardingHotkeyPressed(); });
+}
+
+void WindowsHost::attach(WindowRouter& router, const LaunchOptions& options) {
+    if (!prepare(router, options) || scheduled_) return;
+    scheduled_ = true;
+    if (options.testHotkey || options.noOpen || options.perfLog) return;
+    if (context_->settings->settings().autoCheckUpdates != true) return;
+    std::weak_ptr<settings::UpdateChecker> checker = context_->updateChecker;
+    std::weak_ptr<settings::SettingsStore> store = context_->settings;
+    context_->timers->after(kAutomaticCheckDelay, [checker, store] {
+        auto c = checker.lock();
+        auto s = store.lock();
+        if (c && s) c->checkAutomatically(s->settings());
+    });
+}
+
+}  // namespace quorvel_app::settings_views

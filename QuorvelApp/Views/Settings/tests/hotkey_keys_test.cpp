@@ -1,0 +1,49 @@
+#include "quorvel_app/settings_views/hotkey_keys.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_app/settings_views/terminal_identity.hpp"
+
+namespace quorvel_app::settings_views {
+namespace {
+
+TEST(HotkeyKeys, QtKeysBecomeMacKeyCodes) {
+    struct Case {
+        int qtKey;
+        std::optional<std::int64_t> code;
+    };
+    for (const Case& c : {Case{Qt::Key_Space, 49}, Case{Qt::Key_Y, 16}, Case{Qt::Key_A, 0}, Case{Qt::Key_Exclam, 18},
+                          Case{Qt::Key_F1, 122}, Case{Qt::Key_Return, 36}, Case{Qt::Key_Escape, 53},
+                          Case{Qt::Key_VolumeUp, std::nullopt}})
+        EXPECT_EQ(macKeyCodeForQtKey(c.qtKey), c.code) << c.qtKey;
+}
+
+TEST(HotkeyKeys, ModifiersBecomeTheCarbonMask) {
+    EXPECT_EQ(carbonMaskFor(Qt::AltModifier), 0x800);
+    EXPECT_EQ(carbonMaskFor(Qt::MetaModifier | Qt::ShiftModifier), 0x300);
+    EXPECT_EQ(carbonMaskFor(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier), 0x1900);
+    EXPECT_EQ(carbonMaskFor(Qt::NoModifier), 0);
+}
+
+TEST(TerminalIdentity, DesktopEntriesAndBundles) {
+    QTemporaryDir dir;
+    const QString entry = dir.path() + "/org.gnome.Terminal.desktop";
+    QFile(entry).open(QIODevice::WriteOnly);
+    EXPECT_EQ(terminalIdentity(entry.toStdString()), "org.gnome.Terminal");
+    QDir(dir.path()).mkpath("iTerm.app/Contents");
+    QFile plist(dir.path() + "/iTerm.app/Contents/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<plist><dict><key>CFBundleIdentifier</key>\n  <string>com.googlecode.iterm2</string></dict></plist>");
+    plist.close();
+    EXPECT_EQ(terminalIdentity((dir.path() + "/iTerm.app").toStdString()), "com.googlecode.iterm2");
+    QDir(dir.path()).mkpath("Plain.app");
+    EXPECT_EQ(terminalIdentity((dir.path() + "/Plain.app").toStdString()), std::nullopt);
+    EXPECT_EQ(terminalIdentity((dir.path() + "/missing").toStdString()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel_app::settings_views

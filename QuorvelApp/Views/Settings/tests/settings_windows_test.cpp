@@ -1,0 +1,249 @@
+// The scripted engine comes first: Qt's `emit` keyword would otherwise rewrite its emit().
+#include "quorvel_app/shell/testing/fake_clock.hpp"
+#include "quorvel_app/shell/testing/fake_engine.hpp"
+#include "quorvel_app/shell/testing/fake_login_item.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "quorvel_app/shell/testing/manual_work_queue.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/settings_views/onboarding_view.hpp"
+#include "quorvel_app/settings_views/register_windows.hpp"
+#include "quorvel_app/settings_views/settings_view.hpp"
+#include "quorvel_app/settings_views/windows_host.hpp"
+#include "quorvel_app/shell_views/placeholder_window.hpp"
+#include "support/screenshots.hpp"
+
+namespace quorvel_app::settings_views {
+namespace {
+
+using nlohmann::json;
+using settings::SettingsPane;
+
+json defaultSettings() {
+    Settings s;
+    s.terminalApp = "com.apple.Terminal";
+    s.lastUpdateCheckMs = 1'766'800'000'000;
+    s.autoCheckUpdates = true;
+    return s.toJson();
+}
+
+class SettingsWindowsTest : public ::testing::Test {
+protected:
+    SettingsWindowsTest() {
+        fake.replyData("settings.get", defaultSettings());
+        fake.setHandler("settings.set", [](const std::string& params) -> std::optional<std::string> {
+            return json{{"ok", true}, {"data", json::parse(params).at("settings")}}.dump();
+        });
+        fake.replyData("hotkey.conflicts", {{"conflicts", {{{"owner", "Spotlight"}, {"detail", "d"}}}}});
+        fake.replyData("catalog.status",
+                       {{"apps", 12},
+                        {"roots",
+                         {{{"path", "/usr/share/applications"}, {"exists", true}, {"builtin", true}, {"enabled", true}},
+                          {{"path", "/opt/apps"}, {"exists", false}, {"builtin", false}, {"enabled", true}}}},
+                        {"last_scan_ms", 1},
+                        {"scanning", false}});
+        fake.replyData("items.hidden", {{"items", json::array()}});
+        fake.replyData("system.items",
+                       {{"items",
+                         {{{"id", "sys.settings"}, {"title", "系统设置"}, {"dangerous", false}, {"enabled", true}},
+                          {{"id", "sys.shutdown"}, {"title", "关机"}, {"dangerous", true}, {"enabled", false}},
+                          {{"id", "quorvel.manager"}, {"title", "命令管理器"}, {"dangerous", false}, {"enabled", true}}}}});
+        fake.replyData("alfred.detect", {{"found", true}, {"habits", 12}, {"hotkey", nullptr}});
+        context->engine = engine;
+        context->settings = settings::SettingsStore::create(engine);
+        context->dataDir = "/home/user/.local/share/Quorvel-Dev";
+        context->loginItem = std::make_shared<testing::FakeLoginItem>();
+        context->workQueue = work;
+        context->mainQueue = main;
+        context->timers = clock;
+        settings::UpdateCheckerHooks hooks = settings::queueHooks(work, main, clock, *clock);
+        context->updateChecker = settings::UpdateChecker::create(settings::updateCalling(engine), hooks);
+    }
+    ~SettingsWindowsTest() override { window_style::setConfirmAnswer(std::nullopt); }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            work->runAll();
+            main->runAll();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    std::unique_ptr<SettingsView> open() {
+        auto view = std::make_unique<SettingsView>(context);
+        view->resize(720, 520);
+        view->show();
+        settle();
+        return view;
+    }
+    template <class T>
+    T* find(QWidget& root, const std::string& name) {
+        return root.findChild<T*>(QString::fromStdString(name));
+    }
+
+    testing::FakeEngine fake;
+    std::shared_ptr<testing::ManualMainQueue> main = std::make_shared<testing::ManualMainQueue>();
+    std::shared_ptr<testing::ManualWorkQueue> work = std::make_shared<testing::ManualWorkQueue>();
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+    std::shared_ptr<const Engine> engine = fake.open(main);
+    std::shared_ptr<settings::WindowContext> context = std::make_shared<settings::WindowContext>();
+};
+
+TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
+    auto view = open();
+    for (SettingsPane pane : settings::kSettingsPanes) {
+        const std::string raw(settings::rawValue(pane));
+        auto* nav = find<QPushButton>(*view, "settings.nav." + raw);
+        ASSERT_NE(nav, nullptr) << raw;
+        nav->click();
+        settle();
+        EXPECT_EQ(view->pane(), pane);
+        ASSERT_NE(find<QWidget>(*view, "settings.pane." + raw), nullptr) << raw;
+        testing_support::saveScreenshot(*view, "settings-" + raw);
+    }
+}
+
+TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorBar) {
+    auto view = open();
+    EXPECT_NE(find<QWidget>(*view, "settings.hotkey.warning"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings.maxResults.50"), nullptr);
+    fake.replyError("settings.set", "invalid_argument", "结果数量只能是 5、8、12、20、30 或 50");
+    find<QCheckBox>(*view, "settings.sounds")->click();
+    settle();
+    ASSERT_NE(find<QWidget>(*view, "settings.error"), nullptr);
+    EXPECT_TRUE(find<QCheckBox>(*view, "settings.sounds")->isChecked());  // the stored value again
+    testing_support::saveScreenshot(*view, "settings-general-error");
+    find<QPushButton>(*view, "settings.nav.apps")->click();
+    settle();
+    EXPECT_EQ(find<QWidget>(*view, "settings.error"), nullptr);  // the Apps pane has no such bar
+}
+
+TEST_F(SettingsWindowsTest, ASuccessfulSaveShowsTheToast) {
+    auto view = open();
+    find<QCheckBox>(*view, "settings.clearOnHide")->click();
+    settle();
+    auto* toast = find<QLabel>(*view, "toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QString::fromUtf8("已保存"));
+    clock->advanceMs(2600);
+    EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(SettingsWindowsTest, AboutShowsAnAvailableUpdateWithOnlySafeLinks) {
+    fake.replyData("update.check", {{"status", "available"},
+                                    {"current_version", "0.4.0"},
+                                    {"latest_version", "0.5.0"},
+                                    {"channel", "stable"},
+                                    {"notes_summary", "<b>修复</b> 若干问题"},
+                                    {"notes_url", "http://quorvel.app/notes"},
+                                    {"download_page", "https://quorvel.app/download"},
+                                    {"install_cmd", ""},
+                                    {"mirrors", json::array()},
+                                    {"checked_at_ms", 1'766'800'000'000}});
+    auto view = open();
+    view->select(SettingsPane::about);
+    settle();
+    find<QPushButton>(*view, "settings.update.check")->click();
+    settle();
+    EXPECT_NE(find<QWidget>(*view, "settings.update.status"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings.update.downloadPage"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings.update.notes"), nullptr);  // plain http is never offered
+    testing_support::saveScreenshot(*view, "settings-about-update");
+}
+
+TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfirming) {
+    auto view = open();
+    view->select(SettingsPane::apps);
+    settle();
+    EXPECT_NE(find<QWidget>(*view, "settings.roots.toggle.0"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings.roots.remove.1"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings.systemItems.sys.shutdown"), nullptr);
+    window_style::setConfirmAnswer(true);
+    fake.replyData("habits.clear", {{"removed", 3}});
+    find<QPushButton>(*view, "settings.habits.clear")->click();
+    settle();
+    EXPECT_EQ(find<QLabel>(*view, "toast")->text(), QString::fromUtf8("已清除 3 条输入习惯"));
+}
+
+TEST_F(SettingsWindowsTest, OnboardingPagesAndTheHotkeyTest) {
+    auto model = std::make_shared<settings::OnboardingModel>(engine, context->settings, context->loginItem,
+                                                             HotkeySpec{49, 0x800}, [] {}, Background::over(work, main));
+    OnboardingView view(model);
+    view.show();
+    settle();
+    testing_support::saveScreenshot(view, "onboarding-hotkey");
+    model->markHotkeyTested();
+    settle();
+    EXPECT_EQ(find<QWidget>(view, "onboarding.hotkey.test")->accessibleDescription(), QStringLiteral("ok"));
+    find<QPushButton>(view, "onboarding.next")->click();
+    settle();
+    EXPECT_NE(find<QWidget>(view, "onboarding.alfred"), nullptr);
+    testing_support::saveScreenshot(view, "onboarding-options");
+    find<QPushButton>(view, "onboarding.done")->click();
+    settle();
+    EXPECT_TRUE(context->settings->settings().onboardingDone);
+}
+
+TEST_F(SettingsWindowsTest, RegisteredWindowsReplaceThePlaceholders) {
+    auto registry = std::make_shared<shell_views::WindowRegistry>();
+    registerWindows(*registry, context);
+    auto router = std::make_shared<WindowRouter>(engine, *main);
+    router->setFactory(registry);
+    settings::connectRouter(*context, router);
+    router->show(AppWindow::settings);
+    auto* settingsWindow = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(AppWindow::settings));
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_NE(dynamic_cast<SettingsView*>(&settingsWindow->widget()), nullptr);
+    EXPECT_EQ(settingsWindow->widget().windowTitle(), QString::fromUtf8("设置"));
+
+    int finished = 0;
+    router->show(AppWindow::onboarding, OnboardingRequest{HotkeySpec{16, 0x1900}, [&] { ++finished; }});
+    registry->onboardingHotkeyPressed();
+    auto* onboarding = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(AppWindow::onboarding));
+    ASSERT_NE(onboarding, nullptr);
+    auto* onboardingView = dynamic_cast<OnboardingView*>(&onboarding->widget());
+    ASSERT_NE(onboardingView, nullptr);
+    EXPECT_TRUE(onboardingView->model()->hotkeyTested());
+
+    fake.replyData("review.open", {{"session", 1}, {"source", "import_file"}, {"rows", json::array()}});
+    EXPECT_EQ(context->openImport("/x/commands.json"), std::nullopt);
+    EXPECT_TRUE(router->isOpen(AppWindow::review));
+}
+
+TEST_F(SettingsWindowsTest, TheAutomaticUpdateCheckWaitsFifteenSecondsAndIsSkippedForTestRuns) {
+    fake.replyData("engine.info", {{"version", "0.4.0"}, {"mode", "dev"}, {"data_dir", "/d"}, {"apps", 0}, {"commands", 0},
+                                   {"last_scan_ms", nullptr}, {"commands_status", "ok"}, {"sync_available", false},
+                                   {"sync_enabled", false}});
+    fake.replyError("update.check", "unsupported", "这个版本不含云端组件");
+    clock->setWallMs(1'766'800'000'000 + 86'400'000);  // exactly a day after the stored last check
+    struct Case {
+        std::vector<std::string> arguments;
+        bool checks;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"--test-hotkey"}, false}, Case{{"--no-open"}, false},
+                          Case{{"--perf-log", "/tmp/p.jsonl"}, false}}) {
+        auto host = WindowsHost::create(nullptr, context->loginItem, work, main, clock, *clock);
+        auto router = std::make_shared<WindowRouter>(engine, *main);
+        const std::size_t before = fake.callsOf("update.check").size();
+        host->attach(*router, LaunchOptions::parse(c.arguments));
+        ASSERT_TRUE(host->ready());
+        clock->advanceMs(14'999);
+        work->runAll();
+        EXPECT_EQ(fake.callsOf("update.check").size(), before);
+        clock->advanceMs(1);
+        work->runAll();
+        main->runAll();
+        EXPECT_EQ(fake.callsOf("update.check").size() - before, c.checks ? 1u : 0u) << c.arguments.size();
+    }
+}
+
+}  // namespace
+}  // namespace quorvel_app::settings_views

@@ -1,0 +1,44 @@
+#include "quorvel_app/shell_views/location_alert.hpp"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "quorvel_app/shell_views/shell_view_texts.hpp"
+
+namespace quorvel_app::shell_views {
+namespace {
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+LocationAlert::~LocationAlert() { delete box_.data(); }
+
+void LocationAlert::show(std::function<void()> onQuit) {
+  if (box_) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QString(), qs(texts::locationTitle));
+  box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(qs(texts::locationMessage));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  QPushButton* quit = box->addButton(qs(texts::locationQuit), QMessageBox::AcceptRole);
+  quit->setObjectName(QStringLiteral("location.quit"));
+  quit->setAccessibleName(QStringLiteral("location.quit"));
+  QPushButton* keep = box->addButton(qs(texts::locationContinue), QMessageBox::RejectRole);
+  keep->setObjectName(QStringLiteral("location.continue"));
+  keep->setAccessibleName(QStringLiteral("location.continue"));
+  QObject::connect(box, &QMessageBox::buttonClicked, box, [box, quit, onQuit = std::move(onQuit)](auto* clicked) {
+    box->close();
+    if (clicked == quit && onQuit) onQuit();
+  });
+  box_ = box;
+  box->show();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = box->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    box->move(frame.topLeft());
+  }
+  box->raise();
+  box->activateWindow();
+}
+
+}  // namespace quorvel_app::shell_views

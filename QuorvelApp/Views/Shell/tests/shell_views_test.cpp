@@ -1,0 +1,163 @@
+// Smoke tests of the shell's views: the tray menu from the menu model, placeholder windows through the router,
+// the location alert and the main menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "quorvel_app/shell/main_menu.hpp"
+#include "quorvel_app/shell/menu_bar_model.hpp"
+#include "quorvel_app/shell/testing/fake_clock.hpp"
+#include "quorvel_app/shell/testing/fake_engine.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "quorvel_app/shell/testing/manual_work_queue.hpp"
+#include "quorvel_app/shell_views/location_alert.hpp"
+#include "quorvel_app/shell_views/main_menu_bar.hpp"
+#include "quorvel_app/shell_views/placeholder_window.hpp"
+#include "quorvel_app/shell_views/tray_menu.hpp"
+#include "quorvel_app/shell_views/window_registry.hpp"
+
+namespace quorvel_app::shell_views {
+namespace {
+
+using quorvel_app::testing::FakeClock;
+using quorvel_app::testing::FakeEngine;
+using quorvel_app::testing::ManualMainQueue;
+using quorvel_app::testing::ManualWorkQueue;
+
+void saveScreenshot(QWidget& widget, const QString& name) {
+  const QString folder = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app");
+  QDir().mkpath(folder);
+  widget.grab().save(folder + "/" + name);
+}
+
+struct MenuFixture {
+  FakeEngine engine;
+  std::shared_ptr<ManualMainQueue> main = std::make_shared<ManualMainQueue>();
+  ManualWorkQueue work;
+  FakeClock clock;
+  std::vector<std::string> chosen;
+  std::shared_ptr<MenuBarModel> model = MenuBarModel::create(
+      engine.open(main), {.onShowLauncher = [this] { chosen.push_back("launcher"); },
+                          .onOpenSettings = [this] { chosen.push_back("settings"); },
+                          .onOpenManager = [this] { chosen.push_back("manager"); },
+                          .onQuit = [this] { chosen.push_back("quit"); }},
+      *main, work, clock);
+};
+
+TEST(TrayMenu, RowsBecomeActionsInOrder) {
+  MenuFixture f;
+  f.model->hotkeyText = "⌥Space";
+  f.model->accountStatus = "已同步 · 刚刚";
+  QMenu menu;
+  fillMenu(menu, f.model->rows(), [&](MenuAction action) { f.model->trigger(action); });
+  QStringList titles;
+  for (QAction* action : menu.actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(titles, (QStringList{"已同步 · 刚刚", "-", "显示启动器 ⌥Space", "命令管理器…", "设置…", "账户与同步…",
+                                 "立即重新扫描应用", "-", "热键：⌥Space（已生效）", "-", "退出 Quorvel Dev"}));
+  EXPECT_FALSE(menu.actions()[0]->isEnabled());
+  EXPECT_EQ(menu.actions()[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+  EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+  menu.actions()[2]->trigger();
+  menu.actions().last()->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(f.chosen, (std::vector<std::string>{"launcher", "quit"}));
+
+  menu.adjustSize();
+  saveScreenshot(menu, QStringLiteral("tray-menu.png"));
+}
+
+TEST(TrayMenu, TitlesWithAmpersandStayPlain) {
+  QMenu menu;
+  fillMenu(menu, {MenuRow{false, "A & B", MenuAction::none, "", false}}, [](MenuAction) {});
+  EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("A && B"));
+  EXPECT_EQ(menu.actions()[0]->iconText(), QStringLiteral("A & B"));
+}
+
+struct RouterFixture {
+  FakeEngine engine;
+  std::shared_ptr<ManualMainQueue> main = std::make_shared<ManualMainQueue>();
+  std::shared_ptr<WindowRouter> router = std::make_shared<WindowRouter>(engine.open(main), *main);
+  std::shared_ptr<WindowRegistry> registry = std::make_shared<WindowRegistry>();
+  int hidden = 0;
+  RouterFixture() {
+    registry->setHideApplication([this] { ++hidden; });
+    router->setFactory(registry);
+  }
+};
+
+TEST(Placeholder, OpensWithTheRouteTitleAndIdentifier) {
+  RouterFixture f;
+  f.router->show(AppWindow::manager);
+  auto* window = dynamic_cast<RoutedWidgetWindow*>(f.router->window(AppWindow::manager));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->widget().windowTitle(), QStringLiteral("命令管理器"));
+  EXPECT_EQ(window->widget().objectName(), QStringLiteral("manager.window"));
+  for (QLabel* label : window->widget().findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  saveScreenshot(window->widget(), QStringLiteral("placeholder-manager.png"));
+
+  window->performClose();
+  EXPECT_FALSE(f.router->isOpen(AppWindow::manager));
+  EXPECT_EQ(f.hidden, 1);  // the last router window closed
+  f.main->runAll();
+}
+
+TEST(Placeholder, ReviewWithoutAReplyOpensNothing) {
+  RouterFixture f;
+  f.router->show(AppWindow::review);
+  EXPECT_FALSE(f.router->isOpen(AppWindow::review));
+  f.router->show(AppWindow::review, ReviewReply{"{}"});
+  EXPECT_TRUE(f.router->isOpen(AppWindow::review));
+}
+
+TEST(Placeholder, RegisteredBuilderWinsOverThePlaceholder) {
+  RouterFixture f;
+  int built = 0;
+  f.registry->setBuilder(AppWindow::settings, [&](const WindowRequest&, WindowRouter& router) {
+    ++built;
+    auto widget = std::make_unique<QWidget>();
+    widget->setObjectName(QStringLiteral("custom"));
+    return std::make_unique<RoutedWidgetWindow>(std::move(widget), router);
+  });
+  f.router->show(AppWindow::settings);
+  EXPECT_EQ(built, 1);
+}
+
+TEST(LocationAlert, OneAtATimeWithIdentifiedButtons) {
+  LocationAlert alert;
+  int quits = 0;
+  alert.show([&] { ++quits; });
+  alert.show([&] { ++quits; });
+  ASSERT_TRUE(alert.isShown());
+  QMessageBox* box = alert.box();
+  EXPECT_EQ(box->text(), QStringLiteral("请先把 Quorvel 移到“应用程序”文件夹"));
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  auto* quit = box->findChild<QPushButton*>(QStringLiteral("location.quit"));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->text(), QStringLiteral("退出并打开“应用程序”文件夹"));
+  auto* keep = box->findChild<QPushButton*>(QStringLiteral("location.continue"));
+  ASSERT_NE(keep, nullptr);
+  saveScreenshot(*box, QStringLiteral("location-alert.png"));
+  keep->click();
+  QApplication::processEvents();
+  EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(alert.isShown());
+}
+
+TEST(MainMenu, EditEntriesCarryTheirKeys) {
+  auto bar = buildMainMenuBar(mainMenuModel());
+  ASSERT_EQ(bar->actions().size(), 2);
+  QMenu* edit = bar->actions()[1]->menu();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->title(), QStringLiteral("编辑"));
+  EXPECT_EQ(edit->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+}
+
+}  // namespace
+}  // namespace quorvel_app::shell_views

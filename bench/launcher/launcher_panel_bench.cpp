@@ -1,0 +1,226 @@
+// The launcher panel under Xvfb on a library of 10,000 commands and 2,000 applications, read from the app's
+// performance log: hot key to panel shown (target <= 50 ms), keystroke to list painted (p95 <= 16 ms, one
+// frame; p99 <= 33 ms), and Return to panel hidden (target <= 50 ms; measured from outside, so it includes
+// starting xdotool). Reports figures; never fails.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <quorvel_store/store.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kCommands = 10'000;
+constexpr int kApps = 2'000;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
+            int extraFd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+  std::vector<char*> args, envs;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envs.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The values of one event of the performance log, in order.
+std::vector<double> eventValues(const fs::path& perf, const std::string& event) {
+  std::vector<double> out;
+  std::ifstream in(perf);
+  for (std::string line; std::getline(in, line);) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.value("event", "") == event && j.contains("ms")) out.push_back(j["ms"].get<double>());
+  }
+  return out;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+struct Fixture {
+  fs::path root;
+  std::string display;
+  pid_t xvfb = -1;
+  pid_t app = -1;
+  fs::path perf;
+
+  Fixture() {
+    std::string pattern = (fs::temp_directory_path() / "qv-launcher-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    root = pattern;
+    fs::create_directories(root / "runtime");
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    for (int i = 0; i < kApps; ++i) {
+      const fs::path contents = root / "home/Applications" / ("Bench App " + std::to_string(i) + ".app") / "Contents";
+      fs::create_directories(contents);
+      std::ofstream(contents / "Info.plist")
+          << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+          << "<key>CFBundleIdentifier</key><string>com.bench.app" << i << "</string>"
+          << "<key>CFBundleName</key><string>Bench App " << i << "</string>"
+          << "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>\n";
+    }
+    auto store = quorvel_store::Store::open(root / "data/quorvel.db");
+    if (!store) std::abort();
+    std::vector<quorvel_core::Command> commands;
+    for (int i = 0; i < kCommands; ++i) {
+      commands.push_back(quorvel_core::Command::create("cmd" + std::to_string(i), "Command " + std::to_string(i),
+                                                       "/tmp/target" + std::to_string(i)));
+    }
+    if (!store->apply_review({}, commands, {}, false)) std::abort();
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                 {"PATH=/usr/bin:/bin"}, root / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    pollfd ready{fds[0], POLLIN, 0};
+    char c;
+    while (::poll(&ready, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+    ::close(fds[0]);
+    if (display.empty()) return;
+    perf = root / "perf.jsonl";
+    app = spawn({QUORVEL_APP_PROGRAM, "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open",
+                 "--perf-log", perf.string()},
+                env(), root / "app.log");
+  }
+  ~Fixture() {
+    for (pid_t pid : {app, xvfb}) {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::vector<std::string> env() const {
+    return {"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + (root / "home").string(),
+            "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  }
+  std::string run(const std::vector<std::string>& argv) const {
+    const fs::path out = root / "tool.out";
+    const pid_t pid = spawn(argv, env(), out);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return readFile(out);
+  }
+  bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) const {
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Whether an X window is mapped, asked over the benchmark's own connection.
+class WindowWatch {
+ public:
+  explicit WindowWatch(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+  ~WindowWatch() { xcb_disconnect(c_); }
+  bool ok() const { return !xcb_connection_has_error(c_); }
+  bool mapped(xcb_window_t w) const {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  }
+
+ private:
+  xcb_connection_t* c_;
+};
+
+void BM_LauncherPanel(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (f.display.empty() || f.app <= 0) {
+    state.SkipWithError("Xvfb cannot start; the launcher benchmark needs it");
+    return;
+  }
+  if (!f.waitUntil([&] { return !eventValues(f.perf, "ready").empty(); }) ||
+      !f.waitUntil([&] { return readFile(f.root / "app.log").find("hotkey registered") != std::string::npos; })) {
+    state.SkipWithError("the app did not report ready and its hot key");
+    return;
+  }
+  WindowWatch watch(":" + f.display);
+  std::vector<double> hidden;
+  int round = 0;
+  for (auto _ : state) {
+    const auto shownBefore = eventValues(f.perf, "shown").size();
+    f.run({"xdotool", "key", "ctrl+alt+super+y"});
+    if (!f.waitUntil([&] { return eventValues(f.perf, "shown").size() > shownBefore; })) {
+      state.SkipWithError("the panel did not show");
+      return;
+    }
+    f.run({"xdotool", "key", "ctrl+a"});  // the query left from the last round is replaced by the typing
+    const std::string query = "cmd" + std::to_string(100 + round++);
+    const auto renderedBefore = eventValues(f.perf, "rendered").size();
+    f.run({"xdotool", "type", "--delay", "40", query});
+    f.waitUntil([&] { return eventValues(f.perf, "rendered").size() >= renderedBefore + query.size(); }, 10s);
+    const std::string ids = f.run({"xdotool", "search", "--onlyvisible", "--class", "Quorvel"});
+    const auto panel = static_cast<xcb_window_t>(std::strtoul(ids.c_str(), nullptr, 10));
+    const auto pressed = Clock::now();
+    f.run({"xdotool", "key", "Return"});
+    if (panel != 0 && watch.ok() && f.waitUntil([&] { return !watch.mapped(panel); }, 10s)) {
+      hidden.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+    }
+  }
+  const auto shown = eventValues(f.perf, "shown");
+  const auto rendered = eventValues(f.perf, "rendered");
+  state.counters["shown_ms_p50"] = percentile(shown, 0.5);
+  state.counters["shown_ms_max"] = percentile(shown, 1.0);
+  state.counters["keystroke_ms_p95"] = percentile(rendered, 0.95);
+  state.counters["keystroke_ms_p99"] = percentile(rendered, 0.99);
+  state.counters["keystrokes"] = static_cast<double>(rendered.size());
+  state.counters["return_hidden_ms_p50"] = percentile(hidden, 0.5);
+}
+BENCHMARK(BM_LauncherPanel)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
