@@ -162,6 +162,11 @@ bool Runner::stop() {
   channel_->send(Stop{});
   std::thread thread = std::move(*thread_);
   thread_.reset();
+  if (thread.get_id() == std::this_thread::get_id()) {
+    // Stopped from its own status report (the engine went away there): it leaves at its next message.
+    thread.detach();
+    return true;
+  }
   const auto deadline = Steady::now() + stop_wait;
   while (Steady::now() < deadline) {
     if (shared_->finished) {
