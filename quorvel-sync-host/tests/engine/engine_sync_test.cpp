@@ -188,6 +188,16 @@ TEST_F(EngineSyncTest, PassUploadsSealedRecordsAndLaterEditsOnTopOfTheirBase) {
   EXPECT_EQ(edited, 1u);
 }
 
+TEST_F(EngineSyncTest, UpdateCheckWithoutSyncAsksAOneShotHelper) {
+  open({{"sync_helper", QUORVEL_SYNC_PROGRAM}});
+  Json failure = error("update.check", {{"base_url", cloud.base_url()}, {"channel", "stable"}});
+  EXPECT_EQ(failure["code"], "cloud") << failure.dump();
+  EXPECT_EQ(failure["cloud_code"], "not_found") << failure.dump();
+  bool asked = false;
+  for (const auto& request : cloud.requests()) asked = asked || request.target == "/manifest/stable.json";
+  EXPECT_TRUE(asked);
+}
+
 TEST_F(EngineSyncTest, WithoutHelperSyncIsUnavailable) {
   open({{"sync_helper", (home / "absent").string()}});
   EXPECT_EQ(ok("engine.info")["sync_available"], false);
