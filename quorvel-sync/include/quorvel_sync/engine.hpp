@@ -113,6 +113,11 @@ Ack ack_of(const Pending& pending, std::int64_t rev);
 Result<std::size_t> push_chunk(LocalStore& store, Gateway& gateway, const std::string& space_id,
                                std::vector<Pending> batch);
 
+// Every record of a space, page by page from cursor 0 along `nextSince`. A page that says there is more but
+// does not move the cursor on is a protocol failure, never an endless loop.
+Result<std::vector<record::PlainRecord>> pull_all(Gateway& gateway, const std::string& space_id,
+                                                  std::uint32_t page_size = batch_size);
+
 // The upload of one round. `initial` uploads every command; otherwise the outbox, leaving usage-only rows to full
 // rounds.
 Result<void> run_once(LocalStore& store, Gateway& gateway, const std::string& space_id, bool initial, bool full,
