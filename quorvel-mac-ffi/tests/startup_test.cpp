@@ -81,6 +81,7 @@ TEST_F(StartupTest, InfoBeforeAndAfterAScan) {
 
 TEST_F(StartupTest, SyncHelperFileMakesSyncAvailable) {
   write_text(home / "helper", "#!/bin/sh\n");
+  fs::permissions(home / "helper", fs::perms::owner_exec, fs::perm_options::add);
   open({{"sync_helper", (home / "helper").string()}});
   EXPECT_EQ(ok("engine.info")["sync_available"], true);
   EXPECT_EQ(error("account.login.send_code", {{"email", "a@b"}})["message"], "这个版本不含云端组件");

@@ -106,6 +106,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<const StopSignal> destroyed_signal() const { return destroyed_; }
 
   void emit(const EngineEvent& event) const { sink_.emit(event); }
+  // Builds the sync status and emits it as "sync_status"; a status that cannot be read is logged, not sent.
+  void emit_sync_status();
 
   // ---- settings ----
   settings::Settings settings() const;

@@ -122,6 +122,8 @@ void Engine::shutdown() {
 }
 
 Engine::~Engine() {
+  // The sync runner holds the library; it lets go once the helper and the runner are stopped.
+  sync_host_.shutdown();
   // Background threads hold only weak references between steps. They are told to stop and joined, except the
   // one this destructor may run on (it dropped the last reference), which ends right after.
   stop_->stop();
@@ -213,14 +215,8 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     engine->log_->warn("could not start root monitor");
   }
 
-  // Sync starts only when it is switched on, a helper exists and an account session is kept; this build has no
-  // sync runner to start then.
-  auto enabled = engine->kv_get("sync_enabled");
-  std::error_code ec;
-  if (enabled && *enabled == "1" && engine->sync_host_.available() &&
-      fs::exists(engine->dirs_.data_dir / "sync/session.bin", ec)) {
-    engine->log_->warn("sync thread not started");
-  }
+  // Sync starts only when it is switched on, a helper exists and an account session is kept.
+  engine->sync_host_.start_if_enabled(engine);
   return engine;
 }
 

@@ -34,7 +34,7 @@ Result<Json> shortcuts_refresh(Engine& engine) { return Json{{"count", engine.re
 Result<Json> update_check(Engine& engine, const Json& params) {
   update::UpdateEnv env{
       [&] { return engine.sync_host().available(); },
-      [&](const std::string& op, const Json& args) { return engine.sync_host().call_stateless(op, args); },
+      [&](const std::string& op, const Json& args) { return engine.sync_host().call_stateless(engine, op, args); },
       [] { return now_ms(); },
       [&](std::int64_t ms) { engine.persist_last_check_ms(ms); },
   };

@@ -2,6 +2,8 @@
 
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/api_texts.hpp"
+#include "quorvel_mac_core/engine.hpp"
+#include "quorvel_mac_core/sync_status.hpp"
 
 namespace quorvel_mac_core::api {
 namespace {
@@ -20,6 +22,13 @@ constexpr std::array<std::string_view, 32> kOperations = {
     "account.security.new_recovery", "account.delete",
 };
 
+Json status_json(const events::SyncStatus& status) {
+  return Json{{"enabled", status.enabled}, {"running", status.running}, {"ok", status.ok},
+              {"paused", status.paused},   {"error", status.error ? Json(*status.error) : Json(nullptr)},
+              {"text", status.text},       {"tone", status.tone},
+              {"last_sync_ms", status.last_sync_ms ? Json(*status.last_sync_ms) : Json(nullptr)}};
+}
+
 }  // namespace
 
 Result<Json> account_dispatch(engine::Engine& engine, std::string_view method, const Json&) {
@@ -27,8 +36,24 @@ Result<Json> account_dispatch(engine::Engine& engine, std::string_view method, c
     return fail(ErrorCode::unsupported, std::string(texts::kUnsupported));
   }
   if (auto library = service(engine); !library) return std::unexpected(library.error());
-  if (engine.sync_host().shutting_down()) return std::unexpected(CoreError::cloud("protocol", std::string(texts::kExiting)));
-  // The account handlers live with the sync host, which this build does not carry.
+  auto& host = engine.sync_host();
+  if (method == "sync.status") {
+    auto status = sync_status::sync_status(engine);
+    if (!status) return std::unexpected(status.error());
+    return status_json(*status);
+  }
+  if (!host.available()) return fail(ErrorCode::unsupported, std::string(texts::kNoCloud));
+  if (method == "sync.now") return Json{{"started", host.run_now()}};
+  if (method == "sync.resumed") {
+    host.notify_resumed();
+    return Json::object();
+  }
+  if (method == "account.recovery.discard") {
+    host.discard_recovery();
+    return Json::object();
+  }
+  if (host.shutting_down()) return std::unexpected(CoreError::cloud("protocol", std::string(texts::kExiting)));
+  // The remaining account handlers are not part of this build yet.
   return fail(ErrorCode::unsupported, std::string(texts::kNoCloud));
 }
 
