@@ -5,6 +5,7 @@
 
 #include "quorvel_mac_core/engine.hpp"
 #include "quorvel_mac_core/engine_texts.hpp"
+#include "quorvel_mac_core/launch.hpp"
 #include "quorvel_mac_core/macdb_backup.hpp"
 
 namespace quorvel_mac_core::engine {
@@ -119,6 +120,8 @@ bool Engine::start_thread(F body) {
 void Engine::shutdown() {
   sync_host_.shutdown();
   stop_->stop();
+  // What the user typed for a shortcut does not outlive the engine.
+  launch::remove_pending_inputs();
 }
 
 Engine::~Engine() {
@@ -158,6 +161,7 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   auto shared_log = std::make_shared<logging::Logger>(dirs.log_dir / "quorvel.log");
   logging::Logger& log = *shared_log;
   log.info("engine open, version " + std::string(kVersion));
+  launch::remove_stale_inputs();
   std::vector<std::string> warnings;
 
   auto loaded = settings::Settings::load(dirs.settings, config.mode);
