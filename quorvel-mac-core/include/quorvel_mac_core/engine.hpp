@@ -125,6 +125,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
     std::unique_lock lock(service_mutex_);
     return action(service_);
   }
+  // The message of the last library open that failed; empty once one succeeded.
+  std::string library_open_failure() const;
+  void set_library_open_failure(std::string message);
   Result<std::optional<std::string>> kv_get(const std::string& key);
   Result<void> kv_set(std::vector<std::pair<std::string, std::optional<std::string>>> pairs);
 
@@ -210,6 +213,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   mutable std::shared_mutex service_mutex_;
   std::optional<quorvel_runtime::Service> service_;
+  mutable std::mutex open_failure_mutex_;
+  std::string library_open_failure_;  // under open_failure_mutex_
 
   mutable std::shared_mutex shortcuts_mutex_;
   std::vector<std::string> shortcuts_;

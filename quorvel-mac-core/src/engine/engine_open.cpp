@@ -7,6 +7,8 @@
 #include "quorvel_mac_core/engine_texts.hpp"
 #include "quorvel_mac_core/launch.hpp"
 #include "quorvel_mac_core/macdb_backup.hpp"
+#include "quorvel_runtime/texts.hpp"
+#include "quorvel_store/environment.hpp"
 
 namespace quorvel_mac_core::engine {
 namespace fs = std::filesystem;
@@ -171,11 +173,17 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   }
 
   std::optional<quorvel_runtime::Service> service;
+  std::string open_failure;
   if (auto opened = quorvel_runtime::Service::open(dirs.data_dir, library_options(shared_log))) {
     service = std::move(*opened);
   } else {
-    log.warn("command library unavailable, needs recovery");
-    warnings.emplace_back(texts::kLibraryUnavailable);
+    open_failure = std::move(opened.error());
+    // A full or failing disk is no damage: the user is told to make room, not to pick a backup.
+    const bool environment = quorvel_store::is_environment_failure(open_failure);
+    log.warn(std::string(environment ? "command library cannot be opened for now: " : "command library unavailable, "
+                                                                                       "needs recovery: ") +
+             open_failure);
+    warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
 
   auto db = macdb::MacDb::open(dirs.macdb);
@@ -199,6 +207,7 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log, std::move(sink),
                                             std::move(parts), std::move(loaded.settings), std::move(service),
                                             std::move(*db), catalog::Catalog(std::move(cached))));
+  engine->set_library_open_failure(std::move(open_failure));
   engine->rebuild_index();
 
   for (const auto& message : warnings) engine->emit(events::Warning{message});
