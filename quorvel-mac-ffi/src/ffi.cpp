@@ -75,10 +75,11 @@ std::string text_of(const char* c_text, const char* when_null) {
   return core::json_out::sanitize_utf8(c_text ? c_text : when_null);
 }
 
-std::string envelope(const core::Result<Json>& outcome) {
+// Takes the outcome over: a large answer (a review of thousands of rows) is moved into the envelope, not copied.
+std::string envelope(core::Result<Json> outcome) {
   Json out = Json::object();
   if (outcome) {
-    out["data"] = *outcome;
+    out["data"] = std::move(*outcome);
     out["ok"] = true;
   } else {
     out["error"] = outcome.error().to_json();
@@ -177,7 +178,7 @@ __attribute__((visibility("default"))) char* qv_call(void* handle, const char* m
     } catch (...) {
       outcome = std::unexpected(internal());
     }
-    return fresh(envelope(outcome));
+    return fresh(envelope(std::move(outcome)));
   } catch (...) {
   }
   // A failure outside the operation (reading the texts, writing the reply) is still an internal error.
