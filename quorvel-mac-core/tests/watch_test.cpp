@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
@@ -145,6 +146,45 @@ TEST_F(Watching, LosingARootAsksForARescan) {
   start({root});
   fs::remove_all(root);
   EXPECT_TRUE(reports_.wait_for_rescan());
+}
+
+TEST_F(Watching, ARootMadeAgainIsWatchedAgain) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root);
+  start({root});
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ASSERT_TRUE(reports_.wait_for_rescan());
+  make_bundle(root, "Back.app", {.id = "com.x.back"});
+  EXPECT_TRUE(reports_.wait_for_path(root / "Back.app"));
+}
+
+TEST_F(Watching, AWatchRefusedAtTheSystemLimitIsReported) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root / "A");
+  fs::create_directories(root / "B");
+  auto full = watch_folders({root});
+  ASSERT_TRUE(full.has_value());
+  EXPECT_TRUE((*full)->watches_everything());
+
+  int added = 0;
+  auto limited = watch_folders({root}, [&](int fd, const char* path, std::uint32_t mask) {
+    if (++added > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::inotify_add_watch(fd, path, mask);
+  });
+  ASSERT_TRUE(limited.has_value());
+  EXPECT_FALSE((*limited)->watches_everything());
+
+  // Another refusal is not the limit.
+  auto denied = watch_folders({root}, [](int, const char*, std::uint32_t) {
+    errno = EACCES;
+    return -1;
+  });
+  ASSERT_TRUE(denied.has_value());
+  EXPECT_TRUE((*denied)->watches_everything());
 }
 
 TEST_F(Watching, ALinkedRootReportsUnderItsConfiguredPath) {

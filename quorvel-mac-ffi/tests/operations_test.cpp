@@ -3,15 +3,6 @@
 namespace quorvel_test {
 namespace {
 
-// A minimal application bundle the catalogue can read.
-void make_app(const fs::path& folder, const std::string& name, const std::string& bundle_id) {
-  write_text(folder / (name + ".app") / "Contents/Info.plist",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-             "<key>CFBundleIdentifier</key><string>" + bundle_id + "</string>"
-             "<key>CFBundleName</key><string>" + name + "</string>"
-             "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>");
-}
-
 Json command(const std::string& alias, const std::string& target, const std::string& type) {
   return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
           {"kind", "open"}, {"enabled", true}, {"revision", 0},        {"command_type", type}};

@@ -165,6 +165,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
                                 std::uint64_t generation);
   void on_fs_change(const std::vector<std::filesystem::path>& paths, bool rescan);
   void restart_watcher();
+  // False when the system's watch limit left folders unwatched (or no watcher runs): then only rescans see them.
+  bool watches_everything();
   std::size_t refresh_shortcuts();
   void rebuild_index();
   std::vector<items::Item> search(std::string_view query, std::uint32_t limit);

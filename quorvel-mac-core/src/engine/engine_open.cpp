@@ -1,6 +1,9 @@
 #include <quorvel_core/thread_name.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "quorvel_mac_core/engine.hpp"
@@ -22,6 +25,10 @@ catalog::AppEntry from_cache(macdb::CachedApp row) {
                                                                      : catalog::AppSource::Scan};
 }
 
+constexpr std::chrono::seconds kRootCheckInterval{2};
+// How often folders the watcher could not cover are rescanned instead.
+constexpr std::chrono::seconds kUnwatchedRescanInterval{30};
+
 // A delay long enough to mean "never" without overflowing the clock's arithmetic.
 std::chrono::milliseconds bounded_delay(std::uint64_t ms) {
   constexpr std::uint64_t kLimit = 1ull << 40;
@@ -39,24 +46,64 @@ void background_scan(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::S
   engine->refresh_shortcuts();
 }
 
+// A root as the monitor last saw it: a root deleted and made again, or replaced by a rename, is another folder
+// that the watcher does not follow.
+struct RootIdentity {
+  fs::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const RootIdentity&, const RootIdentity&) = default;
+};
+
+std::vector<RootIdentity> identities(const std::vector<fs::path>& roots) {
+  std::vector<RootIdentity> out;
+  for (const auto& root : roots) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0) out.push_back({root, st.st_dev, st.st_ino});
+  }
+  return out;
+}
+
+std::string watch_limit_text() {
+  std::string limit;
+  std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+  return limit.empty() ? "unknown" : limit;
+}
+
 void watch_root_presence(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::StopSignal> stop) {
   quorvel_core::set_current_thread_name("quorvel-roots");
-  std::vector<fs::path> previous;
+  std::vector<RootIdentity> previous;
   {
     auto engine = weak.lock();
     if (!engine) return;
-    previous = engine->scan_roots();
+    previous = identities(engine->scan_roots());
   }
-  while (!stop->wait_for(std::chrono::seconds(2))) {
+  bool limit_reported = false;
+  auto last_rescan = std::chrono::steady_clock::now();
+  while (!stop->wait_for(kRootCheckInterval)) {
     auto engine = weak.lock();
     if (!engine) return;
-    auto current = engine->scan_roots();
-    if (current == previous) continue;
-    engine->log().info("scan roots changed: " + std::to_string(previous.size()) + " -> " +
-                       std::to_string(current.size()) + " present");
-    previous = std::move(current);
-    engine->restart_watcher();
-    engine->full_scan();
+    auto current = identities(engine->scan_roots());
+    if (current != previous) {
+      engine->log().info("scan roots changed: " + std::to_string(previous.size()) + " -> " +
+                         std::to_string(current.size()) + " present");
+      previous = std::move(current);
+      engine->restart_watcher();
+      engine->full_scan();
+      last_rescan = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (engine->watches_everything()) continue;
+    if (!limit_reported) {
+      limit_reported = true;
+      engine->log().warn("application folders not all watched (inotify limit fs.inotify.max_user_watches = " +
+                         watch_limit_text() + "): they are rescanned every " +
+                         std::to_string(kUnwatchedRescanInterval.count()) + " s instead");
+    }
+    if (std::chrono::steady_clock::now() - last_rescan >= kUnwatchedRescanInterval) {
+      engine->full_scan();
+      last_rescan = std::chrono::steady_clock::now();
+    }
   }
 }
 
