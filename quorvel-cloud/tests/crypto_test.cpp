@@ -11,6 +11,7 @@ namespace quorvel_cloud::crypto {
 namespace {
 
 const std::string cannot_decrypt(texts::cannot_decrypt);
+const std::string protocol_error(texts::protocol_error);
 
 MasterKey key_of(std::uint8_t fill) {
   std::array<std::uint8_t, 32> bytes{};
@@ -169,6 +170,16 @@ TEST(Records, DoNotOpenInAnotherPlace) {
   EXPECT_EQ(decrypt_record(master, "space-a", "rec-2", blob).error(), cannot_decrypt);
   EXPECT_EQ(decrypt_record(key_of(2), "space-a", "rec-1", blob).error(), cannot_decrypt);
   EXPECT_EQ(record_associated_data("s", "r"), "quorvel-record-v1|s|r");
+}
+
+TEST(Records, AnIdHoldingTheSeparatorIsNeitherSealedNorOpened) {
+  const auto master = key_of(1);
+  // Sealed as space "a", record "b|c" it would open as space "a|b", record "c".
+  EXPECT_EQ(encrypt_record(master, "a", "b|c", bytes_of("{}")).error(), protocol_error);
+  EXPECT_EQ(encrypt_record(master, "a|b", "c", bytes_of("{}")).error(), protocol_error);
+  const Bytes blob = *seal(*hkdf32(master.span(), {}, record_label), "quorvel-record-v1|a|b|c", bytes_of("{}"));
+  EXPECT_EQ(decrypt_record(master, "a|b", "c", blob).error(), cannot_decrypt);
+  EXPECT_EQ(decrypt_record(master, "a", "b|c", blob).error(), cannot_decrypt);
 }
 
 TEST(DeviceNames, AllowSixtyFourCharacters) {
