@@ -29,7 +29,7 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
 
   bool key(string_t& name) override {
     json& object = *stack_.back();
-    if (object.contains(name)) return fail("duplicate key \"" + name + "\"");
+    if (!repeats_allowed_.back() && object.contains(name)) return fail("duplicate key \"" + name + "\"");
     pending_key_ = std::move(name);
     return true;
   }
@@ -70,18 +70,24 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
 
   bool open(json container) {
     if (stack_.size() >= max_depth_) return fail("nesting deeper than " + std::to_string(max_depth_));
+    // A command's environment keeps the last value of a name given twice; everywhere else a repeat is refused.
+    const bool environment =
+        container.is_object() && !stack_.empty() && stack_.back()->is_object() && pending_key_ == "env";
     stack_.push_back(place(std::move(container)));
+    repeats_allowed_.push_back(environment);
     return true;
   }
 
   bool close() {
     stack_.pop_back();
+    repeats_allowed_.pop_back();
     return true;
   }
 
   std::size_t max_depth_;
   json root_;
   std::vector<json*> stack_;
+  std::vector<bool> repeats_allowed_;  // per open container
   std::string pending_key_;
   std::string error_;
 };
