@@ -273,6 +273,92 @@ TEST(WatcherBursts, OneCallbackPerBurstAndLostEventsMeanRescan) {
   }
 }
 
+// Events that arrive at set times on a clock of their own: waiting moves the clock on, by the time to the next
+// event when it comes within the wait, else by the whole wait.
+class TimedEvents final : public FolderEvents {
+ public:
+  struct Arrival {
+    std::chrono::milliseconds at;
+    fs::path path;
+  };
+  explicit TimedEvents(std::vector<Arrival> arrivals) : arrivals_(std::move(arrivals)) {}
+
+  std::chrono::steady_clock::time_point now() const {
+    std::lock_guard lock(mutex_);
+    return std::chrono::steady_clock::time_point(clock_);
+  }
+  Wait next(std::chrono::milliseconds limit, std::vector<FolderEvent>& out) override {
+    std::unique_lock lock(mutex_);
+    if (closed_) return Wait::closed;
+    if (next_ < arrivals_.size() && (limit.count() < 0 || arrivals_[next_].at <= clock_ + limit)) {
+      clock_ = std::max(clock_, arrivals_[next_].at);
+      out.push_back({FolderEvent::Kind::change, {arrivals_[next_].path}});
+      ++next_;
+      return Wait::events;
+    }
+    if (limit.count() < 0) {
+      drained_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return closed_; });
+      return Wait::closed;
+    }
+    clock_ += limit;
+    return Wait::timeout;
+  }
+  void close() override {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  bool wait_drained() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return drained_; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Arrival> arrivals_;
+  std::size_t next_ = 0;
+  std::chrono::milliseconds clock_{0};
+  bool closed_ = false;
+  bool drained_ = false;
+};
+
+TEST(WatcherBursts, ABurstEnds300MsAfterItsLastEventOrOneSecondAfterItsFirst) {
+  using ms = std::chrono::milliseconds;
+  const fs::path root = "/Apps";
+  auto app = [&](int n) { return root / ("A" + std::to_string(n) + ".app"); };
+  struct Case {
+    const char* label;
+    std::vector<TimedEvents::Arrival> arrivals;
+    std::vector<std::vector<fs::path>> bursts;
+  } cases[] = {
+      {"gaps of 290 ms run into the one-second limit",
+       {{ms(0), app(1)}, {ms(290), app(2)}, {ms(580), app(3)}, {ms(870), app(4)}, {ms(1160), app(5)}},
+       {{app(1), app(2), app(3), app(4)}, {app(5)}}},
+      {"a gap of 301 ms ends the burst", {{ms(0), app(1)}, {ms(301), app(2)}}, {{app(1)}, {app(2)}}},
+      {"a gap of exactly 300 ms still belongs to it", {{ms(0), app(1)}, {ms(300), app(2)}}, {{app(1), app(2)}}},
+  };
+  for (auto& c : cases) {
+    std::mutex mutex;
+    std::vector<std::vector<fs::path>> bursts;
+    auto events = std::make_unique<TimedEvents>(c.arrivals);
+    TimedEvents* timed = events.get();
+    auto started = AppWatcher::start(
+        std::move(events), {root},
+        [&](const std::vector<fs::path>& b, bool) {
+          std::lock_guard lock(mutex);
+          bursts.push_back(b);
+        },
+        [timed] { return timed->now(); });
+    ASSERT_TRUE(started.has_value()) << c.label;
+    ASSERT_TRUE(timed->wait_drained()) << c.label;
+    started->reset();
+    EXPECT_EQ(bursts, c.bursts) << c.label;
+  }
+}
+
 TEST(WatcherLifetime, DroppingInsideTheCallbackDoesNotDeadlock) {
   TempTree tree;
   std::mutex mutex;

@@ -71,9 +71,11 @@ class AppWatcher {
  public:
   // Watches the roots that exist; errors: io "无法监听应用目录的变化", internal "无法启动监听线程".
   static Result<std::unique_ptr<AppWatcher>> start(std::vector<fs::path> roots, ChangeCallback callback);
-  // The same over a given event source.
+  // The same over a given event source, with the clock that times the bursts.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static Result<std::unique_ptr<AppWatcher>> start(std::unique_ptr<FolderEvents> events, std::vector<fs::path> roots,
-                                                   ChangeCallback callback);
+                                                   ChangeCallback callback,
+                                                   Clock clock = std::chrono::steady_clock::now);
 
   // Whether every folder is watched (see FolderEvents::watches_everything).
   bool watches_everything() const;

@@ -260,18 +260,19 @@ struct AppWatcher::Shared {
   std::unique_ptr<FolderEvents> events;
   std::vector<fs::path> roots;
   ChangeCallback callback;
+  AppWatcher::Clock now;
 
   void run() {
     std::vector<FolderEvent> arrived;
     while (true) {
       arrived.clear();
       if (events->next(std::chrono::milliseconds(-1), arrived) == FolderEvents::Wait::closed) return;
-      const auto first = Clock::now();
+      const auto first = now();
       Burst burst;
       burst.add(arrived);
       bool closed = false;
       while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first + burst_limit - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first + burst_limit - now());
         if (left.count() <= 0) break;
         arrived.clear();
         const auto wait = events->next(std::min(left, burst_quiet), arrived);
@@ -356,8 +357,10 @@ Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::vector<fs::path> root
 }
 
 Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::unique_ptr<FolderEvents> events,
-                                                      std::vector<fs::path> roots, ChangeCallback callback) {
+                                                      std::vector<fs::path> roots, ChangeCallback callback,
+                                                      Clock clock) {
   auto shared = std::make_shared<Shared>();
+  shared->now = std::move(clock);
   shared->events = std::move(events);
   shared->roots = std::move(roots);
   shared->callback = std::move(callback);
