@@ -132,9 +132,12 @@ TEST(SealedBlob, RoundTripsWithFreshNonces) {
 
 TEST(SealedBlob, EveryFailureGivesTheSameText) {
   const auto key = key_of(3);
-  const Bytes blob = *seal(key, "ad", bytes_of("hello"));
+  const auto sealed = seal(key, "ad", bytes_of("hello"));
+  ASSERT_TRUE(sealed && sealed->size() == 5 + blob_overhead);
+  const Bytes& blob = *sealed;
+  // The last byte of the tag, changed by one bit.
   Bytes flipped = blob;
-  flipped.back() ^= 1;
+  flipped[4 + blob_overhead] ^= 1;
   Bytes version = blob;
   version[0] = 0x02;
   const Bytes short_blob(40, 0x01);

@@ -133,9 +133,8 @@ TEST_F(KeyOperations, InitReportsAFailedSessionSaveBesideTheRecoveryKey) {
   EXPECT_EQ(response.result->at("saveError")["message"], "无法保存同步密钥（permission denied）");
   EXPECT_TRUE(gateway.files->master_key.has_value());
   // The envelope is in the cloud: this run knows it, although the session file could not record it.
-  const auto status = gateway.call("status").result;
-  EXPECT_EQ(status->at("hasKeyEnvelope"), true);
-  EXPECT_EQ(status->at("unlocked"), true);
+  EXPECT_EQ(gateway.call("status").result->at("hasKeyEnvelope"), true);
+  EXPECT_EQ(gateway.call("status").result->at("unlocked"), true);
 }
 
 TEST_F(KeyOperations, SecretsOpenTheEnvelopeInAnySpelling) {
