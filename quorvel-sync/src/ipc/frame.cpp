@@ -64,6 +64,29 @@ void append_error_body(std::string& out, const ErrorBody& error) {
   out += '}';
 }
 
+// Counts what the serializer would write.
+class CountingOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  std::size_t count = 0;
+};
+
+// The length of quorvel_core::dump_json(value), without making that text.
+std::size_t dumped_size(const json& value) {
+  auto counter = std::make_shared<CountingOutput>();
+  nlohmann::detail::serializer<json> serializer(counter, ' ', json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+  return counter->count;
+}
+
+// Appends quorvel_core::dump_json(value) to `out`, which must have room for it.
+void dump_into(std::string& out, const json& value) {
+  nlohmann::detail::serializer<json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+}
+
 std::string start_line() {
   std::string out;
   out.reserve(128);
@@ -105,18 +128,25 @@ std::string encode_line(const Request& request) {
 }
 
 std::string encode_line(const Response& response) {
-  std::string out = start_line();
-  out += "{\"id\":";
-  out += std::to_string(response.id);
-  out += response.ok ? ",\"ok\":true" : ",\"ok\":false";
-  if (response.result) {
-    out += ",\"result\":";
-    out += quorvel_core::dump_json(*response.result);
-  }
+  // A result may hold a new recovery key: the line is sized before it is written, so that no growing buffer
+  // leaves copies of it behind in freed memory.
+  std::string head = "{\"id\":" + std::to_string(response.id) + (response.ok ? ",\"ok\":true" : ",\"ok\":false");
+  std::string error_text;
   if (response.error) {
-    out += ",\"error\":";
-    append_error_body(out, *response.error);
+    error_text = ",\"error\":";
+    append_error_body(error_text, *response.error);
   }
+  constexpr std::string_view result_key = ",\"result\":";
+  std::size_t size = head.size() + error_text.size() + 2;
+  if (response.result) size += result_key.size() + dumped_size(*response.result);
+  std::string out;
+  out.reserve(size);
+  out += head;
+  if (response.result) {
+    out += result_key;
+    dump_into(out, *response.result);
+  }
+  out += error_text;
   out += "}\n";
   return out;
 }
