@@ -50,10 +50,10 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   if (error) return std::nullopt;
   std::vector<FolderEntry> entries;
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    entries.emplace_back(it->path());
+    entries.push_back({it->path()});
   }
   // A read that failed part way ends the listing; it counts as one unreadable entry, not as the end of trimming.
-  if (error) entries.emplace_back(std::nullopt);
+  if (error) entries.push_back({{}, false});
   return entries;
 }
 
@@ -62,7 +62,7 @@ void trim_backups(const std::filesystem::path& backups, const FolderLister& list
   if (!entries) return;
   std::vector<std::filesystem::path> rolling;
   for (const FolderEntry& entry : *entries) {
-    if (entry && is_rolling_copy(*entry)) rolling.push_back(*entry);
+    if (entry.readable && is_rolling_copy(entry.path)) rolling.push_back(entry.path);
   }
   if (rolling.size() <= rolling_copies_kept) return;
   // The stamps have the same number of digits for centuries, so byte order of the names is age order.

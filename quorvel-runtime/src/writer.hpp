@@ -65,8 +65,11 @@ std::uint64_t now_nanos();
 std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix);
 // The rolling "commands-" copy, then trimming to the newest 20.
 std::expected<void, std::string> backup_and_trim(Writer& writer);
-// One entry of a folder listing: its path, or nothing for an entry that could not be read.
-using FolderEntry = std::optional<std::filesystem::path>;
+// One entry of a folder listing; an entry that could not be read has no path.
+struct FolderEntry {
+  std::filesystem::path path;
+  bool readable = true;
+};
 using FolderLister = std::function<std::optional<std::vector<FolderEntry>>(const std::filesystem::path&)>;
 // The entries of `folder`, or nothing when it cannot be listed.
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);

@@ -59,7 +59,7 @@ TEST_F(TrimBackups, AnUnreadableEntryIsSkippedAndTheRestStillTrimmed) {
   const auto expected = expected_after_trim();
   trim_backups(folder_, [](const fs::path& folder) {
     auto entries = list_folder(folder);
-    entries->insert(entries->begin(), std::nullopt);
+    entries->insert(entries->begin(), FolderEntry{{}, false});
     return entries;
   });
   EXPECT_EQ(names_in(folder_), expected);
