@@ -19,7 +19,9 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t value) override { return put(json(value)); }
   bool number_unsigned(number_unsigned_t value) override { return put(json(value)); }
   bool number_float(number_float_t value, const string_t&) override { return put(json(value)); }
-  bool string(string_t& value) override { return put(json(std::move(value))); }
+  // Texts are copied, never taken over: the reader's own buffer keeps its size from token to token, so a text that
+  // must not linger (a password) is not spread over buffers that were outgrown and freed.
+  bool string(string_t& value) override { return put(json(value)); }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(json::object()); }
@@ -30,7 +32,7 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   bool key(string_t& name) override {
     json& object = *stack_.back();
     if (!repeats_allowed_.back() && object.contains(name)) return fail("duplicate key \"" + name + "\"");
-    pending_key_ = std::move(name);
+    pending_key_ = name;
     return true;
   }
 

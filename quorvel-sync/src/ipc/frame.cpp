@@ -1,5 +1,7 @@
 #include "quorvel_sync/ipc/frame.hpp"
 
+#include <string.h>
+
 #include "ipc/field_reader.hpp"
 #include "quorvel_core/strict_json.hpp"
 #include "quorvel_sync/ipc/texts.hpp"
@@ -105,6 +107,37 @@ std::expected<json, std::string> parse_line(std::string_view line) {
   return std::move(*parsed);
 }
 
+// Request lines carry passwords, sign-in codes and recovery keys. The JSON reader's buffers grow with the longest
+// token seen so far and are freed unwiped, so the line is read framed by two strings longer than any of its
+// tokens: the first grows the buffers once, before any token of the line, and the second overwrites what the
+// line's tokens left in them. The framing text itself is wiped. Long lines (record uploads) carry no such secrets
+// and are read as they are.
+constexpr std::size_t framed_line_limit = 65536;
+
+void wipe_texts(json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    ::explicit_bzero(text.data(), text.size());
+  } else if (value.is_structured()) {
+    for (auto& element : value) wipe_texts(element);
+  }
+}
+
+std::expected<json, std::string> parse_request_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > framed_line_limit || line.starts_with("\xEF\xBB\xBF")) return parse_line(line);
+  const std::string pad(line.size() + 1, ' ');
+  std::string framed;
+  framed.reserve(2 * (pad.size() + 3) + line.size() + 2);
+  framed.append("[\"").append(pad).append("\",").append(line).append(",\"").append(pad).append("\"]");
+  auto parsed = quorvel_core::parse_json_strict(framed, max_json_depth + 1);
+  ::explicit_bzero(framed.data(), framed.size());
+  // Exactly one value between the two frames: "1,2" as a line would make four.
+  if (!parsed || !parsed->is_array() || parsed->size() != 3) return std::unexpected(std::string(texts::line_malformed));
+  return std::move((*parsed)[1]);
+}
+
 // An ErrorBody inside a frame: absent when missing or null, unreadable when of another shape.
 bool read_optional_error(detail::FieldReader& reader, std::optional<ErrorBody>& out) {
   auto value = reader.any("error");
@@ -152,7 +185,7 @@ std::string encode_line(const Response& response) {
 }
 
 std::expected<Request, std::string> decode_request_line(std::string_view line) {
-  auto value = parse_line(line);
+  auto value = parse_request_line(line);
   if (!value) return std::unexpected(std::move(value.error()));
   detail::FieldReader reader(*value);
   Request request;
@@ -161,6 +194,8 @@ std::expected<Request, std::string> decode_request_line(std::string_view line) {
   // `args` is any value but must be there; an explicit null is a present value here.
   const bool has_args = value->is_array() ? value->size() >= 3 : value->contains("args");
   auto args = reader.any("args");
+  // The reader hands out copies; the parsed line goes with its texts zeroed.
+  wipe_texts(*value);
   if (!reader.done() || !has_args) return std::unexpected(std::string(texts::line_malformed));
   request.args = args ? std::move(*args) : json(nullptr);
   return request;
