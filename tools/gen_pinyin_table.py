@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
-"""Writes quorvel-core/src/pinyin_table.cpp from Debian's unicode-data package.
+"""Writes quorvel-core/src/pinyin_table.cpp and pinyin_phrases.cpp from Debian packages.
 
-One plain reading per Han character: the first kMandarin reading of Unihan_Readings, tone marks removed,
-"ü" and "ê" kept. The table is two-level so that a lookup is two array indexings: the code point's block of 256
-selects a page (0 is the shared empty page), and the low byte selects a syllable number within the page
-(0 means no reading). Run it again when the data package changes and commit the result.
+One plain reading per Han character, the one people use in words: the most frequent toned reading of
+Unihan's kHanyuPinlu (a neutral-tone particle reading only when it is ten times as frequent), else the first
+kMandarin reading; tone marks removed, "ü" and "ê" kept. The table is two-level so that a lookup is two array
+indexings: the code point's block of 256 selects a page (0 is the shared empty page), and the low byte selects a
+syllable number within the page (0 means no reading).
 
-Usage: tools/gen_pinyin_table.py [Unihan_Readings.txt.bz2] [output.cpp]
+The phrase table lists the words whose reading differs from their characters' own readings (音乐 is "yin yue",
+银行 "yin hang"), taken from the word list with readings of the rime-data-pinyin-simp package, the most used
+reading of each word. Only words of Han characters that all have a reading are kept; the table is sorted by the
+words' bytes so that a lookup is a binary search.
+
+Run it again when a data package changes and commit the result (apt-get install unicode-data
+rime-data-pinyin-simp).
+
+Usage: tools/gen_pinyin_table.py [Unihan_Readings.txt.bz2] [pinyin_simp.dict.yaml] [output folder]
 """
 
 import bz2
 import os
+import re
 import sys
 import unicodedata
 
 DEFAULT_SOURCE = "/usr/share/unicode/Unihan_Readings.txt.bz2"
-DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "quorvel-core", "src",
-                              "pinyin_table.cpp")
+DEFAULT_WORDS = "/usr/share/rime-data/pinyin_simp.dict.yaml"
+DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "quorvel-core", "src")
 
 # Planes 0 to 3 hold every Han character Unihan gives a reading; a code point above gets none.
 CODE_POINT_LIMIT = 0x40000
@@ -33,24 +43,87 @@ def plain_reading(reading):
     return unicodedata.normalize("NFC", kept).lower()
 
 
+def has_tone(reading):
+    return any(ch in TONE_MARKS for ch in unicodedata.normalize("NFD", reading))
+
+
+# A neutral-tone reading is taken only when it dwarfs every toned one (的 "de", 了 "le"); otherwise the toned
+# reading is the one people type in words (地 "di" in 地图, though the particle "de" is counted more often).
+NEUTRAL_DOMINANCE = 10
+
+
+def most_used_reading(value):
+    """The kHanyuPinlu reading with the highest count, toned readings before a neutral tone they rival."""
+    counted = []
+    for item in value.split():
+        match = re.fullmatch(r"(.+)\((\d+)\)", item)
+        if not match:
+            raise SystemExit(f"unexpected kHanyuPinlu value {value!r}")
+        counted.append((match.group(1), int(match.group(2))))
+    toned = [item for item in counted if has_tone(item[0])]
+    neutral = [item for item in counted if not has_tone(item[0])]
+    if not toned:
+        return max(neutral, key=lambda item: item[1])[0]
+    best_toned = max(toned, key=lambda item: item[1])
+    if neutral:
+        best_neutral = max(neutral, key=lambda item: item[1])
+        if best_neutral[1] >= NEUTRAL_DOMINANCE * best_toned[1]:
+            return best_neutral[0]
+    return best_toned[0]
+
+
 def read_readings(source):
-    readings = {}
+    mandarin, frequent = {}, {}
     with bz2.open(source, "rt", encoding="utf-8") as lines:
         for line in lines:
             if line.startswith("#") or not line.strip():
                 continue
             code, field, value = line.rstrip("\n").split("\t", 2)
-            if field != "kMandarin":
+            if field == "kMandarin":
+                chosen, into = value.split()[0], mandarin
+            elif field == "kHanyuPinlu":
+                chosen, into = most_used_reading(value), frequent
+            else:
                 continue
             code_point = int(code[2:], 16)
             if code_point >= CODE_POINT_LIMIT:
                 raise SystemExit(f"reading outside the table's range: {code}")
-            first = value.split()[0]
-            reading = plain_reading(first)
+            reading = plain_reading(chosen)
             if not reading or any(not (ch.isalpha() and ch.islower()) for ch in reading):
                 raise SystemExit(f"unexpected reading {value!r} for {code}")
-            readings[code_point] = reading
-    return readings
+            into[code_point] = reading
+    return {**mandarin, **frequent}
+
+
+def rime_syllable(syllable):
+    """A syllable of the word list in the character table's spelling: "v" is "ü", and so is the u of lue/nue."""
+    syllable = syllable.replace("v", "ü")
+    return {"lue": "lüe", "nue": "nüe"}.get(syllable, syllable)
+
+
+def read_phrases(source, readings):
+    best = {}
+    in_body = False
+    with open(source, encoding="utf-8") as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            if line == "...":
+                in_body = True
+                continue
+            if not in_body or not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            word, syllables = fields[0], fields[1].split() if len(fields) > 1 else []
+            weight = int(fields[2]) if len(fields) > 2 and fields[2].isdigit() else 0
+            if len(word) < 2 or len(syllables) != len(word) or any(ord(ch) not in readings for ch in word):
+                continue
+            syllables = [rime_syllable(s) for s in syllables]
+            if any(not (ch.isalpha() and ch.islower()) for s in syllables for ch in s):
+                raise SystemExit(f"unexpected reading {fields[1]!r} for {word}")
+            if word not in best or best[word][1] < weight:
+                best[word] = (syllables, weight)
+    return {word: " ".join(syllables) for word, (syllables, _) in best.items()
+            if syllables != [readings[ord(ch)] for ch in word]}
 
 
 def c_string(text):
@@ -85,7 +158,8 @@ def render(readings):
         base = page << PAGE_BITS
         cells.extend(number.get(readings.get(base + low, ""), 0) for low in range(PAGE_SIZE))
 
-    return f"""// Generated by tools/gen_pinyin_table.py from Unihan_Readings (kMandarin, first reading, tones removed).
+    return f"""// Generated by tools/gen_pinyin_table.py from Unihan_Readings (the most used toned kHanyuPinlu reading, else
+// the first kMandarin reading; tones removed).
 // Do not edit by hand: run the script again.
 
 #include "pinyin_table.hpp"
@@ -121,12 +195,53 @@ std::string_view reading(char32_t c) {{
 """
 
 
+def render_phrases(phrases):
+    words = sorted(phrases, key=lambda word: word.encode("utf-8"))
+    longest = max(len(word) for word in words)
+    entries = "\n".join(f"    {{{c_string(word)}, {c_string(phrases[word])}}}," for word in words)
+    return f"""// Generated by tools/gen_pinyin_table.py from rime-data-pinyin-simp's word list: the words whose reading
+// differs from their characters' own readings. Do not edit by hand: run the script again.
+
+#include "pinyin_phrases.hpp"
+
+#include <algorithm>
+
+namespace quorvel_core::pinyin_phrases {{
+namespace {{
+
+struct Phrase {{
+  std::string_view word;
+  std::string_view reading;
+}};
+
+// Sorted by the words' bytes.
+constexpr Phrase phrases[{len(words)}] = {{
+{entries}
+}};
+
+}}  // namespace
+
+std::string_view reading(std::string_view word) {{
+  const auto* end = std::end(phrases);
+  const auto* found = std::lower_bound(std::begin(phrases), end, word,
+                                       [](const Phrase& phrase, std::string_view key) {{ return phrase.word < key; }});
+  return found != end && found->word == word ? found->reading : std::string_view();
+}}
+
+}}  // namespace quorvel_core::pinyin_phrases
+""", longest
+
+
 def main():
     source = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_SOURCE
-    output = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUTPUT
-    text = render(read_readings(source))
-    with open(output, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
+    words = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_WORDS
+    output = sys.argv[3] if len(sys.argv) > 3 else DEFAULT_OUTPUT
+    readings = read_readings(source)
+    phrases, longest = render_phrases(read_phrases(words, readings))
+    for name, text in (("pinyin_table.cpp", render(readings)), ("pinyin_phrases.cpp", phrases)):
+        with open(os.path.join(output, name), "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+    print(f"longest phrase: {longest} characters")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "quorvel_mac_sys/workspace.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "process.hpp"
 #include "quorvel_mac_sys/paths.hpp"
+#include "quorvel_mac_sys/platform.hpp"
 
 namespace quorvel_mac_sys {
 namespace {
@@ -49,17 +51,53 @@ bool is_absolute_url(const std::string& text) {
   return true;
 }
 
-LinuxWorkspace::LinuxWorkspace(PlatformTools tools, AppPathLookup lookup)
-    : tools_(std::move(tools)), lookup_(std::move(lookup)) {}
+std::string encode_url_text(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return text;
+  // The scheme and, after "//", the host part stay as written; only what follows is encoded.
+  std::size_t rest = colon + 1;
+  if (text.compare(rest, 2, "//") == 0) {
+    rest = text.find_first_of("/?#", rest + 2);
+    if (rest == std::string::npos) return text;
+  }
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = text.substr(0, rest);
+  for (std::size_t i = rest; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c == ' ') {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 0xF]);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+LinuxWorkspace::LinuxWorkspace(PlatformTools tools, AppPathLookup lookup, BundleExecutable executable)
+    : tools_(std::move(tools)), lookup_(std::move(lookup)), executable_(std::move(executable)) {}
 
 UrlOpenResult LinuxWorkspace::open_url(const std::string& url) {
   // Only an absolute URL reaches xdg-open, so no text can pass for one of its options.
-  if (!is_absolute_url(url)) return UrlOpenResult::malformed;
-  return detail::run_accepting(tools_.xdg_open.native(), {url}, tools_.open_wait) ? UrlOpenResult::opened
-                                                                                  : UrlOpenResult::refused;
+  const std::string encoded = encode_url_text(url);
+  if (!is_absolute_url(encoded)) return UrlOpenResult::malformed;
+  return detail::run_accepting(tools_.xdg_open.native(), {encoded}, tools_.open_wait) ? UrlOpenResult::opened
+                                                                                      : UrlOpenResult::refused;
+}
+
+bool LinuxWorkspace::open_application(const std::filesystem::path& bundle) {
+  const auto name = executable_ ? executable_(bundle) : std::nullopt;
+  if (!name) return false;
+  const std::filesystem::path program = bundle / "Contents" / "MacOS" / *name;
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) return false;
+  return spawn_detached(SpawnPlan{program, {}, std::nullopt, {}}).has_value();
 }
 
 bool LinuxWorkspace::open_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (has_app_extension(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return open_application(path);
   std::error_code error;
   const auto absolute = std::filesystem::absolute(path, error);
   if (error) return false;

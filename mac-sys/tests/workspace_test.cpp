@@ -35,13 +35,37 @@ TEST(AbsoluteUrl, AcceptsOnlySchemeAndUriCharacters) {
   }
 }
 
+TEST(AbsoluteUrl, ChineseTextAndSpacesArePercentEncodedOutsideSchemeAndHost) {
+  struct Case {
+    const char* written;
+    const char* encoded;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://zh.wikipedia.org/wiki/北京", "https://zh.wikipedia.org/wiki/%E5%8C%97%E4%BA%AC", true},
+      {"https://example.com/a b?q=上海 天气#第 1 节",
+       "https://example.com/a%20b?q=%E4%B8%8A%E6%B5%B7%20%E5%A4%A9%E6%B0%94#%E7%AC%AC%201%20%E8%8A%82", true},
+      {"mailto:张三@example.com", "mailto:%E5%BC%A0%E4%B8%89@example.com", true},
+      {"https://例子.测试/x", "https://例子.测试/x", false},
+      {"https://x/a\tb", "https://x/a\tb", false},
+      {"example.com/北京", "example.com/北京", false},
+      {"--version", "--version", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encode_url_text(c.written), c.encoded) << c.written;
+    EXPECT_EQ(is_absolute_url(encode_url_text(c.written)), c.accepted) << c.written;
+  }
+}
+
 TEST_F(LinuxDesktop, OpensThroughXdgOpenUnderTheOpenRule) {
   tools_.xdg_open = recorder("xdg-open", 0);
   LinuxWorkspace workspace(tools_, nullptr);
   EXPECT_EQ(workspace.open_url("https://example.com"), UrlOpenResult::opened);
   EXPECT_EQ(workspace.open_url("--help"), UrlOpenResult::malformed);
+  EXPECT_EQ(workspace.open_url("https://zh.wikipedia.org/wiki/北京"), UrlOpenResult::opened);
   EXPECT_TRUE(workspace.open_file(dir_ / "a file"));
-  EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "https://example.com\n" + (dir_ / "a file").string() + "\n");
+  EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "https://example.com\nhttps://zh.wikipedia.org/wiki/%E5%8C%97%E4%BA%AC\n" +
+                                                  (dir_ / "a file").string() + "\n");
 
   tools_.xdg_open = recorder("failing", 2);
   LinuxWorkspace failing(tools_, nullptr);
@@ -51,6 +75,27 @@ TEST_F(LinuxDesktop, OpensThroughXdgOpenUnderTheOpenRule) {
   tools_.xdg_open = dir_ / "absent";
   LinuxWorkspace absent(tools_, nullptr);
   EXPECT_EQ(absent.open_url("https://example.com"), UrlOpenResult::refused);
+}
+
+TEST_F(LinuxDesktop, AnApplicationBundleRunsItsExecutableInsteadOfShowingItsFolder) {
+  tools_.xdg_open = recorder("xdg-open", 0);
+  const auto bundle = dir_ / "Editor.app";
+  std::filesystem::create_directories(bundle / "Contents/MacOS");
+  write_script(bundle / "Contents/MacOS/editor", "echo started > '" + (dir_ / "started").string() + "'");
+  LinuxWorkspace workspace(tools_, nullptr, [](const std::filesystem::path&) { return std::string("editor"); });
+  EXPECT_TRUE(workspace.open_file(bundle));
+  EXPECT_TRUE(testing::eventually([&] { return std::filesystem::exists(dir_ / "started"); }));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg-open.log"));
+
+  // No executable file of that name, one that may not run, or no name at all: the bundle does not open.
+  std::filesystem::permissions(bundle / "Contents/MacOS/editor", std::filesystem::perms::owner_read);
+  LinuxWorkspace not_runnable(tools_, nullptr, [](const std::filesystem::path&) { return std::string("editor"); });
+  LinuxWorkspace missing(tools_, nullptr, [](const std::filesystem::path&) { return std::string("other"); });
+  LinuxWorkspace unnamed(tools_, nullptr, [](const std::filesystem::path&) { return std::nullopt; });
+  EXPECT_FALSE(not_runnable.open_file(bundle));
+  EXPECT_FALSE(missing.open_file(bundle));
+  EXPECT_FALSE(unnamed.open_file(bundle));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg-open.log"));
 }
 
 TEST_F(LinuxDesktop, RevealAsksTheFileManagerThenFallsBackToTheFolder) {

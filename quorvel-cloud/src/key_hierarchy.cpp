@@ -56,8 +56,14 @@ std::expected<MasterKey, std::string> unwrap_master_key(const SecretKey& wrappin
   return MasterKey(std::span<const std::uint8_t, key_size>(plaintext->data(), key_size));
 }
 
+bool ids_fit_associated_data(std::string_view space_id, std::string_view record_id) {
+  return space_id.find('|') == std::string_view::npos && record_id.find('|') == std::string_view::npos;
+}
+
 std::expected<Bytes, std::string> encrypt_record(const MasterKey& master_key, std::string_view space_id,
                                                  std::string_view record_id, std::span<const std::uint8_t> body) {
+  // The parts are joined with "|": an id holding one could stand for another place ("a", "b|c" as "a|b", "c").
+  if (!ids_fit_associated_data(space_id, record_id)) return std::unexpected(std::string(texts::protocol_error));
   auto key = derive(master_key, record_label);
   if (!key) return std::unexpected(key.error());
   return seal(*key, record_associated_data(space_id, record_id), body);
@@ -66,6 +72,7 @@ std::expected<Bytes, std::string> encrypt_record(const MasterKey& master_key, st
 std::expected<SecretBytes, std::string> decrypt_record(const MasterKey& master_key, std::string_view space_id,
                                                        std::string_view record_id,
                                                        std::span<const std::uint8_t> blob) {
+  if (!ids_fit_associated_data(space_id, record_id)) return std::unexpected(std::string(texts::cannot_decrypt));
   auto key = derive(master_key, record_label);
   if (!key) return std::unexpected(key.error());
   return open(*key, record_associated_data(space_id, record_id), blob);

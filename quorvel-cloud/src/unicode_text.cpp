@@ -1,59 +1,25 @@
 #include "unicode_text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_cloud::detail {
 
 std::optional<char32_t> next_scalar(std::string_view text, std::size_t& pos) {
-  UChar32 c = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  auto index = static_cast<int32_t>(pos);
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, length, c);
-  pos = static_cast<std::size_t>(index);
-  if (c < 0) return std::nullopt;
-  return static_cast<char32_t>(c);
+  const quorvel_core::utf8::Decoded d = quorvel_core::utf8::decode(text, pos);
+  // The walker reads a malformed byte as U+FFFD; only a U+FFFD actually written there is one.
+  const bool malformed = d.c == quorvel_core::utf8::replacement && text.substr(pos, d.length) != "\xEF\xBF\xBD";
+  pos += d.length;
+  if (malformed) return std::nullopt;
+  return d.c;
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+bool is_white_space(char32_t c) { return quorvel_core::is_white_space(c); }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!next_scalar(text, pos)) return false;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view text) { return quorvel_core::utf8::is_valid(text); }
 
-std::size_t count_scalars(std::string_view text) {
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    next_scalar(text, pos);
-    ++count;
-  }
-  return count;
-}
+std::size_t count_scalars(std::string_view text) { return quorvel_core::utf8::count(text); }
 
-std::string_view trim_white_space(std::string_view text) {
-  // Leading: walk forward scalar by scalar.
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    auto c = next_scalar(text, next);
-    if (!c || !is_white_space(*c)) break;
-    start = next;
-  }
-  // Trailing: step back to the start of each scalar.
-  std::size_t end = text.size();
-  while (end > start) {
-    auto begin = static_cast<int32_t>(end);
-    UChar32 c = 0;
-    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(start), begin, c);
-    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
-    end = static_cast<std::size_t>(begin);
-  }
-  return text.substr(start, end - start);
-}
+std::string_view trim_white_space(std::string_view text) { return quorvel_core::trim_white_space(text); }
 
 }  // namespace quorvel_cloud::detail

@@ -71,6 +71,13 @@ bool is_safe_https_url(std::string_view link) {
   return true;
 }
 
+// A point of the curve, small order allowed: a small-order key is refused by the strict verification itself,
+// with the verification's message. Point addition decodes and checks each operand but not its order.
+bool on_curve(const PublicKey& key) {
+  std::array<unsigned char, crypto_core_ed25519_BYTES> sum{};
+  return crypto_core_ed25519_add(sum.data(), key.data(), key.data()) == 0;
+}
+
 std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view manifest,
                                                              std::string_view signature_text,
                                                              std::string_view expected_channel,
@@ -81,7 +88,7 @@ std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view ma
   const auto signature = decode_base64(detail::trim_white_space(signature_text));
   if (!signature) return failure(texts::signature_undecodable);
   if (signature->size() != signature_size) return failure(texts::signature_length_invalid);
-  if (crypto_core_ed25519_is_valid_point(public_key.data()) != 1) return failure(texts::public_key_invalid);
+  if (!on_curve(public_key)) return failure(texts::public_key_invalid);
   if (!signature_verifies(*signature, manifest, public_key)) return failure(texts::signature_mismatch);
 
   auto feed = manifest_json::parse_feed(manifest);

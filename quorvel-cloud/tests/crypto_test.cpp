@@ -11,6 +11,7 @@ namespace quorvel_cloud::crypto {
 namespace {
 
 const std::string cannot_decrypt(texts::cannot_decrypt);
+const std::string protocol_error(texts::protocol_error);
 
 MasterKey key_of(std::uint8_t fill) {
   std::array<std::uint8_t, 32> bytes{};
@@ -131,9 +132,12 @@ TEST(SealedBlob, RoundTripsWithFreshNonces) {
 
 TEST(SealedBlob, EveryFailureGivesTheSameText) {
   const auto key = key_of(3);
-  const Bytes blob = *seal(key, "ad", bytes_of("hello"));
+  const auto sealed = seal(key, "ad", bytes_of("hello"));
+  ASSERT_TRUE(sealed && sealed->size() == 5 + blob_overhead);
+  const Bytes& blob = *sealed;
+  // The last byte of the tag, changed by one bit.
   Bytes flipped = blob;
-  flipped.back() ^= 1;
+  flipped[4 + blob_overhead] ^= 1;
   Bytes version = blob;
   version[0] = 0x02;
   const Bytes short_blob(40, 0x01);
@@ -169,6 +173,16 @@ TEST(Records, DoNotOpenInAnotherPlace) {
   EXPECT_EQ(decrypt_record(master, "space-a", "rec-2", blob).error(), cannot_decrypt);
   EXPECT_EQ(decrypt_record(key_of(2), "space-a", "rec-1", blob).error(), cannot_decrypt);
   EXPECT_EQ(record_associated_data("s", "r"), "quorvel-record-v1|s|r");
+}
+
+TEST(Records, AnIdHoldingTheSeparatorIsNeitherSealedNorOpened) {
+  const auto master = key_of(1);
+  // Sealed as space "a", record "b|c" it would open as space "a|b", record "c".
+  EXPECT_EQ(encrypt_record(master, "a", "b|c", bytes_of("{}")).error(), protocol_error);
+  EXPECT_EQ(encrypt_record(master, "a|b", "c", bytes_of("{}")).error(), protocol_error);
+  const Bytes blob = *seal(*hkdf32(master.span(), {}, record_label), "quorvel-record-v1|a|b|c", bytes_of("{}"));
+  EXPECT_EQ(decrypt_record(master, "a|b", "c", blob).error(), cannot_decrypt);
+  EXPECT_EQ(decrypt_record(master, "a", "b|c", blob).error(), cannot_decrypt);
 }
 
 TEST(DeviceNames, AllowSixtyFourCharacters) {

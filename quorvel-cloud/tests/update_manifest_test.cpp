@@ -131,8 +131,14 @@ TEST(UpdateManifest, SizeIsCheckedBeforeTheSignature) {
 TEST(UpdateManifest, RefusesAPublicKeyOffTheCurveOrOfSmallOrder) {
   const std::string manifest = feed_json().dump();
   PublicKey identity{};
-  identity[0] = 1;  // the neutral element, of order 1
-  EXPECT_EQ(verify(manifest, test_signer.sign(manifest), identity).error(), "更新公钥无效");
+  identity[0] = 1;  // the neutral element, of order 1: on the curve, refused by the strict verification
+  EXPECT_EQ(verify(manifest, test_signer.sign(manifest), identity).error(), "更新清单签名校验失败，已拒绝加载");
+  PublicKey off_curve{};
+  std::array<unsigned char, 32> sum{};
+  for (off_curve[0] = 2; crypto_core_ed25519_add(sum.data(), off_curve.data(), off_curve.data()) == 0;) {
+    ++off_curve[0];
+  }
+  EXPECT_EQ(verify(manifest, test_signer.sign(manifest), off_curve).error(), "更新公钥无效");
 }
 
 TEST(UpdateManifest, RefusesSmallOrderSignatureForgeries) {

@@ -39,22 +39,30 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
   if (fd < 0) return std::unexpected(describe("cannot create", temp));
 
+  // The clean-up keeps errno of the step that failed, which callers may turn into their own message.
   auto abandon = [&](std::string message) -> std::expected<void, std::string> {
+    const int cause = errno;
     ::close(fd);
     ::unlink(temp.c_str());
+    errno = cause;
     return std::unexpected(std::move(message));
   };
   if (::fchmod(fd, options.mode) != 0) return abandon(describe("cannot set mode of", temp));
   if (!write_all(fd, bytes)) return abandon(describe("cannot write", temp));
   if (::fsync(fd) != 0) return abandon(describe("cannot flush", temp));
   if (::close(fd) != 0) {
+    const int cause = errno;
+    std::string message = describe("cannot close", temp);
     ::unlink(temp.c_str());
-    return std::unexpected(describe("cannot close", temp));
+    errno = cause;
+    return std::unexpected(std::move(message));
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int cause = errno;
     std::string message = describe("cannot rename onto", target);
     ::unlink(temp.c_str());
-    return std::unexpected(message);
+    errno = cause;
+    return std::unexpected(std::move(message));
   }
 
   std::filesystem::path folder = target.parent_path();

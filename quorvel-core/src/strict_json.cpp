@@ -19,7 +19,9 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t value) override { return put(json(value)); }
   bool number_unsigned(number_unsigned_t value) override { return put(json(value)); }
   bool number_float(number_float_t value, const string_t&) override { return put(json(value)); }
-  bool string(string_t& value) override { return put(json(std::move(value))); }
+  // Texts are copied, never taken over: the reader's own buffer keeps its size from token to token, so a text that
+  // must not linger (a password) is not spread over buffers that were outgrown and freed.
+  bool string(string_t& value) override { return put(json(value)); }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(json::object()); }
@@ -29,8 +31,8 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
 
   bool key(string_t& name) override {
     json& object = *stack_.back();
-    if (object.contains(name)) return fail("duplicate key \"" + name + "\"");
-    pending_key_ = std::move(name);
+    if (!repeats_allowed_.back() && object.contains(name)) return fail("duplicate key \"" + name + "\"");
+    pending_key_ = name;
     return true;
   }
 
@@ -70,18 +72,24 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
 
   bool open(json container) {
     if (stack_.size() >= max_depth_) return fail("nesting deeper than " + std::to_string(max_depth_));
+    // A command's environment keeps the last value of a name given twice; everywhere else a repeat is refused.
+    const bool environment =
+        container.is_object() && !stack_.empty() && stack_.back()->is_object() && pending_key_ == "env";
     stack_.push_back(place(std::move(container)));
+    repeats_allowed_.push_back(environment);
     return true;
   }
 
   bool close() {
     stack_.pop_back();
+    repeats_allowed_.pop_back();
     return true;
   }
 
   std::size_t max_depth_;
   json root_;
   std::vector<json*> stack_;
+  std::vector<bool> repeats_allowed_;  // per open container
   std::string pending_key_;
   std::string error_;
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace quorvel_core {
@@ -56,7 +58,14 @@ TEST_F(AtomicFile, FailureLeavesTargetUntouched) {
   fs::path target = dir_ / "missing-folder" / "x.json";
   auto result = write_file_atomically(target, "data");
   EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(errno, ENOENT);  // the cause, for callers that word their own message
   EXPECT_FALSE(fs::exists(target));
+
+  // A failure after the temporary file was made keeps its cause through the clean-up too.
+  fs::create_directory(dir_ / "occupied");
+  EXPECT_FALSE(write_file_atomically(dir_ / "occupied", "data").has_value());
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(fs::exists(dir_ / "occupied.tmp"));
 }
 
 }  // namespace

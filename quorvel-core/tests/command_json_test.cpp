@@ -70,7 +70,6 @@ TEST(CommandJson, RefusesMalformedInput) {
       "{" + std::string(R"("id":1,"alias":"a","title":"T","target":"/x","kind":"open","revision":0)") + "}",
       "{" + std::string(R"("id":1,"alias":"a","title":"T","target":"/x","kind":"open","enabled":true)") + "}",
       "{" + complete + R"(,"alias":"b"})",                          // key given twice
-      "{" + complete + R"(,"env":{"A":"1","A":"2"}})",              // env name given twice
       R"({"id":1,"alias":"a","title":"T","target":"/x","kind":"Open","enabled":true,"revision":0})",
       R"({"id":1,"alias":"a","title":"T","target":"/x","kind":"shell","enabled":true,"revision":0})",
       R"({"id":"1","alias":"a","title":"T","target":"/x","kind":"open","enabled":true,"revision":0})",
@@ -85,6 +84,11 @@ TEST(CommandJson, RefusesMalformedInput) {
   };
   for (const std::string& text : refused) EXPECT_FALSE(command_from_text(text).has_value()) << text;
   EXPECT_TRUE(command_from_text("{" + complete + "}").has_value());
+
+  // A name repeated inside env keeps its last value.
+  auto repeated = command_from_text("{" + complete + R"(,"env":{"A":"1","B":"x","A":"2"}})");
+  ASSERT_TRUE(repeated.has_value()) << repeated.error();
+  EXPECT_EQ(repeated->env, (std::map<std::string, std::string>{{"A", "2"}, {"B", "x"}}));
 }
 
 TEST(ActionKindJson, IsAQuotedName) {

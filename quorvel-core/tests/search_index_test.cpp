@@ -37,33 +37,34 @@ struct ScoreCase {
   std::int32_t expected;  // 0: no match
 };
 
+// The tiers as the ranking rules number them, written out so that a changed constant fails here.
 TEST(SearchScore, EachTierOfAliasAndTitle) {
   const std::vector<ScoreCase> cases = {
-      {"g", "", "g", score::alias_exact},
-      {"gi", "", "g", score::alias_prefix},
-      {"vs-code", "", "vscode", score::alias_compact_equal},
-      {"vs-code", "", "vsc", score::alias_compact_prefix},
-      {"vscode", "", "vs-code", score::alias_compact_equal},
-      {"vs-code", "", "vs-c", score::alias_prefix},        // a plain prefix is tried first
-      {"vs-code", "", "vs-code-", score::alias_compact_equal},
-      {"xvscode", "", "vsc", score::alias_contains},
-      {"xvzszc", "", "vsc", score::alias_subsequence},
-      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "fuwu", score::alias_pinyin},  // 服务器
-      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "fwq", score::alias_pinyin},
-      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "\xE6\x9C\x8D", score::alias_prefix},
-      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "\xE6\x9C\x8D\xE5\x99\xA8", score::alias_subsequence},
-      {"zz", "Visual Studio Code", "visual", score::title_prefix},
-      {"zz", "Visual Studio Code", "visual studio code", score::title_prefix},
-      {"zz", "Visual Studio Code", "visualstu", score::title_compact_prefix},
-      {"zz", "Visual Studio Code", "studio", score::title_contains},
-      {"zz", "\xE7\xBB\x88\xE7\xAB\xAF\xE7\xAA\x97\xE5\x8F\xA3", "zhongd", score::title_pinyin},  // 终端窗口
-      {"zz", "\xE7\xBB\x88\xE7\xAB\xAF\xE7\xAA\x97\xE5\x8F\xA3", "zdck", score::title_pinyin},
-      {"zz", "Visual Studio Code", "vsc", score::title_subsequence},
-      {"code", "Code Editor", "code", score::alias_exact},  // alias and title: the larger
-      {"cx", "Code Editor", "code", score::title_prefix},
-      {"xcode", "Code", "code", score::title_prefix},
-      {"code", "", "  CODE  ", score::alias_exact},         // the query is normalised
-      {"\xEF\xBC\xA3ode", "", "code", score::alias_exact},  // so is the alias (Ｃode)
+      {"g", "", "g", 1000},
+      {"gi", "", "g", 800},
+      {"vs-code", "", "vscode", 900},
+      {"vs-code", "", "vsc", 750},
+      {"vscode", "", "vs-code", 900},
+      {"vs-code", "", "vs-c", 800},        // a plain prefix is tried first
+      {"vs-code", "", "vs-code-", 900},
+      {"xvscode", "", "vsc", 600},
+      {"xvzszc", "", "vsc", 300},
+      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "fuwu", 500},  // 服务器
+      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "fwq", 500},
+      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "\xE6\x9C\x8D", 800},
+      {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8", "", "\xE6\x9C\x8D\xE5\x99\xA8", 300},
+      {"zz", "Visual Studio Code", "visual", 700},
+      {"zz", "Visual Studio Code", "visual studio code", 700},
+      {"zz", "Visual Studio Code", "visualstu", 650},
+      {"zz", "Visual Studio Code", "studio", 600},
+      {"zz", "\xE7\xBB\x88\xE7\xAB\xAF\xE7\xAA\x97\xE5\x8F\xA3", "zhongd", 500},  // 终端窗口
+      {"zz", "\xE7\xBB\x88\xE7\xAB\xAF\xE7\xAA\x97\xE5\x8F\xA3", "zdck", 500},
+      {"zz", "Visual Studio Code", "vsc", 300},
+      {"code", "Code Editor", "code", 1000},  // alias and title: the larger
+      {"cx", "Code Editor", "code", 700},
+      {"xcode", "Code", "code", 700},
+      {"code", "", "  CODE  ", 1000},         // the query is normalised
+      {"\xEF\xBC\xA3ode", "", "code", 1000},  // so is the alias (Ｃode)
       {"code", "", "xyz", 0},
       {"code", "", "-", 0},
   };
@@ -78,8 +79,8 @@ TEST(SearchScore, BestAliasOfACommandCounts) {
   const SearchIndex index = SearchIndex::new_with_usage({cmd(1, "gi", "", {"g"}), cmd(2, "gi")}, {});
   const auto hits = index.search_at("g", 50, now);
   ASSERT_EQ(ids(hits), (std::vector<std::int64_t>{1, 2}));
-  EXPECT_EQ(hits[0].score, score::alias_exact);
-  EXPECT_EQ(hits[1].score, score::alias_prefix);
+  EXPECT_EQ(hits[0].score, 1000);
+  EXPECT_EQ(hits[1].score, 800);
 }
 
 TEST(SearchIndex, EmptyOrBlankQueryListsEnabledCommandsByBonusAliasId) {
@@ -90,7 +91,7 @@ TEST(SearchIndex, EmptyOrBlankQueryListsEnabledCommandsByBonusAliasId) {
   for (const std::string query : {"", "   ", "\u3000"}) {
     const auto hits = index.search_at(query, 50, now);
     EXPECT_EQ(ids(hits), (std::vector<std::int64_t>{1, 2, 3, 4}));
-    for (const SearchHit& h : hits) EXPECT_EQ(h.score, score::empty_query);
+    for (const SearchHit& h : hits) EXPECT_EQ(h.score, 100);
   }
 }
 

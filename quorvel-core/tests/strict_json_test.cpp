@@ -14,6 +14,9 @@ TEST(StrictJson, RefusesWhatLenientParsersAccept) {
   const Refused cases[] = {
       {"duplicate key", R"({"a":1,"a":2})"},
       {"duplicate nested key", R"({"a":{"b":1,"b":1}})"},
+      {"duplicate env member", R"({"env":{},"env":{}})"},
+      {"duplicate key inside env's value", R"({"env":{"A":{"x":1,"x":2}}})"},
+      {"duplicate key in an env array", R"({"env":[{"A":1,"A":2}]})"},
       {"invalid utf-8 in string", "{\"a\":\"\xff\"}"},
       {"truncated utf-8", "\"\xe4\xb8\""},
       {"trailing text", R"({"a":1} x)"},
@@ -21,6 +24,12 @@ TEST(StrictJson, RefusesWhatLenientParsersAccept) {
       {"empty", ""},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_json_strict(c.text).has_value()) << c.name;
+}
+
+TEST(StrictJson, ANameRepeatedInsideEnvKeepsItsLastValue) {
+  auto value = parse_json_strict(R"({"command":{"alias":"a","env":{"PATH":"/one","LANG":"C","PATH":"/two"}}})");
+  ASSERT_TRUE(value.has_value()) << value.error();
+  EXPECT_EQ((*value)["command"]["env"], (nlohmann::json{{"LANG", "C"}, {"PATH", "/two"}}));
 }
 
 TEST(StrictJson, KeepsEqualKeysInDifferentObjects) {

@@ -56,11 +56,16 @@ void write_knowledge(const fs::path& dir, const std::vector<Row>& rows, bool kee
 }
 
 Result<std::vector<AlfredHabit>> read(const fs::path& dir) {
-  auto work = make_work_dir();
-  EXPECT_TRUE(work.has_value());
-  auto habits = read_habits(dir, *work);
-  EXPECT_TRUE(fs::is_empty(*work));
-  fs::remove_all(*work);
+  const fs::path work = name_work_dir();
+  EXPECT_FALSE(fs::exists(work));
+  auto habits = read_habits(dir, work);
+  if (habits || habits.error().code != ErrorCode::not_found) {
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
+  } else {
+    EXPECT_FALSE(fs::exists(work));
+  }
+  fs::remove_all(work);
   return habits;
 }
 
@@ -110,6 +115,23 @@ TEST(Alfred, MissingAndDamagedData) {
   testing::write_text(dir / "Databases/knowledge.alfdb", "this is not a database");
   EXPECT_TRUE(detect(dir.path()));
   EXPECT_EQ(read(dir.path()).error().message, "无法读取 Alfred 的学习数据，它可能已损坏");
+}
+
+TEST(Alfred, AMissingSourceCreatesNothingEvenWithAnUnusableTemporaryFolder) {
+  TempDir dir;
+  const fs::path not_a_folder = dir / "tmp-file";
+  testing::write_text(not_a_folder, "");
+  const char* saved = std::getenv("TMPDIR");
+  const std::string kept = saved ? saved : "";
+  ::setenv("TMPDIR", not_a_folder.c_str(), 1);
+  const fs::path work = name_work_dir();
+  auto missing = read_habits(dir / "no-alfred", work);
+  saved ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ErrorCode::not_found);
+  EXPECT_EQ(missing.error().message, "没有找到 Alfred 的学习数据");
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 void write_prefs(const fs::path& file, const std::string& entries) {

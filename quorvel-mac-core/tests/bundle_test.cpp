@@ -81,6 +81,22 @@ TEST(ReadBundle, ModificationTimeFollowsInfoPlistOnly) {
   EXPECT_EQ(read_bundle(path)->mtime_ns, 0);
 }
 
+TEST(BundleExecutable, OnlyOnePlainFileNameInsideTheBundle) {
+  TempTree tree;
+  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+      {"Editor", "Editor"}, {"My Editor", "My Editor"}, {"../../bin/sh", std::nullopt}, {"..", std::nullopt},
+      {"sub/tool", std::nullopt}, {"", std::nullopt}, {std::nullopt, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& [written, expected] : cases) {
+    PlistDict extra;
+    if (written) extra.emplace_back("CFBundleExecutable", PlistValue::str(*written));
+    const auto path = make_bundle(tree.path(), "App" + std::to_string(n++) + ".app", {.id = "x", .extra = extra});
+    EXPECT_EQ(bundle_executable(path), expected) << written.value_or("(none)");
+  }
+  EXPECT_EQ(bundle_executable(tree.path() / "Missing.app"), std::nullopt);
+}
+
 TEST(PlistFlag, SpellingsOfTrue) {
   struct Case {
     PlistValue value;

@@ -179,9 +179,27 @@ TEST_F(EngineTest, SystemItemsFailureWarnsAndSystemItemsReportTheirState) {
 }
 
 TEST_F(EngineTest, ShortcutsRefreshFeedsTheIndex) {
+  // The real index, so that the refreshed list is what a search finds.
+  EngineConfig config;
+  config.mode = Mode::dev;
+  config.data_dir = tmp / "data";
+  config.resources_dir = tmp / "res";
+  config.roots_override = std::vector<fs::path>{};
+  config.scan_delay_ms = 3'600'000;
+  auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
+                             EngineParts{platform, search::make_search_services()});
+  ASSERT_TRUE(opened) << opened.error().message;
+  engine = *opened;
+  auto shortcut_hit = [&] {
+    for (const auto& item : engine->search("Night", 8)) {
+      if (item.kind == items::ItemKind::shortcut && item.title == "Night") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(shortcut_hit());
   platform->shortcuts = {"Morning", "Night"};
-  open();
   EXPECT_EQ(call("shortcuts.refresh"), (json{{"count", 2}}));
+  EXPECT_TRUE(shortcut_hit());
 }
 
 TEST_F(EngineTest, SpawnSystemItemsKeepHomeArgumentsUnderTheHomeFolder) {

@@ -1,6 +1,7 @@
 #include "quorvel_mac_core/launch.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,24 @@ using command_type::BindingRole;
 using command_type::CommandType;
 using quorvel_mac_core::testing::make_command;
 
-// HOME and TMPDIR pointed at fresh folders for the length of a test.
+// HOME, TMPDIR and XDG_RUNTIME_DIR pointed at fresh folders for the length of a test.
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_home_ = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
     saved_tmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+    saved_runtime_ =
+        std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
     ::setenv("HOME", home_.path().c_str(), 1);
     ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     fs::create_directory(home_.path() / "Apps");
     fs::create_directory(home_.path() / "Apps" / "Editor.app");
   }
   void TearDown() override {
     restore("HOME", saved_home_);
     restore("TMPDIR", saved_tmp_);
+    restore("XDG_RUNTIME_DIR", saved_runtime_);
   }
   static void restore(const char* name, const std::optional<std::string>& value) {
     if (value) {
@@ -49,7 +54,8 @@ class LaunchTest : public ::testing::Test {
 
   testing::TempDir home_;
   testing::TempDir tmp_;
-  std::optional<std::string> saved_home_, saved_tmp_;
+  testing::TempDir runtime_;
+  std::optional<std::string> saved_home_, saved_tmp_, saved_runtime_;
 };
 
 AppLookup lookup_table(std::map<std::string, std::string> known) {
@@ -169,7 +175,10 @@ TEST_F(LaunchTest, ShortcutInputGoesThroughAPrivateFileThatIsCleanedUp) {
   ASSERT_EQ(spawn.args.size(), 4u);
   EXPECT_EQ(spawn.args[2], "-i");
   const fs::path file = spawn.args[3];
-  EXPECT_EQ(file.parent_path(), tmp_.path());
+  EXPECT_EQ(file.parent_path(), runtime_.path() / "quorvel-shortcut-input");
+  struct stat folder{};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_TRUE(file.filename().string().starts_with("quorvel-shortcut-input-"));
   EXPECT_EQ(testing::read_text(file), "  hello world ");
   struct stat st{};
@@ -193,14 +202,51 @@ TEST_F(LaunchTest, ShortcutInputGoesThroughAPrivateFileThatIsCleanedUp) {
 }
 
 TEST_F(LaunchTest, ShortcutInputFileFailureIsAnIoError) {
-  ::setenv("TMPDIR", (tmp_.path() / "missing").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (tmp_.path() / "missing").c_str(), 1);
   auto plan = plan_for_shortcut("Translate", "text");
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error(), CoreError::make(ErrorCode::io, "无法为快捷指令准备输入内容，请检查磁盘空间后重试"));
 }
 
+TEST_F(LaunchTest, WithoutARuntimeFolderInputGoesToAFolderOfTheUserThatOthersCannotEnter) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const fs::path folder = tmp_.path() / ("quorvel-shortcut-input-" + std::to_string(::getuid()));
+  auto plan = plan_for_shortcut("Translate", "text");
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(shortcut_input_of(*plan)->parent_path(), folder);
+  // A folder others can enter is not used.
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  EXPECT_FALSE(plan_for_shortcut("Translate", "text"));
+}
+
+TEST_F(LaunchTest, PendingInputIsRemovedAtCloseAndLeftoversAtOpen) {
+  auto pending_plan = plan_for_shortcut("Translate", "secret words");
+  ASSERT_TRUE(pending_plan);
+  const fs::path pending_file = *shortcut_input_of(*pending_plan);
+  schedule_input_cleanup(*pending_plan, std::chrono::hours(1));
+  remove_pending_inputs();
+  EXPECT_FALSE(fs::exists(pending_file));
+
+  auto old_plan = plan_for_shortcut("Translate", "typed last run");
+  auto new_plan = plan_for_shortcut("Translate", "typed just now");
+  ASSERT_TRUE(old_plan && new_plan);
+  const fs::path old_file = *shortcut_input_of(*old_plan);
+  const fs::path new_file = *shortcut_input_of(*new_plan);
+  const fs::path unrelated = shortcut_input_folder() / "notes.txt";
+  std::ofstream(unrelated) << "x";
+  for (const fs::path& file : {old_file, unrelated}) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(61));
+  }
+  remove_stale_inputs();
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_TRUE(fs::exists(new_file));
+  EXPECT_TRUE(fs::exists(unrelated));
+}
+
 TEST_F(LaunchTest, OnlyShortcutInputFilesInTheTemporaryFolderAreCleanedUp) {
-  const std::string tmp = tmp_.path().string();
+  const std::string tmp = shortcut_input_folder().string();
   const std::vector<std::pair<LaunchPlan, bool>> table = {
       {sys::SpawnPlan{"/usr/bin/shortcuts", {"run", "x", "-i", tmp + "/quorvel-shortcut-input-1.txt"}, {}, {}}, true},
       {sys::SpawnPlan{"/usr/bin/shortcuts", {"run", "x", "-i", "/etc/quorvel-shortcut-input-1.txt"}, {}, {}}, false},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
@@ -147,6 +148,45 @@ TEST_F(Watching, LosingARootAsksForARescan) {
   EXPECT_TRUE(reports_.wait_for_rescan());
 }
 
+TEST_F(Watching, ARootMadeAgainIsWatchedAgain) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root);
+  start({root});
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ASSERT_TRUE(reports_.wait_for_rescan());
+  make_bundle(root, "Back.app", {.id = "com.x.back"});
+  EXPECT_TRUE(reports_.wait_for_path(root / "Back.app"));
+}
+
+TEST_F(Watching, AWatchRefusedAtTheSystemLimitIsReported) {
+  const auto root = tree_ / "Apps";
+  fs::create_directories(root / "A");
+  fs::create_directories(root / "B");
+  auto full = watch_folders({root});
+  ASSERT_TRUE(full.has_value());
+  EXPECT_TRUE((*full)->watches_everything());
+
+  int added = 0;
+  auto limited = watch_folders({root}, [&](int fd, const char* path, std::uint32_t mask) {
+    if (++added > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::inotify_add_watch(fd, path, mask);
+  });
+  ASSERT_TRUE(limited.has_value());
+  EXPECT_FALSE((*limited)->watches_everything());
+
+  // Another refusal is not the limit.
+  auto denied = watch_folders({root}, [](int, const char*, std::uint32_t) {
+    errno = EACCES;
+    return -1;
+  });
+  ASSERT_TRUE(denied.has_value());
+  EXPECT_TRUE((*denied)->watches_everything());
+}
+
 TEST_F(Watching, ALinkedRootReportsUnderItsConfiguredPath) {
   fs::create_directories(tree_ / "Real");
   fs::create_directory_symlink(tree_ / "Real", tree_ / "Link");
@@ -230,6 +270,92 @@ TEST(WatcherBursts, OneCallbackPerBurstAndLostEventsMeanRescan) {
     EXPECT_EQ(calls, c.calls) << c.label;
     EXPECT_EQ(reports.paths(), c.bundles) << c.label;
     EXPECT_EQ(reports.rescans(), c.rescans) << c.label;
+  }
+}
+
+// Events that arrive at set times on a clock of their own: waiting moves the clock on, by the time to the next
+// event when it comes within the wait, else by the whole wait.
+class TimedEvents final : public FolderEvents {
+ public:
+  struct Arrival {
+    std::chrono::milliseconds at;
+    fs::path path;
+  };
+  explicit TimedEvents(std::vector<Arrival> arrivals) : arrivals_(std::move(arrivals)) {}
+
+  std::chrono::steady_clock::time_point now() const {
+    std::lock_guard lock(mutex_);
+    return std::chrono::steady_clock::time_point(clock_);
+  }
+  Wait next(std::chrono::milliseconds limit, std::vector<FolderEvent>& out) override {
+    std::unique_lock lock(mutex_);
+    if (closed_) return Wait::closed;
+    if (next_ < arrivals_.size() && (limit.count() < 0 || arrivals_[next_].at <= clock_ + limit)) {
+      clock_ = std::max(clock_, arrivals_[next_].at);
+      out.push_back({FolderEvent::Kind::change, {arrivals_[next_].path}});
+      ++next_;
+      return Wait::events;
+    }
+    if (limit.count() < 0) {
+      drained_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return closed_; });
+      return Wait::closed;
+    }
+    clock_ += limit;
+    return Wait::timeout;
+  }
+  void close() override {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  bool wait_drained() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return drained_; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Arrival> arrivals_;
+  std::size_t next_ = 0;
+  std::chrono::milliseconds clock_{0};
+  bool closed_ = false;
+  bool drained_ = false;
+};
+
+TEST(WatcherBursts, ABurstEnds300MsAfterItsLastEventOrOneSecondAfterItsFirst) {
+  using ms = std::chrono::milliseconds;
+  const fs::path root = "/Apps";
+  auto app = [&](int n) { return root / ("A" + std::to_string(n) + ".app"); };
+  struct Case {
+    const char* label;
+    std::vector<TimedEvents::Arrival> arrivals;
+    std::vector<std::vector<fs::path>> bursts;
+  } cases[] = {
+      {"gaps of 290 ms run into the one-second limit",
+       {{ms(0), app(1)}, {ms(290), app(2)}, {ms(580), app(3)}, {ms(870), app(4)}, {ms(1160), app(5)}},
+       {{app(1), app(2), app(3), app(4)}, {app(5)}}},
+      {"a gap of 301 ms ends the burst", {{ms(0), app(1)}, {ms(301), app(2)}}, {{app(1)}, {app(2)}}},
+      {"a gap of exactly 300 ms still belongs to it", {{ms(0), app(1)}, {ms(300), app(2)}}, {{app(1), app(2)}}},
+  };
+  for (auto& c : cases) {
+    std::mutex mutex;
+    std::vector<std::vector<fs::path>> bursts;
+    auto events = std::make_unique<TimedEvents>(c.arrivals);
+    TimedEvents* timed = events.get();
+    auto started = AppWatcher::start(
+        std::move(events), {root},
+        [&](const std::vector<fs::path>& b, bool) {
+          std::lock_guard lock(mutex);
+          bursts.push_back(b);
+        },
+        [timed] { return timed->now(); });
+    ASSERT_TRUE(started.has_value()) << c.label;
+    ASSERT_TRUE(timed->wait_drained()) << c.label;
+    started->reset();
+    EXPECT_EQ(bursts, c.bursts) << c.label;
   }
 }
 

@@ -47,7 +47,7 @@ TEST(WinImport, RewritesToAMatchingApplicationWithBinding) {
   const catalog::Catalog apps({app("Calculator", "com.apple.calculator", "/Applications/Calculator.app")});
   Command old = target(R"(C:\Windows\calc.exe)", "calculator");
   old.category = "工具";
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"list 第 1 项", old, std::nullopt, std::nullopt}, apps);
+  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"list 第 1 项", old, std::nullopt, std::nullopt}, AppMatcher(apps.apps()));
   ASSERT_TRUE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.command->target, "/Applications/Calculator.app");
   EXPECT_EQ(adjusted.command->title, "Calculator");
@@ -59,14 +59,14 @@ TEST(WinImport, RewritesToAMatchingApplicationWithBinding) {
 
 TEST(WinImport, ApplicationWithoutIdentifierGivesNoBinding) {
   const catalog::Catalog apps({app("Tool", "", "/Applications/Tool.app")});
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, apps);
+  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
   EXPECT_TRUE(adjusted.command.has_value());
   EXPECT_FALSE(binding.has_value());
 }
 
 TEST(WinImport, BundlePathThatIsNotUtf8BecomesReplacementText) {
   const catalog::Catalog apps({app("Tool", "", "/Applications/T\xFFol.app")});
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, apps);
+  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
   ASSERT_TRUE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.command->target, "/Applications/T\uFFFDol.app");
 }
@@ -74,19 +74,34 @@ TEST(WinImport, BundlePathThatIsNotUtf8BecomesReplacementText) {
 TEST(WinImport, UnmatchedWindowsTargetIsBlocked) {
   const catalog::Catalog apps({app("Mail", "com.apple.mail", "/Applications/Mail.app")});
   auto [adjusted, binding] =
-      adjust_candidate(ReviewCandidate{"o", target(R"(C:\x\unknown.exe)"), {}, std::string("w")}, apps);
+      adjust_candidate(ReviewCandidate{"o", target(R"(C:\x\unknown.exe)"), {}, std::string("w")}, AppMatcher(apps.apps()));
   EXPECT_FALSE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.error, std::string("这是 Windows 上的路径，在 Mac 上无法打开"));
   EXPECT_EQ(adjusted.warning, std::string("w"));
   EXPECT_FALSE(binding.has_value());
 }
 
+TEST(WinImport, TheFirstApplicationInCatalogueOrderWithTheNameWins) {
+  catalog::AppEntry by_stem = app("Editor Pro", "com.example.first", "/Applications/TOOL.app");
+  catalog::AppEntry by_name = app("Tool", "com.example.second", "/Applications/Second.app");
+  catalog::AppEntry alias_name = app("Other", "com.example.third", "/Applications/Third.app");
+  alias_name.names.push_back("Launcher");
+  const AppMatcher apps({by_stem, by_name, alias_name});
+  auto [first, first_binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, apps);
+  ASSERT_TRUE(first_binding);
+  EXPECT_EQ(first_binding->value, "com.example.first");
+  auto [named, named_binding] =
+      adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\x.exe)", "launcher"), {}, {}}, apps);
+  ASSERT_TRUE(named_binding);
+  EXPECT_EQ(named_binding->value, "com.example.third");
+}
+
 TEST(WinImport, CandidatesWithErrorsOrMacTargetsStayAsTheyAre) {
   const catalog::Catalog apps;
   ReviewCandidate errored{"o", target(R"(C:\x.exe)"), std::string("e"), {}};
-  EXPECT_EQ(adjust_candidate(errored, apps).first.command->target, R"(C:\x.exe)");
+  EXPECT_EQ(adjust_candidate(errored, AppMatcher(apps.apps())).first.command->target, R"(C:\x.exe)");
   ReviewCandidate mac{"o", target("/Applications/Mail.app"), {}, {}};
-  EXPECT_EQ(adjust_candidate(mac, apps).first.command->target, "/Applications/Mail.app");
+  EXPECT_EQ(adjust_candidate(mac, AppMatcher(apps.apps())).first.command->target, "/Applications/Mail.app");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <quorvel_core/strict_json.hpp>
@@ -27,10 +29,36 @@ constexpr const char* kFallback = R"({"ok":false,"error":{"code":"internal","mes
 constexpr std::chrono::milliseconds kCloseWait{10'000};
 constexpr const char* kInternal = "内部错误，请重试；问题持续时请查看日志";
 
-// The handle's cell: one strong reference, dropped by qv_engine_close.
-struct Cell {
-  std::shared_ptr<core::engine::Engine> engine;
+// The handle's cell: one strong reference, dropped by qv_engine_close. A call may have entered with the handle
+// while close runs, so the cell itself is never freed: it stays in a registry that lives as long as the process
+// (a few bytes per opened engine) and answers "not open" once its engine is gone.
+class Cell {
+ public:
+  explicit Cell(std::shared_ptr<core::engine::Engine> engine) : engine_(std::move(engine)) {}
+
+  std::shared_ptr<core::engine::Engine> engine() const {
+    std::lock_guard lock(mutex_);
+    return engine_;
+  }
+  std::shared_ptr<core::engine::Engine> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(engine_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<core::engine::Engine> engine_;
 };
+
+Cell* new_cell(std::shared_ptr<core::engine::Engine> engine) {
+  static std::mutex registry_mutex;
+  // Deliberately never destroyed, so that not even exit-time destructors free a cell a late call still reads.
+  static auto* registry = new std::deque<Cell>();
+  std::lock_guard lock(registry_mutex);
+  return &registry->emplace_back(std::move(engine));
+}
+
+CoreError not_open() { return CoreError::make(ErrorCode::invalid_argument, "引擎尚未打开"); }
 
 // A caller-owned copy of the text, or of the fallback when the text cannot become a C string.
 char* fresh(const std::string& text, const char* fallback = kFallback) {
@@ -47,10 +75,11 @@ std::string text_of(const char* c_text, const char* when_null) {
   return core::json_out::sanitize_utf8(c_text ? c_text : when_null);
 }
 
-std::string envelope(const core::Result<Json>& outcome) {
+// Takes the outcome over: a large answer (a review of thousands of rows) is moved into the envelope, not copied.
+std::string envelope(core::Result<Json> outcome) {
   Json out = Json::object();
   if (outcome) {
-    out["data"] = *outcome;
+    out["data"] = std::move(*outcome);
     out["ok"] = true;
   } else {
     out["error"] = outcome.error().to_json();
@@ -102,7 +131,7 @@ __attribute__((visibility("default"))) void* qv_engine_open(const char* config_j
   }
   if (opened) {
     try {
-      return new Cell{std::move(*opened)};
+      return new_cell(std::move(*opened));
     } catch (...) {
       opened = std::unexpected(internal());
     }
@@ -119,14 +148,15 @@ __attribute__((visibility("default"))) void* qv_engine_open(const char* config_j
 
 __attribute__((visibility("default"))) void qv_engine_close(void* handle) {
   if (!handle) return;
-  auto* cell = static_cast<Cell*>(handle);
+  std::shared_ptr<core::engine::Engine> engine = static_cast<Cell*>(handle)->take();
+  if (!engine) return;
   std::shared_ptr<const core::engine::Engine::StopSignal> destroyed;
   try {
-    destroyed = cell->engine->destroyed_signal();
-    cell->engine->shutdown();
+    destroyed = engine->destroyed_signal();
+    engine->shutdown();
   } catch (...) {
   }
-  delete cell;
+  engine.reset();
   // Background work that was mid-step when close began ends within that step; waiting for it (bounded) means
   // no event reaches the host after close returns in practice.
   if (destroyed) destroyed->wait_for(kCloseWait);
@@ -134,11 +164,9 @@ __attribute__((visibility("default"))) void qv_engine_close(void* handle) {
 
 __attribute__((visibility("default"))) char* qv_call(void* handle, const char* method, const char* params_json) {
   try {
-    if (!handle) {
-      return fresh(envelope(std::unexpected(CoreError::make(ErrorCode::invalid_argument, "引擎尚未打开"))));
-    }
     // A reference of the call's own keeps the engine alive until the call returns.
-    std::shared_ptr<core::engine::Engine> engine = static_cast<Cell*>(handle)->engine;
+    std::shared_ptr<core::engine::Engine> engine = handle ? static_cast<Cell*>(handle)->engine() : nullptr;
+    if (!engine) return fresh(envelope(std::unexpected(not_open())));
     std::string name = text_of(method, "");
     auto params = quorvel_core::parse_json_strict(text_of(params_json, "{}"));
     if (!params) {
@@ -150,7 +178,7 @@ __attribute__((visibility("default"))) char* qv_call(void* handle, const char* m
     } catch (...) {
       outcome = std::unexpected(internal());
     }
-    return fresh(envelope(outcome));
+    return fresh(envelope(std::move(outcome)));
   } catch (...) {
   }
   // A failure outside the operation (reading the texts, writing the reply) is still an internal error.
@@ -163,8 +191,8 @@ __attribute__((visibility("default"))) char* qv_call(void* handle, const char* m
 
 __attribute__((visibility("default"))) char* qv_search(void* handle, const char* query, uint32_t limit) {
   try {
-    if (!handle) return strdup("[]");
-    std::shared_ptr<core::engine::Engine> engine = static_cast<Cell*>(handle)->engine;
+    std::shared_ptr<core::engine::Engine> engine = handle ? static_cast<Cell*>(handle)->engine() : nullptr;
+    if (!engine) return strdup("[]");
     std::string text;
     try {
       text = core::items::items_json(engine->search(text_of(query, ""), limit));

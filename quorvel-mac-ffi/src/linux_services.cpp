@@ -3,6 +3,7 @@
 #include <quorvel_mac_sys/platform.hpp>
 #include <quorvel_mac_sys/workspace.hpp>
 
+#include "quorvel_mac_core/bundle.hpp"
 #include "quorvel_mac_core/unified_services.hpp"
 
 namespace quorvel_mac_ffi {
@@ -29,7 +30,7 @@ core::engine::EngineParts linux_parts(const std::shared_ptr<EngineSlot>& slot) {
     if (!entry) return std::nullopt;
     return entry->path.string();
   };
-  auto workspace = std::make_shared<quorvel_mac_sys::LinuxWorkspace>(tools, lookup);
+  auto workspace = std::make_shared<quorvel_mac_sys::LinuxWorkspace>(tools, lookup, core::bundle::bundle_executable);
   auto platform = std::make_shared<const quorvel_mac_sys::MacPlatform>(tools, workspace);
   return core::engine::EngineParts{std::make_shared<core::engine::MacPlatformAdapter>(platform),
                                    core::search::make_search_services()};

@@ -59,5 +59,34 @@ TEST_F(ConcurrencyTest, CloseWhileBackgroundWorkRunsIsSafe) {
   EXPECT_EQ(ok("engine.info")["commands_status"], "ok");
 }
 
+TEST_F(ConcurrencyTest, CallsRacingCloseAnswerValidlyAndNeverTouchFreedMemory) {
+  for (int round = 0; round < 5; ++round) {
+    open();
+    std::atomic<int> bad{0};
+    std::atomic<bool> go{false};
+    void* const shared = handle;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t) {
+      callers.emplace_back([&, t] {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 40; ++i) {
+          auto reply = Json::parse(take(qv_call(shared, "engine.info", "{}")), nullptr, false);
+          if (!reply.is_object() || !reply.contains("ok")) ++bad;
+          if (t % 2 == 0 && !Json::parse(take(qv_search(shared, "a", 4)), nullptr, false).is_array()) ++bad;
+        }
+      });
+    }
+    go = true;
+    close();
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(bad.load(), 0);
+    // A closed handle stays answerable.
+    auto late = Json::parse(take(qv_call(shared, "engine.info", "{}")));
+    EXPECT_EQ(late["ok"], false);
+    EXPECT_EQ(late["error"]["message"], "引擎尚未打开");
+    qv_engine_close(shared);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel_test

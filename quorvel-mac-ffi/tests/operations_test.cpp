@@ -1,16 +1,9 @@
+#include <sys/mount.h>
+
 #include "support/engine_fixture.hpp"
 
 namespace quorvel_test {
 namespace {
-
-// A minimal application bundle the catalogue can read.
-void make_app(const fs::path& folder, const std::string& name, const std::string& bundle_id) {
-  write_text(folder / (name + ".app") / "Contents/Info.plist",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-             "<key>CFBundleIdentifier</key><string>" + bundle_id + "</string>"
-             "<key>CFBundleName</key><string>" + name + "</string>"
-             "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>");
-}
 
 Json command(const std::string& alias, const std::string& target, const std::string& type) {
   return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
@@ -266,6 +259,24 @@ TEST_F(OperationsTest, FailedExportLeavesNoHalfFolder) {
   fs::path exports = home / "Library/Application Support/Quorvel-Dev/exports";
   std::error_code ec;
   EXPECT_TRUE(!fs::exists(exports, ec) || fs::is_empty(exports, ec));
+}
+
+// The export folder is made, then the first copy into it fails: a "下载" folder on a file system with room for
+// folders but not for the library.
+TEST_F(OperationsTest, AnExportFailingInsideItsNewFolderRemovesTheFolder) {
+  Json c = config();
+  c.erase("data_dir");
+  char* err = nullptr;
+  handle = qv_engine_open(c.dump().c_str(), &Events::deliver, &events, &err);
+  ASSERT_NE(handle, nullptr);
+  const fs::path downloads = home / "Downloads";
+  fs::create_directories(downloads);
+  if (::mount("tmpfs", downloads.c_str(), "tmpfs", 0, "size=4k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  const Json failed = error("data.export");
+  const bool emptied = fs::is_empty(downloads);
+  ::umount2(downloads.c_str(), MNT_DETACH);
+  EXPECT_EQ(failed, (Json{{"code", "io"}, {"message", "导出失败，请检查“下载”文件夹是否可写、磁盘空间是否足够"}}));
+  EXPECT_TRUE(emptied);
 }
 
 }  // namespace

@@ -149,5 +149,36 @@ TEST_F(ReviewOperationsTest, AlfredAndRecoveryAnswerWithoutTheirData) {
   EXPECT_EQ(error("recovery.nope")["code"], "unsupported");
 }
 
+TEST_F(ReviewOperationsTest, RecoveryApplyRestoresABackupAndOpensTheLibrary) {
+  open();
+  for (const char* alias : {"first", "second"}) {
+    Json cmd = {{"id", 0},        {"alias", alias},  {"title", alias}, {"target", "/tmp"},
+                {"kind", "open"}, {"enabled", true}, {"revision", 0},  {"command_type", "path"}};
+    ok("commands.save", {{"command", cmd}});
+  }
+  close();
+  // The library is damaged; the rolling copies in backups/ are not.
+  for (const char* sidecar : {"quorvel.db-wal", "quorvel.db-shm"}) fs::remove(data_dir / sidecar);
+  write_text(data_dir / "quorvel.db", std::string(8192, 'x'));
+  open();
+  ASSERT_EQ(ok("engine.info")["commands_status"], "needs_recovery");
+  const Json preview = ok("recovery.preview");
+  EXPECT_EQ(preview["needed"], true);
+  ASSERT_FALSE(preview["candidates"].empty());
+  const Json newest = preview["candidates"][0];
+  EXPECT_EQ(newest["commands"], 2);
+
+  const std::size_t changes_before = events.of_type("commands_changed").size();
+  const Json applied = ok("recovery.apply", {{"path", newest["path"]}});
+  EXPECT_EQ(applied["restored"], 2);
+  EXPECT_TRUE(fs::is_directory(applied["preserved"].get<std::string>()));
+  const Json info = ok("engine.info");
+  EXPECT_EQ(info["commands_status"], "ok");
+  EXPECT_EQ(info["commands"], 2);
+  EXPECT_EQ(ok("commands.list")["commands"].size(), 2u);
+  EXPECT_TRUE(events.wait_for("commands_changed", changes_before + 1));
+  EXPECT_EQ(error("recovery.apply", {{"path", newest["path"]}})["message"], "命令库可以正常使用，不需要恢复");
+}
+
 }  // namespace
 }  // namespace quorvel_test

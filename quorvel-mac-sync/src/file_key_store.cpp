@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quorvel_core/atomic_file.hpp"
 #include "quorvel_core/strict_json.hpp"
 #include "quorvel_mac_sync/texts.hpp"
 
@@ -20,37 +21,6 @@ using quorvel_sync_gateway::KeyStoreError;
 
 KeyStoreError failure(std::string_view message, int error_number) {
   return KeyStoreError::failure(with_error_kind(message, error_number));
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes `bytes` to `temp` (created afresh, mode 0600 whatever the umask) and flushes it to disk. On failure the
-// temporary file is gone and the error number is returned.
-int write_flushed(const std::filesystem::path& temp, std::span<const std::uint8_t> bytes) {
-  // A file left by an interrupted save is stale; never write through whatever stands under its name.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return errno;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (::fchmod(fd, 0600) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
-}
-
-void flush_dir(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
@@ -116,17 +86,12 @@ FileKeyStore::KeyResult<void> FileKeyStore::save(std::string_view name, std::spa
   if (!stored) return std::unexpected(KeyStoreError::failure(std::move(stored.error())));
 
   std::filesystem::path file = dir_ / name;
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  int error = write_flushed(temp, *stored);
+  const auto written = quorvel_core::write_file_atomically(
+      file, std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()),
+      {.temp_suffix = ".tmp", .mode = 0600});
+  const int error = errno;
   quorvel_cloud::wipe(*stored);
-  if (error != 0) return std::unexpected(failure(texts::cannot_save_key, error));
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    error = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(failure(texts::cannot_save_key, error));
-  }
-  flush_dir(dir_);
+  if (!written) return std::unexpected(failure(texts::cannot_save_key, error));
   if (auto sealed = protector_->sealed(file); !sealed) {
     return std::unexpected(KeyStoreError::failure(std::move(sealed.error())));
   }

@@ -73,9 +73,4 @@ std::filesystem::path default_key_file(const std::filesystem::path& home, const 
   return data / "quorvel" / "sync-protection.key";
 }
 
-std::unique_ptr<SecretStore> open_secret_store(const std::filesystem::path& key_file) {
-  if (auto service = connect_secret_service()) return service;
-  return std::make_unique<KeyFileSecretStore>(key_file);
-}
-
 }  // namespace quorvel_mac_sync

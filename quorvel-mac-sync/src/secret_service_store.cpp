@@ -5,9 +5,13 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "quorvel_mac_sync/secret_store.hpp"
 
@@ -32,6 +36,37 @@ const SecretSchema& protection_schema() {
 }
 
 constexpr const char* purpose = "key-files";
+// A Secret Service that accepted the connection but does not answer must not hold up the helper's greeting.
+constexpr std::chrono::milliseconds call_limit{5000};
+
+// Cancels the call it is handed to once the time limit has passed.
+class CallDeadline {
+ public:
+  explicit CallDeadline(std::chrono::milliseconds limit)
+      : cancellable_(g_cancellable_new()), timer_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!finished_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        }) {}
+  ~CallDeadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_all();
+    timer_.join();
+    g_object_unref(cancellable_);
+  }
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  GCancellable* cancellable_;
+  std::thread timer_;
+};
 
 std::string take_error(GError* error) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : "unknown error";
@@ -91,7 +126,9 @@ class SecretServiceStore final : public SecretStore {
  public:
   std::expected<std::optional<ProtectionKey>, std::string> load() override {
     GError* error = nullptr;
-    gchar* hex = secret_password_lookup_sync(&protection_schema(), nullptr, &error, "purpose", purpose, nullptr);
+    const CallDeadline deadline(call_limit);
+    gchar* hex = secret_password_lookup_sync(&protection_schema(), deadline.cancellable(), &error, "purpose", purpose,
+                                             nullptr);
     if (error != nullptr) return std::unexpected(take_error(error));
     std::optional<ProtectionKey> key;
     if (hex == nullptr) return key;
@@ -109,8 +146,12 @@ class SecretServiceStore final : public SecretStore {
     char hex[ProtectionKey::size() * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, key.data(), key.size());
     GError* error = nullptr;
-    gboolean stored = secret_password_store_sync(&protection_schema(), SECRET_COLLECTION_DEFAULT, item_label, hex,
-                                                 nullptr, &error, "purpose", purpose, nullptr);
+    gboolean stored = FALSE;
+    {
+      const CallDeadline deadline(call_limit);
+      stored = secret_password_store_sync(&protection_schema(), SECRET_COLLECTION_DEFAULT, item_label, hex,
+                                          deadline.cancellable(), &error, "purpose", purpose, nullptr);
+    }
     sodium_memzero(hex, sizeof hex);
     if (error != nullptr) return std::unexpected(take_error(error));
     if (!stored) return std::unexpected(std::string("the Secret Service refused the item"));

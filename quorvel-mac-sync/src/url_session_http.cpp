@@ -173,8 +173,9 @@ long milliseconds(std::chrono::milliseconds value) { return static_cast<long>(va
 
 }  // namespace
 
-UrlSessionHttp::UrlSessionHttp(const quorvel_cloud::ServerUrl& server, TransportLimits limits)
-    : server_(server), base_url_(server.base_url()), limits_(limits) {
+UrlSessionHttp::UrlSessionHttp(const quorvel_cloud::ServerUrl& server, TransportLimits limits,
+                               std::optional<std::filesystem::path> trusted_ca_file)
+    : server_(server), base_url_(server.base_url()), limits_(limits), trusted_ca_file_(std::move(trusted_ca_file)) {
   init_curl_once();
 }
 
@@ -218,6 +219,10 @@ std::expected<HttpResponse, std::string> UrlSessionHttp::send(const HttpRequest&
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (trusted_ca_file_) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, trusted_ca_file_->c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(limits_.connect));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(limits_.total));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

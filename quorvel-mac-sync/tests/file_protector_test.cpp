@@ -45,6 +45,52 @@ TEST(FileProtectorTest, SealsUnderOneStoredKey) {
   EXPECT_EQ(secrets.stores, 1);
 }
 
+// Runs of the helper over one key file, each with or without a Secret Service answering.
+class RecordedStoreTest : public ::testing::Test {
+ protected:
+  FileProtector run(bool service_answers) {
+    return FileProtector([this, service_answers] {
+      return open_recorded_store(key_file_, [this, service_answers]() -> std::unique_ptr<SecretStore> {
+        if (!service_answers) return nullptr;
+        return std::make_unique<FakeSecretStore>(service_);
+      });
+    });
+  }
+  TempDir temp_;
+  std::filesystem::path key_file_ = temp_.path() / "quorvel" / "sync-protection.key";
+  FakeSecrets service_;
+};
+
+TEST_F(RecordedStoreTest, AKeyInTheSecretServiceIsNeverReplacedByANewOneInAKeyFile) {
+  auto first = run(true).protect(bytes_of("session"));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(read_file(store_record_file(key_file_)), "secret-service\n");
+  const auto kept = service_.key;
+
+  // Without the Secret Service: a clear error, no new key anywhere, the sealed file still opens later.
+  auto without = run(false);
+  EXPECT_EQ(without.protect(bytes_of("session")).error(), texts::secret_store_unavailable);
+  EXPECT_FALSE(without.unprotect(*first).has_value());
+  EXPECT_FALSE(std::filesystem::exists(key_file_));
+  EXPECT_EQ(service_.key, kept);
+
+  auto opened = run(true).unprotect(*first);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->view(), "session");
+}
+
+TEST_F(RecordedStoreTest, AKeyFileChosenOnceStaysTheStore) {
+  auto first = run(false).protect(bytes_of("session"));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(std::filesystem::exists(key_file_));
+  EXPECT_EQ(read_file(store_record_file(key_file_)), "key-file\n");
+
+  auto opened = run(true).unprotect(*first);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->view(), "session");
+  EXPECT_EQ(service_.loads + service_.stores, 0);
+}
+
 TEST(FileProtectorTest, PlainFormOfEarlierVersionsIsRead) {
   FakeSecrets secrets;
   auto protector = protector_over(secrets);

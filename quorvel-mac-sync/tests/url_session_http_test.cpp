@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "quorvel_mac_sync/texts.hpp"
 #include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_certificate.hpp"
 #include "transport_failure.hpp"
 
 namespace quorvel_mac_sync {
@@ -272,6 +275,55 @@ TEST(TransportFailureTest, TlsAgainstAPlainServer) {
   auto response = http.send({"GET", "/v1/me", {}, std::nullopt});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error(), "无法连接到同步服务（安全连接失败，错误 -1200）");
+}
+
+// An HTTPS server on 127.0.0.1 with a certificate made for `subject_alt_name`.
+class TlsServer {
+ public:
+  explicit TlsServer(const std::string& subject_alt_name) {
+    testing::write_self_signed(cert_, key_, subject_alt_name);
+    server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str());
+    server_->Get("/v1/me", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("{}", "application/json");
+    });
+    port_ = static_cast<std::uint16_t>(server_->bind_to_any_port("127.0.0.1"));
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+  }
+  ~TlsServer() {
+    server_->stop();
+    thread_.join();
+  }
+  std::expected<quorvel_cloud::HttpResponse, std::string> get(std::optional<std::filesystem::path> trusted) {
+    UrlSessionHttp http(quorvel_cloud::ServerUrl{"127.0.0.1", port_, true}, {}, std::move(trusted));
+    return http.send({"GET", "/v1/me", {}, std::nullopt});
+  }
+  const std::filesystem::path& cert() const { return cert_; }
+
+ private:
+  testing::TempDir dir_;
+  std::filesystem::path cert_ = dir_.path() / "cert.pem";
+  std::filesystem::path key_ = dir_.path() / "key.pem";
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+TEST(TransportTlsTest, AnUntrustedCertificateOrOneForAnotherHostIsRefused) {
+  TlsServer right_host("IP:127.0.0.1");
+  // The same server is reached once its authority is trusted, so the refusals below are the certificate checks.
+  auto trusted = right_host.get(right_host.cert());
+  ASSERT_TRUE(trusted.has_value()) << trusted.error();
+  EXPECT_EQ(trusted->status, 200);
+
+  auto untrusted = right_host.get(std::nullopt);
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_EQ(untrusted.error(), "无法连接到同步服务（安全连接失败，错误 -1202）");
+
+  TlsServer other_host("DNS:other.example");
+  auto wrong_name = other_host.get(other_host.cert());
+  ASSERT_FALSE(wrong_name.has_value());
+  EXPECT_EQ(wrong_name.error(), "无法连接到同步服务（安全连接失败，错误 -1202）");
 }
 
 TEST(TransportFailureTest, SilentServerHitsTheIdleLimit) {

@@ -16,8 +16,9 @@ std::expected<std::string, std::string> render_export_document(const std::vector
     document["commands"] = std::move(list);
     document["format"] = "quorvel-command-export";
     document["version"] = 2;
-    // Strict: a text that is not UTF-8 fails the export rather than being altered in the copy.
-    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    // Only a foreign import can have brought bytes that are not UTF-8; they are written as U+FFFD, as every other
+    // encoder of commands does, so one odd text never blocks every later export.
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception& failure) {
     return std::unexpected(std::string(failure.what()));
   }

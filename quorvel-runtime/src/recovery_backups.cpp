@@ -8,6 +8,9 @@
 #include "quorvel_core/fill.hpp"
 #include "quorvel_core/utf8.hpp"
 #include "quorvel_runtime/recovery_journal.hpp"
+#include "quorvel_runtime/texts.hpp"
+#include "quorvel_store/environment.hpp"
+#include "quorvel_store/store.hpp"
 #include "recovery_texts.hpp"
 
 namespace quorvel_runtime::recovery {
@@ -87,6 +90,14 @@ std::expected<RestoreResult, ApplyError> restore_into_empty_slot(const Path& dat
                                                                  const RecoveryCandidate& candidate,
                                                                  const LibrarySlot& slot) {
   if (slot.holds_service()) return std::unexpected(invalid(texts::library_works));
+  if (quorvel_store::is_environment_failure(slot.open_failure)) {
+    // A library that is intact, or that cannot even be checked for the same reason, stays: replacing it would
+    // lose the newest commands, and the restore would need the same room anyway.
+    auto checked = quorvel_store::Store::preflight_existing(normal_folder(data_dir) / live_file);
+    if (checked || quorvel_store::is_environment_failure(checked.error())) {
+      return std::unexpected(database(std::string(quorvel_runtime::texts::library_blocked_by_disk)));
+    }
+  }
   auto restored = recover_database(data_dir, candidate, RecoveryHooks{slot.log_info, {}});
   if (!restored) return std::unexpected(database(restored.error()));
   if (auto reopened = slot.reopen(); !reopened) return std::unexpected(database(reopened.error()));

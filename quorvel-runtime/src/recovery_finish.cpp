@@ -18,6 +18,7 @@ using quorvel_core::UniqueFd;
 
 constexpr std::size_t journal_limit = 65536;
 constexpr std::array<std::string_view, 3> sidecar_names{"quorvel.db-wal", "quorvel.db-shm", "quorvel.db-journal"};
+constexpr const char* sidecar_partial_suffix = ".restoring";
 
 std::string io_error(int error = errno) { return std::strerror(error); }
 
@@ -87,7 +88,7 @@ class Settlement {
   }
 
   Result<void> put_back_sidecars_and_finish() {
-    if (auto restored = restore_preserved_sidecars(journal_.incident_dir, data_dir_); !restored) return restored;
+    if (auto restored = restore_preserved_sidecars(journal_.incident_dir, data_dir_, hooks_); !restored) return restored;
     step("settle:sidecars-restored");
     return remove_staging_and_journal();
   }
@@ -196,15 +197,21 @@ Result<void> finish_interrupted_recovery(const Path& given, const RecoveryHooks&
   return Settlement(data_dir, std::move(*journal), hooks).run();
 }
 
-Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir) {
+Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir, const RecoveryHooks& hooks) {
   for (std::string_view name : sidecar_names) {
     const Path preserved = incident_dir / name;
+    const Path current = data_dir / name;
+    // A copy cut short by a crash lives only under the temporary name; it is simply made again.
+    const Path partial = data_dir / (std::string(name) + sidecar_partial_suffix);
+    if (auto removed = remove_file_if_present(partial); !removed) return removed;
     auto present = preserved_file_present(preserved);
     if (!present) return std::unexpected(present.error());
     if (!*present) continue;
-    const Path current = data_dir / name;
     if (!path_exists(current)) {
-      if (auto copied = copy_file_durable(preserved, current); !copied) return copied;
+      if (auto copied = copy_file_durable(preserved, partial); !copied) return copied;
+      if (hooks.at_step) hooks.at_step("settle:sidecar-copied");
+      if (auto moved = move(partial, current, texts::sidecar_put_back_failed); !moved) return moved;
+      if (auto synced = sync_dir(data_dir); !synced) return synced;
       continue;
     }
     auto kept = sha256_file(preserved);

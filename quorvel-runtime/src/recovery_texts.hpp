@@ -81,6 +81,7 @@ inline constexpr std::string_view foreign_journal_paths =
     "恢复阶段记录路径不属于当前 Quorvel 数据目录；为防止误删外部文件，保留现场并拒绝自动恢复";
 inline constexpr std::string_view journal_path_status_failed = "检查恢复阶段记录文件身份失败：{}";
 inline constexpr std::string_view preserved_sidecar_differs = "恢复现场中的 {} 与当前文件不一致，拒绝自动覆盖";
+inline constexpr std::string_view sidecar_put_back_failed = "放回恢复现场中的附属文件失败，保留现场：{}";
 
 // Lines for the engine log (English, like the rest of it).
 inline constexpr std::string_view log_recovered = "recovered {} commands";

@@ -40,23 +40,35 @@ std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, st
 std::expected<void, std::string> backup_and_trim(Writer& writer) {
   auto copied = backup_copy(writer, rolling_prefix);
   if (!copied) return std::unexpected(copied.error());
-  trim_backups(writer.data_dir / "backups");
+  trim_backups(writer.data_dir / "backups", list_folder);
   return {};
 }
 
-void trim_backups(const std::filesystem::path& backups) {
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::directory_iterator entries(backups, error);
-  if (error) return;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    entries.push_back({it->path()});
+  }
+  // A read that failed part way ends the listing; it counts as one unreadable entry, not as the end of trimming.
+  if (error) entries.push_back({{}, false});
+  return entries;
+}
+
+void trim_backups(const std::filesystem::path& backups, const FolderLister& list) {
+  auto entries = list(backups);
+  if (!entries) return;
   std::vector<std::filesystem::path> rolling;
-  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    if (is_rolling_copy(it->path())) rolling.push_back(it->path());
+  for (const FolderEntry& entry : *entries) {
+    if (entry.readable && is_rolling_copy(entry.path)) rolling.push_back(entry.path);
   }
   if (rolling.size() <= rolling_copies_kept) return;
   // The stamps have the same number of digits for centuries, so byte order of the names is age order.
   std::sort(rolling.begin(), rolling.end(),
             [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+  std::error_code error;
   for (std::size_t i = 0; i + rolling_copies_kept < rolling.size(); ++i) std::filesystem::remove(rolling[i], error);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvel_core/command.hpp"
 #include "quorvel_store/store.hpp"
@@ -64,7 +65,16 @@ std::uint64_t now_nanos();
 std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix);
 // The rolling "commands-" copy, then trimming to the newest 20.
 std::expected<void, std::string> backup_and_trim(Writer& writer);
-// Deletes the oldest "commands-<digits>.db" copies beyond the newest 20; other files are never touched.
-void trim_backups(const std::filesystem::path& backups);
+// One entry of a folder listing; an entry that could not be read has no path.
+struct FolderEntry {
+  std::filesystem::path path;
+  bool readable = true;
+};
+using FolderLister = std::function<std::optional<std::vector<FolderEntry>>(const std::filesystem::path&)>;
+// The entries of `folder`, or nothing when it cannot be listed.
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+// Deletes the oldest "commands-<digits>.db" copies beyond the newest 20, skipping entries that cannot be read;
+// other files are never touched.
+void trim_backups(const std::filesystem::path& backups, const FolderLister& list);
 
 }  // namespace quorvel_runtime

@@ -73,9 +73,11 @@ TEST(ExportDocument, KeysInByteOrderTwoSpaceIndentUnescapedTextAndNoFinalLineBre
             "{\n  \"commands\": [],\n  \"format\": \"quorvel-command-export\",\n  \"version\": 2\n}");
 }
 
-TEST(ExportDocument, TextThatIsNotUtf8FailsTheExport) {
-  Command command = Command::create("a", "\xff", "/x");
-  EXPECT_FALSE(render_export_document({command}));
+TEST(ExportDocument, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+  Command command = Command::create("a", "x\xffy", "/x");
+  auto document = render_export_document({command});
+  ASSERT_TRUE(document) << document.error();
+  EXPECT_NE(document->find("\"title\": \"x\xEF\xBF\xBDy\""), std::string::npos) << *document;
 }
 
 TEST(LibraryExport, TwoExportsMakeTwoCompleteFolders) {

@@ -117,7 +117,8 @@ TEST(RecoveryBackups, TheRestoreRunsOnlyIntoAnEmptySlotAndReopensIt) {
                            if (reopen_result) open = true;
                            return reopen_result;
                          },
-                         [&](std::string_view line) { log.emplace_back(line); }};
+                         [&](std::string_view line) { log.emplace_back(line); },
+                         {}};
 
   auto refused = restore_into_empty_slot(folder.data(), candidate, slot);
   ASSERT_FALSE(refused);
@@ -141,6 +142,42 @@ TEST(RecoveryBackups, TheRestoreRunsOnlyIntoAnEmptySlotAndReopensIt) {
   EXPECT_EQ(log, std::vector<std::string>{"recovered 3 commands"});
   EXPECT_EQ(apply_reply(*restored).dump(),
             "{\"preserved\":\"" + restored->incident_dir.string() + "\",\"restored\":3}");
+}
+
+TEST(RecoveryBackups, AnIntactLibraryThatFailedToOpenForLackOfSpaceIsNotReplaced) {
+  struct Case {
+    const char* open_failure;
+    bool intact_live;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"复制主数据库用于预检失败：No space left on device", true, false},
+      {"磁盘空间不足，命令库没有写入。请释放磁盘空间后重试", true, false},
+      {"disk I/O error", true, false},
+      {"复制主数据库用于预检失败：No space left on device", false, true},
+      {"数据库校验失败：*** in database main ***，保留现场，请恢复备份", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open_failure);
+    testing::RecoveryFolder folder;
+    if (c.intact_live) {
+      std::filesystem::remove(folder.live());
+      testing::make_library(folder.live(), 1);
+    }
+    const std::string before = read_bytes(folder.live());
+    const RecoveryCandidate candidate = *check_chosen_backup(folder.backups(), folder.good_backup());
+    bool open = false;
+    const LibrarySlot slot{[&] { return open; }, [&]() -> Result<void> { open = true; return {}; }, {},
+                           c.open_failure};
+    auto outcome = restore_into_empty_slot(folder.data(), candidate, slot);
+    EXPECT_EQ(outcome.has_value(), c.restored);
+    if (c.restored) continue;
+    EXPECT_EQ(outcome.error().kind, ApplyError::Kind::database);
+    EXPECT_EQ(outcome.error().message,
+              "命令库文件完好，只是现在无法打开（磁盘空间不足或读写出错）。请释放磁盘空间后重新启动 Quorvel");
+    EXPECT_EQ(read_bytes(folder.live()), before);
+    EXPECT_FALSE(open);
+  }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ std::vector<KillPoint> kill_points() {
       {"restore:displaced-removed", Outcome::completed}, {"restore:journal-removed", Outcome::completed},
   };
   for (const char* step : {"settle:rolling-back", "settle:live-removed", "settle:displaced-restored",
-                           "settle:sidecars-restored", "settle:staging-removed"}) {
+                           "settle:sidecar-copied", "settle:sidecars-restored", "settle:staging-removed"}) {
     points.push_back({step, Outcome::undone, true});
   }
   for (const char* step : {"restore:sidecars-deleted", "restore:live-displaced"}) {

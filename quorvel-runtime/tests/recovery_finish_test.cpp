@@ -201,6 +201,27 @@ TEST_F(Interrupted, AnInterruptedUndoIsResumed) {
   EXPECT_EQ(settle().error(), "恢复中断且原数据库不可定位；现场保留在 " + incident());
 }
 
+TEST_F(Interrupted, AHalfCopiedSidecarLeftByACrashIsMadeAgain) {
+  prepare();
+  journal(stage::rolling_back);
+  displace();
+  fs::rename(names_.displaced, folder_.live());
+  const std::string wal = folder_.original_wal();
+  write_bytes(folder_.data() / "quorvel.db-wal.restoring", wal.substr(0, wal.size() / 2));
+  ASSERT_TRUE(settle()) << settle().error();
+  expect_former_library_back();
+}
+
+TEST_F(Interrupted, ASidecarEqualToItsPreservedCopyCountsAsPutBack) {
+  prepare();
+  journal(stage::rolling_back);
+  displace();
+  fs::rename(names_.displaced, folder_.live());
+  write_bytes(folder_.data() / "quorvel.db-wal", folder_.original_wal());
+  ASSERT_TRUE(settle()) << settle().error();
+  expect_former_library_back();
+}
+
 TEST_F(Interrupted, AnUnknownStageIsShownQuotedAndTouchesNothing) {
   prepare();
   journal("Prepared");

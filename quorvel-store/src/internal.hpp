@@ -21,10 +21,11 @@ std::string file_uri(const std::filesystem::path& path, std::string_view query =
 // Open flags of the store's own read-write connections (and of backup targets).
 int read_write_flags();
 
-// SQLite's message text of an SqlResult failure.
+// SQLite's message text of an SqlResult failure; a full disk is told to the user in their language.
+std::string sql_failure_text(const SqlError& error);
 template <class T>
 std::unexpected<std::string> sql_failure(const SqlResult<T>& failed) {
-  return std::unexpected(failed.error().message);
+  return std::unexpected(sql_failure_text(failed.error()));
 }
 
 // Copies the main database of `source` into `target` with the online backup interface, 100 pages per step,

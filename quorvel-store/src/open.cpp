@@ -34,7 +34,8 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   if (auto set = db->set_busy_timeout(busy_timeout_ms); !set) return sql_failure(set);
   auto version = db->user_version();
   if (!version) return sql_failure(version);
-  if (*version > current_schema_version) return std::unexpected(std::string(texts::newer_schema));
+  // No version below 0 was ever written by Quorvel; such a file is refused as untouched as a newer one.
+  if (*version > current_schema_version || *version < 0) return std::unexpected(std::string(texts::newer_schema));
   if (auto set = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"); !set) {
     return sql_failure(set);
   }

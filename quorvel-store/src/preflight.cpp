@@ -2,9 +2,11 @@
 // on a private copy, because a read-only connection to a live WAL library would still write its -shm.
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 
 #include "internal.hpp"
@@ -52,10 +54,17 @@ Result<void> examine(const std::filesystem::path& file, bool in_place) {
 
 bool vanished(const std::error_code& ec) { return ec == std::errc::no_such_file_or_directory; }
 
+// No room for the private copy beside the library says nothing about the library itself.
+bool no_room(const std::error_code& ec) {
+  return ec == std::errc::no_space_on_device || (ec.category() == std::system_category() && ec.value() == EDQUOT);
+}
+
 // The outcome of one attempt: a final result, or nothing when a file changed under it and it was abandoned.
 using Attempt = std::optional<Result<void>>;
 
-Attempt attempt(const std::filesystem::path& path, const StoreEnv& env) {
+// The private copy goes into a new folder under `base`; `out_of_room` tells a copy that failed for lack of space.
+Attempt attempt(const std::filesystem::path& path, const StoreEnv& env, const std::filesystem::path& base,
+                bool& out_of_room) {
   if (!regular_file_at(path)) return Result<void>{};
 
   std::array<bool, sidecar_suffixes.size()> present{};
@@ -68,12 +77,14 @@ Attempt attempt(const std::filesystem::path& path, const StoreEnv& env) {
   }
   if (!any) return examine(path, true);
 
-  std::filesystem::path folder = path.parent_path() / (".quorvel-preflight-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(env.now_nanos()));
-  std::error_code ec;
-  if (!std::filesystem::create_directory(folder, ec) || ec) {
+  std::filesystem::path folder =
+      base / (".quorvel-preflight-" + std::to_string(::getpid()) + "-" + std::to_string(env.now_nanos()));
+  // Private: a copy in the system's temporary folder must not be readable by others.
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const std::error_code ec(errno, std::system_category());
+    out_of_room = no_room(ec);
     return Result<void>(std::unexpected(
-        texts::fill(texts::preflight_dir_failed, ec ? ec.message() : std::string("folder already exists"))));
+        texts::fill(texts::preflight_dir_failed, ec.message())));
   }
   auto remove_folder = [&]() {
     std::error_code rm;
@@ -94,6 +105,7 @@ Attempt attempt(const std::filesystem::path& path, const StoreEnv& env) {
   std::filesystem::path copy = folder / path.filename();
   if (auto copied = env.copy_file(path, copy); copied) {
     if (vanished(copied)) return abandon();
+    out_of_room = no_room(copied);
     return fail(texts::fill(texts::preflight_copy_db_failed, copied.message()));
   }
   for (std::size_t i = 0; i < sidecar_suffixes.size(); ++i) {
@@ -106,6 +118,7 @@ Attempt attempt(const std::filesystem::path& path, const StoreEnv& env) {
     }
     if (auto copied = env.copy_file(sidecar, folder / sidecar.filename()); copied) {
       if (vanished(copied)) return abandon();
+      out_of_room = no_room(copied);
       return fail(texts::fill(texts::preflight_copy_sidecar_failed, copied.message()));
     }
   }
@@ -131,7 +144,15 @@ Result<bool> sidecar_present(const std::filesystem::path& path) {
 
 Result<void> Store::preflight_existing(const std::filesystem::path& path, const StoreEnv& env) {
   for (int i = 0; i < preflight_attempts; ++i) {
-    if (auto outcome = attempt(path, env)) return *outcome;
+    bool out_of_room = false;
+    Attempt outcome = attempt(path, env, path.parent_path(), out_of_room);
+    // A full data folder: the copy is made in the system's temporary folder, usually another file system.
+    std::error_code ec;
+    if (out_of_room) {
+      const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+      if (!ec) outcome = attempt(path, env, temp, out_of_room);
+    }
+    if (outcome) return *outcome;
   }
   return std::unexpected(std::string(texts::preflight_unstable));
 }

@@ -1,5 +1,8 @@
 // Opening and upgrading the library, and reading it back.
 
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "quorvel_store/store.hpp"
@@ -119,6 +122,22 @@ TEST(Open, NewerVersionIsRefusedUntouchedAndUncopied) {
   auto db = Connection::open(path.string(), 1);
   EXPECT_EQ(testing::scalar(*db, "PRAGMA user_version"), 6);
   EXPECT_EQ(testing::scalar_text(*db, "PRAGMA journal_mode"), "delete");
+}
+
+TEST(Open, NegativeVersionIsRefusedBeforeAnyWrite) {
+  TempDir dir;
+  auto path = dir / "quorvel.db";
+  testing::run_sql(path, "CREATE TABLE strange(x); PRAGMA user_version=-1;");
+  auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  auto store = Store::open(path);
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error(), "数据库由更新版本创建，拒绝降级写入");
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(testing::entries(dir.path()), std::vector<std::string>{"quorvel.db"});
 }
 
 struct FailedUpgrade {

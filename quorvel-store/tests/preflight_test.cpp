@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "quorvel_store/environment.hpp"
 #include "quorvel_store/store.hpp"
 #include "quorvel_store/texts.hpp"
 #include "support/store_fixture.hpp"
@@ -139,6 +140,42 @@ TEST(Preflight, CopyFailureIsReportedAndCleanedUp) {
   EXPECT_EQ(result.error(), texts::fill(texts::preflight_copy_db_failed,
                                         std::make_error_code(std::errc::no_space_on_device).message()));
   EXPECT_FALSE(preflight_folder_left(dir.path()));
+}
+
+TEST(Preflight, AFullDataFolderMovesTheCopyToThePrivateTemporaryFolder) {
+  testing::TempDir dir;
+  Store store = testing::open_store(dir / "quorvel.db");
+  ASSERT_TRUE(store.save(make("a")));
+  StoreEnv env;
+  std::vector<fs::path> folders;
+  env.copy_file = [&](const fs::path& from, const fs::path& to) {
+    if (to.parent_path().parent_path() == dir.path()) return std::make_error_code(std::errc::no_space_on_device);
+    folders.push_back(to.parent_path());
+    EXPECT_EQ(fs::status(to.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    return StoreEnv::system_copy_file(from, to);
+  };
+  auto result = Store::preflight_existing(dir / "quorvel.db", env);
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.front().parent_path(), fs::temp_directory_path());
+  EXPECT_FALSE(fs::exists(folders.front()));
+  EXPECT_FALSE(preflight_folder_left(dir.path()));
+}
+
+TEST(EnvironmentFailure, TellsTheMachineFromTheFile) {
+  const std::pair<std::string, bool> cases[] = {
+      {texts::fill(texts::preflight_copy_db_failed, "No space left on device"), true},
+      {texts::fill(texts::preflight_dir_failed, "Permission denied"), true},
+      {"磁盘空间不足，命令库没有写入。请释放磁盘空间后重试", true},
+      {"database or disk is full", true},
+      {"disk I/O error", true},
+      {texts::fill(texts::preflight_version_failed, "Disk quota exceeded"), true},
+      {"数据库校验失败：row 3 missing，保留现场，请恢复备份", false},
+      {"数据库由更新版本创建，拒绝降级写入", false},
+      {"file is not a database", false},
+      {"", false},
+  };
+  for (const auto& [message, environment] : cases) EXPECT_EQ(is_environment_failure(message), environment) << message;
 }
 
 TEST(Preflight, NewerOrForeignFilesAreRefused) {

@@ -132,7 +132,8 @@ Result keys_init(State& state, const Args& args) {
     state.hold_master_key(*master_key);
     result.save_error = std::move(saved.error());
   }
-  auto flagged = state.update_session([](Session& session) { session.has_key_envelope = true; });
+  // The envelope exists in the cloud whatever the file says, so set-up must never be offered again.
+  auto flagged = state.update_session_remembering([](Session& session) { session.has_key_envelope = true; });
   if (!flagged && !result.save_error) result.save_error = std::move(flagged.error());
   auto value = result.write();
   quorvel_cloud::wipe(result.recovery_key);

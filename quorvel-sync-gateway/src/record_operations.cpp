@@ -84,6 +84,9 @@ Result records_push(State& state, const Args& args) {
                           std::nullopt, change.deleted};
     if (!change.deleted) {
       if (!change.body) return std::unexpected(ErrorBody::protocol());
+      if (!crypto::ids_fit_associated_data(decoded->space_id, change.record_id)) {
+        return std::unexpected(ErrorBody::protocol());
+      }
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(change.body->data());
       auto sealed = crypto::encrypt_record(*master_key, decoded->space_id, change.record_id,
                                            std::span<const std::uint8_t>(bytes, change.body->size()));

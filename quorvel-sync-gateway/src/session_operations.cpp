@@ -80,15 +80,18 @@ Result auth_verify(State& state, const Args& args) {
   auto decoded = decode_args<ipc::AuthVerifyArgs>(args);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   WipeOnExit wipe_code(decoded->code);
-  return sign_in(state, "/v1/auth/email/verify", api::encode(api::EmailVerifyRequest{decoded->email, decoded->code}));
+  api::EmailVerifyRequest request{decoded->email, decoded->code};
+  WipeOnExit wipe_request_code(request.code);
+  return sign_in(state, "/v1/auth/email/verify", api::encode(request));
 }
 
 Result auth_password(State& state, const Args& args) {
   auto decoded = decode_args<ipc::AuthPasswordArgs>(args);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   WipeOnExit wipe_password(decoded->password);
-  return sign_in(state, "/v1/auth/password/login",
-                 api::encode(api::PasswordLoginRequest{decoded->email, decoded->password}));
+  api::PasswordLoginRequest request{decoded->email, decoded->password};
+  WipeOnExit wipe_request_password(request.password);
+  return sign_in(state, "/v1/auth/password/login", api::encode(request));
 }
 
 Result auth_logout(State& state, const Args&) {

@@ -1,7 +1,8 @@
 #include "quorvel_sync_gateway/state.hpp"
 
 #include "quorvel_sync_gateway/texts.hpp"
-#include "utf8.hpp"
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_sync_gateway {
 
@@ -117,7 +118,7 @@ std::expected<std::string, std::string> State::decrypt(const MasterKey& key, std
   auto plain = crypto::decrypt_record(key, space_id, record_id, sealed);
   if (!plain) return std::unexpected(std::move(plain.error()));
   const std::string_view text = plain->view();
-  if (!is_utf8(text)) return std::unexpected(std::string(texts::record_not_text));
+  if (!quorvel_core::utf8::is_valid(text)) return std::unexpected(std::string(texts::record_not_text));
   return std::string(text);
 }
 

@@ -8,7 +8,8 @@
 #include "quorvel_cloud/texts.hpp"
 #include "quorvel_sync/ipc/messages.hpp"
 #include "quorvel_sync_gateway/texts.hpp"
-#include "utf8.hpp"
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_sync_gateway::operations {
 
@@ -64,7 +65,7 @@ Result update_check(State& state, const Args& args) {
   auto running = quorvel_cloud::release::release_policy(decoded->current_version);
   if (!running) return std::unexpected(local(running.error()));
 
-  std::string_view base = decoded->base_url ? trim_white_space(*decoded->base_url) : std::string_view{};
+  std::string_view base = decoded->base_url ? quorvel_core::trim_white_space(*decoded->base_url) : std::string_view{};
   if (base.empty()) base = quorvel_cloud::default_update_source;
   auto source = ServerUrl::parse(base);
   if (!source) return std::unexpected(local(texts::update_source_invalid));
@@ -79,7 +80,7 @@ Result update_check(State& state, const Args& args) {
                             {"text/plain", max_signature_bytes, texts::signature_not_published,
                              texts::signature_http_error, texts::signature_too_large});
   if (!signature) return std::unexpected(std::move(signature.error()));
-  if (!is_utf8(*signature)) return std::unexpected(failure("update_invalid", texts::signature_not_text));
+  if (!quorvel_core::utf8::is_valid(*signature)) return std::unexpected(failure("update_invalid", texts::signature_not_text));
 
   const auto& public_key = state.release_public_key();
   if (!public_key) return std::unexpected(failure("update_invalid", quorvel_cloud::texts::public_key_invalid));

@@ -132,7 +132,9 @@ TEST_F(KeyOperations, InitReportsAFailedSessionSaveBesideTheRecoveryKey) {
   ASSERT_TRUE(response.ok);
   EXPECT_EQ(response.result->at("saveError")["message"], "无法保存同步密钥（permission denied）");
   EXPECT_TRUE(gateway.files->master_key.has_value());
-  EXPECT_EQ(gateway.call("status").result->at("hasKeyEnvelope"), false);
+  // The envelope is in the cloud: this run knows it, although the session file could not record it.
+  EXPECT_EQ(gateway.call("status").result->at("hasKeyEnvelope"), true);
+  EXPECT_EQ(gateway.call("status").result->at("unlocked"), true);
 }
 
 TEST_F(KeyOperations, SecretsOpenTheEnvelopeInAnySpelling) {

@@ -157,6 +157,9 @@ TEST_F(RecordOperations, PushLimitAndMalformedChangesSendNothing) {
   json args = push_args(5);
   args["changes"][2]["deleted"] = false;
   expect_error(gateway.call("records.push", args), "protocol", ipc::texts::communication_failed);
+  args = push_args(5);
+  args["changes"][3] = {{"recordId", "b|c"}, {"baseRev", 0}, {"deleted", false}, {"body", "{}"}};
+  expect_error(gateway.call("records.push", args), "protocol", ipc::texts::communication_failed);
   EXPECT_TRUE(gateway.cloud->sent.empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel_core/strict_json.hpp"
+
 #include <string>
 
 #include "quorvel_sync/ipc/texts.hpp"
@@ -36,6 +38,15 @@ TEST(FrameEncode, ResponseLeavesOutAbsentResultAndDetails) {
   EXPECT_EQ(
       ipc::encode_line(ipc::Response::failure(9, with_details)),
       "{\"id\":9,\"ok\":false,\"error\":{\"code\":\"network\",\"message\":\"x\",\"details\":{\"transport\":\"t\"}}}\n");
+}
+
+TEST(FrameEncode, AResponseLineIsSizedOnceSoNoCopyOfASecretIsLeftBehind) {
+  const std::string recovery_key = "QV" + std::string(300, 'K') + "\xE5\xAF\x86\xFF";  // ends in a bad byte
+  auto success = ipc::Response::success(3, json{{"recoveryKey", recovery_key}, {"saveError", nullptr}});
+  const std::string line = ipc::encode_line(success);
+  EXPECT_EQ(line, "{\"id\":3,\"ok\":true,\"result\":" + quorvel_core::dump_json(*success.result) + "}\n");
+  // One allocation of exactly the line's length: the buffer never grew and moved.
+  EXPECT_EQ(line.capacity(), line.size());
 }
 
 struct RequestLineCase {

@@ -100,6 +100,9 @@ std::expected<MasterKey, std::string> unwrap_master_key(const SecretKey& wrappin
                                                         std::string_view account_id,
                                                         std::span<const std::uint8_t> blob);
 
+// False when an id holds "|", the separator of the associated data: such a record is neither sealed (the
+// protocol error) nor opened (the decryption error).
+bool ids_fit_associated_data(std::string_view space_id, std::string_view record_id);
 std::expected<Bytes, std::string> encrypt_record(const MasterKey& master_key, std::string_view space_id,
                                                  std::string_view record_id, std::span<const std::uint8_t> body);
 std::expected<SecretBytes, std::string> decrypt_record(const MasterKey& master_key, std::string_view space_id,

@@ -17,7 +17,7 @@ struct AtomicWriteOptions {
 
 // Writes `bytes` to a sibling temporary file (created exclusively, never through a link), flushes it to disk,
 // renames it over `target` and flushes the folder. On failure the target is untouched and the temporary file
-// is removed; the error is an English description for logs.
+// is removed; the error is an English description for logs, and errno is left as the failing step set it.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                        const AtomicWriteOptions& options = {});
 

@@ -23,11 +23,12 @@ struct AlfredHabit {
 
 std::filesystem::path default_alfred_dir(const std::filesystem::path& home);
 bool detect(const std::filesystem::path& dir);
-// `work_dir` must exist and be private to this read; the copies in it are deleted again.
+// `work_dir` must not exist yet: it is made private (0700) for this read once the source is found, and the
+// copies in it are deleted again. Without a source nothing is created.
 Result<std::vector<AlfredHabit>> read_habits(const std::filesystem::path& dir, const std::filesystem::path& work_dir);
 std::optional<settings::HotkeySpec> read_hotkey(const std::filesystem::path& dir);
 
-// A new private work folder "quorvel-alfred-…" in the system's temporary folder, made exclusively.
-Result<std::filesystem::path> make_work_dir();
+// The name of a fresh work folder "quorvel-alfred-…" in the system's temporary folder; nothing is created.
+std::filesystem::path name_work_dir();
 
 }  // namespace quorvel_mac_core::alfred

@@ -35,6 +35,8 @@ inline constexpr std::string_view localized_languages[] = {"zh-Hans", "zh_CN", "
                                                             "zh",      "en",    "English", "Base"};
 
 std::optional<BundleInfo> read_bundle(const std::filesystem::path& path);
+// The CFBundleExecutable of the bundle's Info.plist when it is one plain file name; nothing otherwise.
+std::optional<std::string> bundle_executable(const std::filesystem::path& path);
 std::vector<std::string> localized_names(const std::filesystem::path& path);
 std::map<std::string, std::string> read_strings_file(const std::filesystem::path& file);
 // The old-style text form of .strings files (UTF-8 or UTF-16 with a byte-order mark).

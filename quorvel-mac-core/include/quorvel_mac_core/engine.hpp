@@ -127,6 +127,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
     std::unique_lock lock(service_mutex_);
     return action(service_);
   }
+  // The message of the last library open that failed; empty once one succeeded.
+  std::string library_open_failure() const;
+  void set_library_open_failure(std::string message);
   Result<std::optional<std::string>> kv_get(const std::string& key);
   Result<void> kv_set(std::vector<std::pair<std::string, std::optional<std::string>>> pairs);
 
@@ -164,6 +167,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
                                 std::uint64_t generation);
   void on_fs_change(const std::vector<std::filesystem::path>& paths, bool rescan);
   void restart_watcher();
+  // False when the system's watch limit left folders unwatched (or no watcher runs): then only rescans see them.
+  bool watches_everything();
   std::size_t refresh_shortcuts();
   void rebuild_index();
   std::vector<items::Item> search(std::string_view query, std::uint32_t limit);
@@ -212,6 +217,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   mutable std::shared_mutex service_mutex_;
   std::optional<quorvel_runtime::Service> service_;
+  mutable std::mutex open_failure_mutex_;
+  std::string library_open_failure_;  // under open_failure_mutex_
 
   mutable std::shared_mutex shortcuts_mutex_;
   std::vector<std::string> shortcuts_;

@@ -48,9 +48,18 @@ std::filesystem::path expand_home(std::string_view text);
 // The same under the given home folder; "~//x" is x under home, never the root's x.
 std::filesystem::path expand_home(std::string_view text, const std::filesystem::path& home);
 
+// What the user typed for a shortcut lives in files of a folder only this user can enter: under
+// XDG_RUNTIME_DIR when set, else in the temporary folder, named for the user.
+std::filesystem::path shortcut_input_folder();
+// A new 0600 file in that folder (made 0700 when missing) holding `input`; nothing when it cannot be written.
+std::optional<std::filesystem::path> write_shortcut_input(const std::string& input);
 std::optional<std::filesystem::path> shortcut_input_of(const LaunchPlan& plan);
 // Deletes the plan's shortcut input file `delay` later on a thread of its own; nothing for other plans.
 void schedule_input_cleanup(const LaunchPlan& plan, std::chrono::milliseconds delay = kInputCleanupDelay);
+// Deletes every input file still waiting for its delayed clean-up (at engine close).
+void remove_pending_inputs();
+// Deletes input files older than `age` that an earlier run left behind (at engine open).
+void remove_stale_inputs(std::chrono::seconds age = kInputCleanupDelay);
 
 // {"type", fields…}; key order is the value tree's (alphabetical).
 nlohmann::json plan_json(const LaunchPlan& plan);

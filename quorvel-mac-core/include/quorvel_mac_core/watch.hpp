@@ -3,7 +3,10 @@
 // Contents/), gathers the events of a burst, reduces the changed paths to the bundles they belong to and hands
 // them to a callback on the thread "quorvel-watch". Lost events or a lost root ask for a full scan instead.
 
+#include <sys/inotify.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,10 +43,17 @@ class FolderEvents {
   virtual Wait next(std::chrono::milliseconds limit, std::vector<FolderEvent>& out) = 0;
   // Ends the stream: the current or next `next` answers `closed`.
   virtual void close() = 0;
+  // False once a folder could not be watched because the system's watch limit was reached; changes there are
+  // then only seen by a rescan. Any thread may ask.
+  virtual bool watches_everything() const { return true; }
 };
 
+// Adds one inotify watch, as inotify_add_watch does (-1 and errno on failure).
+using AddWatch = std::function<int(int fd, const char* path, std::uint32_t mask)>;
+
 // inotify under every existing root, down to the scan depth; io "无法监听应用目录的变化" when unavailable.
-Result<std::unique_ptr<FolderEvents>> watch_folders(const std::vector<fs::path>& roots);
+Result<std::unique_ptr<FolderEvents>> watch_folders(const std::vector<fs::path>& roots,
+                                                    AddWatch add_watch = ::inotify_add_watch);
 
 struct AffectedBundles {
   std::vector<fs::path> bundles;  // sorted by components, distinct
@@ -61,9 +71,14 @@ class AppWatcher {
  public:
   // Watches the roots that exist; errors: io "无法监听应用目录的变化", internal "无法启动监听线程".
   static Result<std::unique_ptr<AppWatcher>> start(std::vector<fs::path> roots, ChangeCallback callback);
-  // The same over a given event source.
+  // The same over a given event source, with the clock that times the bursts.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static Result<std::unique_ptr<AppWatcher>> start(std::unique_ptr<FolderEvents> events, std::vector<fs::path> roots,
-                                                   ChangeCallback callback);
+                                                   ChangeCallback callback,
+                                                   Clock clock = std::chrono::steady_clock::now);
+
+  // Whether every folder is watched (see FolderEvents::watches_everything).
+  bool watches_everything() const;
 
   // Ends the events; waits for the thread unless called on it (from inside the callback).
   ~AppWatcher();

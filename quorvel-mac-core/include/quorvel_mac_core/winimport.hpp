@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <quorvel_core/command.hpp>
 #include <quorvel_runtime/review_session.hpp>
@@ -33,10 +35,24 @@ struct NoMacMatch {
 };
 using PlatformCheck = std::variant<NotWindows, MacMatch, NoMacMatch>;
 
-PlatformCheck check_platform(const quorvel_core::Command& command, const catalog::Catalog& catalog);
+// The applications one pass over a list is matched against: a copy taken from the catalogue (so the pass holds
+// no lock), with every title, file stem and name normalised once rather than once per row.
+class AppMatcher {
+ public:
+  explicit AppMatcher(std::vector<catalog::AppEntry> apps);
+  // The first application, in catalogue order, with a title, file stem or name equal to the normalised `name`.
+  const catalog::AppEntry* find(const std::string& normalised_name) const;
+  const catalog::AppEntry* get(const std::string& key) const;
 
-// The caller holds the catalogue's lock for the whole pass over the candidates.
+ private:
+  std::vector<catalog::AppEntry> apps_;
+  std::unordered_map<std::string, std::size_t> first_by_name_;
+  std::unordered_map<std::string, std::size_t> by_key_;
+};
+
+PlatformCheck check_platform(const quorvel_core::Command& command, const AppMatcher& apps);
+
 std::pair<quorvel_runtime::review::ReviewCandidate, std::optional<command_type::Binding>> adjust_candidate(
-    quorvel_runtime::review::ReviewCandidate candidate, const catalog::Catalog& catalog);
+    quorvel_runtime::review::ReviewCandidate candidate, const AppMatcher& apps);
 
 }  // namespace quorvel_mac_core::winimport

@@ -294,4 +294,16 @@ std::optional<BundleInfo> read_bundle(const fs::path& path) {
   return info;
 }
 
+std::optional<std::string> bundle_executable(const fs::path& path) {
+  const Plist dict = read_dict(path / "Contents" / "Info.plist");
+  if (!dict) return std::nullopt;
+  const auto name = string_value(plist_dict_get_item(dict.get(), "CFBundleExecutable"));
+  // One file name inside Contents/MacOS: a name that climbs out or names a folder is no executable of the bundle.
+  if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+      name->find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  return *name;
+}
+
 }  // namespace quorvel_mac_core::bundle

@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -29,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using quorvel_mac_sys::is_under;
 using quorvel_mac_sys::path_components;
+
+constexpr std::chrono::milliseconds lost_root_poll{200};
 
 constexpr uint32_t watch_mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                 IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -47,7 +52,10 @@ class InotifyEvents final : public FolderEvents {
  public:
   int inotify_fd = -1;
   int stop_fd = -1;
+  AddWatch add;
+  std::atomic<bool> limit_reached{false};
   std::vector<fs::path> roots;
+  std::set<fs::path> lost_roots;
   std::unordered_map<int, fs::path> watched;  // watch descriptor -> folder as the roots name it
 
   ~InotifyEvents() override {
@@ -56,14 +64,49 @@ class InotifyEvents final : public FolderEvents {
   }
 
   Wait next(std::chrono::milliseconds limit, std::vector<FolderEvent>& out) override {
+    const auto deadline = Clock::now() + limit;
     pollfd fds[2] = {{stop_fd, POLLIN, 0}, {inotify_fd, POLLIN, 0}};
     while (true) {
-      const int ready = poll(fds, 2, limit.count() < 0 ? -1 : static_cast<int>(limit.count()));
+      if (rewatch_returned_roots(out)) return Wait::events;
+      // While a root is gone, look for it again every little while.
+      std::chrono::milliseconds wait = limit;
+      if (limit.count() >= 0) {
+        wait = std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+      }
+      if (!lost_roots.empty() && (wait.count() < 0 || wait > lost_root_poll)) wait = lost_root_poll;
+      const int ready = poll(fds, 2, wait.count() < 0 ? -1 : static_cast<int>(wait.count()));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || fds[0].revents != 0) return Wait::closed;
-      if (ready == 0) return Wait::timeout;
+      if (ready == 0) {
+        if (limit.count() >= 0 && Clock::now() >= deadline) return Wait::timeout;
+        continue;
+      }
       take_in(out);
       return Wait::events;
+    }
+  }
+
+  // A root whose own watch went away (deleted, moved away, unmounted) is watched anew once a folder is there
+  // again, and reported as changed so that it is rescanned.
+  bool rewatch_returned_roots(std::vector<FolderEvent>& out) {
+    bool any = false;
+    for (auto it = lost_roots.begin(); it != lost_roots.end();) {
+      if (is_dir(*it) && add_watch(*it)) {
+        watch_tree(*it, 0);
+        out.push_back({FolderEvent::Kind::change, {*it}});
+        any = true;
+        it = lost_roots.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return any;
+  }
+
+  void lose_if_root(const fs::path& folder) {
+    for (const auto& root : roots) {
+      if (root == folder) lost_roots.insert(root);
     }
   }
 
@@ -72,9 +115,14 @@ class InotifyEvents final : public FolderEvents {
     [[maybe_unused]] const ssize_t n = write(stop_fd, &one, sizeof one);
   }
 
+  bool watches_everything() const override { return !limit_reached; }
+
   bool add_watch(const fs::path& folder) {
-    const int wd = inotify_add_watch(inotify_fd, folder.c_str(), watch_mask);
-    if (wd < 0) return false;
+    const int wd = add(inotify_fd, folder.c_str(), watch_mask);
+    if (wd < 0) {
+      if (errno == ENOSPC) limit_reached = true;
+      return false;
+    }
     watched.try_emplace(wd, folder);
     return true;
   }
@@ -162,10 +210,12 @@ class InotifyEvents final : public FolderEvents {
         const fs::path folder = it->second;
         if ((event->mask & IN_IGNORED) != 0) {
           watched.erase(it);
+          lose_if_root(folder);
           continue;
         }
         if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
           forget_under(folder);
+          lose_if_root(folder);
           out.push_back({FolderEvent::Kind::change, {folder}});
           continue;
         }
@@ -210,18 +260,19 @@ struct AppWatcher::Shared {
   std::unique_ptr<FolderEvents> events;
   std::vector<fs::path> roots;
   ChangeCallback callback;
+  AppWatcher::Clock now;
 
   void run() {
     std::vector<FolderEvent> arrived;
     while (true) {
       arrived.clear();
       if (events->next(std::chrono::milliseconds(-1), arrived) == FolderEvents::Wait::closed) return;
-      const auto first = Clock::now();
+      const auto first = now();
       Burst burst;
       burst.add(arrived);
       bool closed = false;
       while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first + burst_limit - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first + burst_limit - now());
         if (left.count() <= 0) break;
         arrived.clear();
         const auto wait = events->next(std::min(left, burst_quiet), arrived);
@@ -286,8 +337,9 @@ AffectedBundles affected_bundles(const std::vector<fs::path>& paths, const std::
   return result;
 }
 
-Result<std::unique_ptr<FolderEvents>> watch_folders(const std::vector<fs::path>& roots) {
+Result<std::unique_ptr<FolderEvents>> watch_folders(const std::vector<fs::path>& roots, AddWatch add_watch) {
   auto events = std::make_unique<InotifyEvents>();
+  events->add = std::move(add_watch);
   events->inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   events->stop_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (events->inotify_fd < 0 || events->stop_fd < 0) return fail(ErrorCode::io, texts::cannot_watch);
@@ -305,8 +357,10 @@ Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::vector<fs::path> root
 }
 
 Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::unique_ptr<FolderEvents> events,
-                                                      std::vector<fs::path> roots, ChangeCallback callback) {
+                                                      std::vector<fs::path> roots, ChangeCallback callback,
+                                                      Clock clock) {
   auto shared = std::make_shared<Shared>();
+  shared->now = std::move(clock);
   shared->events = std::move(events);
   shared->roots = std::move(roots);
   shared->callback = std::move(callback);
@@ -322,6 +376,8 @@ Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::unique_ptr<FolderEven
   watcher->shared_ = std::move(shared);
   return watcher;
 }
+
+bool AppWatcher::watches_everything() const { return shared_->events->watches_everything(); }
 
 AppWatcher::~AppWatcher() {
   if (!shared_) return;

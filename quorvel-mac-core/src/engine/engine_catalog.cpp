@@ -193,6 +193,11 @@ void Engine::restart_watcher() {
   }
 }
 
+bool Engine::watches_everything() {
+  std::lock_guard lock(watcher_mutex_);
+  return watcher_ && watcher_->watches_everything();
+}
+
 std::size_t Engine::refresh_shortcuts() {
   auto names = platform_->shortcut_names();
   std::size_t count = names.size();

@@ -1,11 +1,17 @@
 #include <quorvel_core/thread_name.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "quorvel_mac_core/engine.hpp"
 #include "quorvel_mac_core/engine_texts.hpp"
+#include "quorvel_mac_core/launch.hpp"
 #include "quorvel_mac_core/macdb_backup.hpp"
+#include "quorvel_runtime/texts.hpp"
+#include "quorvel_store/environment.hpp"
 
 namespace quorvel_mac_core::engine {
 namespace fs = std::filesystem;
@@ -18,6 +24,10 @@ catalog::AppEntry from_cache(macdb::CachedApp row) {
                            row.mtime_ns,          row.from_spotlight ? catalog::AppSource::Spotlight
                                                                      : catalog::AppSource::Scan};
 }
+
+constexpr std::chrono::seconds kRootCheckInterval{2};
+// How often folders the watcher could not cover are rescanned instead.
+constexpr std::chrono::seconds kUnwatchedRescanInterval{30};
 
 // A delay long enough to mean "never" without overflowing the clock's arithmetic.
 std::chrono::milliseconds bounded_delay(std::uint64_t ms) {
@@ -36,24 +46,64 @@ void background_scan(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::S
   engine->refresh_shortcuts();
 }
 
+// A root as the monitor last saw it: a root deleted and made again, or replaced by a rename, is another folder
+// that the watcher does not follow.
+struct RootIdentity {
+  fs::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const RootIdentity&, const RootIdentity&) = default;
+};
+
+std::vector<RootIdentity> identities(const std::vector<fs::path>& roots) {
+  std::vector<RootIdentity> out;
+  for (const auto& root : roots) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0) out.push_back({root, st.st_dev, st.st_ino});
+  }
+  return out;
+}
+
+std::string watch_limit_text() {
+  std::string limit;
+  std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+  return limit.empty() ? "unknown" : limit;
+}
+
 void watch_root_presence(std::weak_ptr<Engine> weak, std::shared_ptr<const Engine::StopSignal> stop) {
   quorvel_core::set_current_thread_name("quorvel-roots");
-  std::vector<fs::path> previous;
+  std::vector<RootIdentity> previous;
   {
     auto engine = weak.lock();
     if (!engine) return;
-    previous = engine->scan_roots();
+    previous = identities(engine->scan_roots());
   }
-  while (!stop->wait_for(std::chrono::seconds(2))) {
+  bool limit_reported = false;
+  auto last_rescan = std::chrono::steady_clock::now();
+  while (!stop->wait_for(kRootCheckInterval)) {
     auto engine = weak.lock();
     if (!engine) return;
-    auto current = engine->scan_roots();
-    if (current == previous) continue;
-    engine->log().info("scan roots changed: " + std::to_string(previous.size()) + " -> " +
-                       std::to_string(current.size()) + " present");
-    previous = std::move(current);
-    engine->restart_watcher();
-    engine->full_scan();
+    auto current = identities(engine->scan_roots());
+    if (current != previous) {
+      engine->log().info("scan roots changed: " + std::to_string(previous.size()) + " -> " +
+                         std::to_string(current.size()) + " present");
+      previous = std::move(current);
+      engine->restart_watcher();
+      engine->full_scan();
+      last_rescan = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (engine->watches_everything()) continue;
+    if (!limit_reported) {
+      limit_reported = true;
+      engine->log().warn("application folders not all watched (inotify limit fs.inotify.max_user_watches = " +
+                         watch_limit_text() + "): they are rescanned every " +
+                         std::to_string(kUnwatchedRescanInterval.count()) + " s instead");
+    }
+    if (std::chrono::steady_clock::now() - last_rescan >= kUnwatchedRescanInterval) {
+      engine->full_scan();
+      last_rescan = std::chrono::steady_clock::now();
+    }
   }
 }
 
@@ -119,6 +169,8 @@ bool Engine::start_thread(F body) {
 void Engine::shutdown() {
   sync_host_.shutdown();
   stop_->stop();
+  // What the user typed for a shortcut does not outlive the engine.
+  launch::remove_pending_inputs();
 }
 
 Engine::~Engine() {
@@ -160,6 +212,7 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   auto shared_log = std::make_shared<logging::Logger>(dirs.log_dir / "quorvel.log");
   logging::Logger& log = *shared_log;
   log.info("engine open, version " + std::string(kVersion));
+  launch::remove_stale_inputs();
   std::vector<std::string> warnings;
 
   auto loaded = settings::Settings::load(dirs.settings, config.mode);
@@ -169,11 +222,17 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   }
 
   std::optional<quorvel_runtime::Service> service;
+  std::string open_failure;
   if (auto opened = quorvel_runtime::Service::open(dirs.data_dir, library_options(shared_log))) {
     service = std::move(*opened);
   } else {
-    log.warn("command library unavailable, needs recovery");
-    warnings.emplace_back(texts::kLibraryUnavailable);
+    open_failure = std::move(opened.error());
+    // A full or failing disk is no damage: the user is told to make room, not to pick a backup.
+    const bool environment = quorvel_store::is_environment_failure(open_failure);
+    log.warn(std::string(environment ? "command library cannot be opened for now: " : "command library unavailable, "
+                                                                                       "needs recovery: ") +
+             open_failure);
+    warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
 
   auto db = macdb::MacDb::open(dirs.macdb);
@@ -197,6 +256,7 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log, std::move(sink),
                                             std::move(parts), std::move(loaded.settings), std::move(service),
                                             std::move(*db), catalog::Catalog(std::move(cached))));
+  engine->set_library_open_failure(std::move(open_failure));
   engine->rebuild_index();
 
   for (const auto& message : warnings) engine->emit(events::Warning{message});

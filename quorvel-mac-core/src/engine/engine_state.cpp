@@ -136,4 +136,14 @@ nlohmann::json RootStatus::to_json() const {
   return nlohmann::json{{"builtin", builtin}, {"enabled", enabled}, {"exists", exists}, {"path", path.string()}};
 }
 
+std::string Engine::library_open_failure() const {
+  std::lock_guard lock(open_failure_mutex_);
+  return library_open_failure_;
+}
+
+void Engine::set_library_open_failure(std::string message) {
+  std::lock_guard lock(open_failure_mutex_);
+  library_open_failure_ = std::move(message);
+}
+
 }  // namespace quorvel_mac_core::engine

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -118,8 +119,10 @@ bool detect(const fs::path& dir) { return is_regular(dir / "Databases/knowledge.
 Result<std::vector<AlfredHabit>> read_habits(const fs::path& dir, const fs::path& work_dir) {
   const fs::path source = dir / "Databases/knowledge.alfdb";
   if (!is_regular(source)) return error(ErrorCode::not_found, no_data);
-  const fs::path copy = work_dir / "knowledge.alfdb";
   std::error_code ec;
+  if (work_dir.has_parent_path()) fs::create_directories(work_dir.parent_path(), ec);
+  if (ec || ::mkdir(work_dir.c_str(), 0700) != 0) return error(ErrorCode::io, io_failed);
+  const fs::path copy = work_dir / "knowledge.alfdb";
   fs::copy_file(source, copy, ec);
   if (ec) return error(ErrorCode::io, io_failed);
   for (const char* suffix : {"-wal", "-shm"}) {
@@ -187,18 +190,20 @@ std::optional<settings::HotkeySpec> read_hotkey(const fs::path& dir) {
   return settings::HotkeySpec{static_cast<std::uint16_t>(*key), hotkey::cocoa_to_carbon(*mod)};
 }
 
-Result<fs::path> make_work_dir() {
+fs::path name_work_dir() {
   static std::atomic<std::uint64_t> counter{0};
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const long long nanos =
       since_epoch.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  // Naming never fails: an unusable temporary folder shows only when the read has a source to copy.
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return error(ErrorCode::io, io_failed);
-  const fs::path dir = temp / ("quorvel-alfred-" + std::to_string(::getpid()) + "-" + std::to_string(nanos) + "-" +
-                               std::to_string(counter.fetch_add(1)));
-  if (::mkdir(dir.c_str(), 0700) != 0) return error(ErrorCode::io, io_failed);
-  return dir;
+  if (ec) {
+    const char* configured = std::getenv("TMPDIR");
+    temp = configured && *configured ? fs::path(configured) : fs::path("/tmp");
+  }
+  return temp / ("quorvel-alfred-" + std::to_string(::getpid()) + "-" + std::to_string(nanos) + "-" +
+                 std::to_string(counter.fetch_add(1)));
 }
 
 }  // namespace quorvel_mac_core::alfred

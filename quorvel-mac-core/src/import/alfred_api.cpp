@@ -40,10 +40,9 @@ std::string path_text(const std::filesystem::path& path) {
 }  // namespace
 
 Result<std::vector<alfred::AlfredHabit>> habits(engine::Engine& engine) {
-  auto work_dir = alfred::make_work_dir();
-  if (!work_dir) return std::unexpected(work_dir.error());
-  auto read = alfred::read_habits(engine.alfred_dir(), *work_dir);
-  (void)quorvel_runtime::recovery::remove_private_folder(*work_dir);
+  const auto work_dir = alfred::name_work_dir();
+  auto read = alfred::read_habits(engine.alfred_dir(), work_dir);
+  (void)quorvel_runtime::recovery::remove_private_folder(work_dir);
   return read;
 }
 

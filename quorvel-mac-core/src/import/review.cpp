@@ -132,6 +132,7 @@ std::string_view mode_name(ReviewMode mode) { return mode == ReviewMode::merge ?
 json state(std::uint32_t id, const Session& session, const Bindings& bindings) {
   const auto& review = session.review;
   json rows = json::array();
+  rows.get_ref<json::array_t&>().reserve(review.rows().size());
   for (const auto& row : review.rows()) rows.push_back(row_json(row, session, bindings));
   const auto counts = review.counts();
   const auto summary = review.summary();

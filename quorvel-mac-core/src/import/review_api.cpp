@@ -63,12 +63,12 @@ Result<std::vector<review::CandidatePair>> candidates_for(engine::Engine& engine
   if (source == "import_file") {
     auto read = import_candidates(library, params);
     if (!read) return read;
-    return engine.with_catalog([&](const catalog::Catalog& catalog) {
-      std::vector<review::CandidatePair> adjusted;
-      adjusted.reserve(read->size());
-      for (auto& pair : *read) adjusted.push_back(winimport::adjust_candidate(std::move(pair.first), catalog));
-      return adjusted;
-    });
+    // Only the copy is taken under the catalogue's lock; launching and "engine.info" never wait for the pass.
+    const winimport::AppMatcher apps(engine.with_catalog([](const catalog::Catalog& catalog) { return catalog.apps(); }));
+    std::vector<review::CandidatePair> adjusted;
+    adjusted.reserve(read->size());
+    for (auto& pair : *read) adjusted.push_back(winimport::adjust_candidate(std::move(pair.first), apps));
+    return adjusted;
   }
   if (source == "cloud") return refuse(ErrorCode::invalid_argument, review::texts::cloud_source);
   return refuse(ErrorCode::unsupported, review::texts::unknown_source);

@@ -118,8 +118,31 @@ bool is_windows_target(const Command& command) {
   return std::ranges::find(program_names, token) != program_names.end();
 }
 
-PlatformCheck check_platform(const Command& command, const catalog::Catalog& catalog) {
-  if (!is_windows_target(command)) return NotWindows{};
+AppMatcher::AppMatcher(std::vector<catalog::AppEntry> apps) : apps_(std::move(apps)) {
+  for (std::size_t i = 0; i < apps_.size(); ++i) {
+    const catalog::AppEntry& app = apps_[i];
+    by_key_.emplace(app.key, i);
+    // emplace keeps an earlier application's entry, so a name finds the first application in catalogue order.
+    first_by_name_.emplace(quorvel_core::normalize(app.title), i);
+    first_by_name_.emplace(quorvel_core::normalize(app.file_stem), i);
+    for (const std::string& name : app.names) first_by_name_.emplace(quorvel_core::normalize(name), i);
+  }
+}
+
+const catalog::AppEntry* AppMatcher::find(const std::string& normalised_name) const {
+  const auto found = first_by_name_.find(normalised_name);
+  return found == first_by_name_.end() ? nullptr : &apps_[found->second];
+}
+
+const catalog::AppEntry* AppMatcher::get(const std::string& key) const {
+  const auto found = by_key_.find(key);
+  return found == by_key_.end() ? nullptr : &apps_[found->second];
+}
+
+namespace {
+
+// The application a Windows target corresponds to, nothing when there is none.
+const catalog::AppEntry* mac_counterpart(const Command& command, const AppMatcher& apps) {
   std::vector<std::string> names;
   auto add = [&](std::string_view text) {
     std::string n = quorvel_core::normalize(text);
@@ -128,32 +151,34 @@ PlatformCheck check_platform(const Command& command, const catalog::Catalog& cat
   add(command.title);
   for (auto alias : command.aliases()) add(alias);
   add(file_stem(program_token(command.target)));
-
   for (const auto& name : names) {
-    for (const auto& app : catalog.apps()) {
-      const bool matches = quorvel_core::normalize(app.title) == name ||
-                           quorvel_core::normalize(app.file_stem) == name ||
-                           std::ranges::any_of(app.names, [&](const std::string& n) {
-                             return quorvel_core::normalize(n) == name;
-                           });
-      if (matches) return MacMatch{app.key, quorvel_core::fill(rewritten_note, app.title)};
-    }
+    if (const catalog::AppEntry* app = apps.find(name)) return app;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PlatformCheck check_platform(const Command& command, const AppMatcher& apps) {
+  if (!is_windows_target(command)) return NotWindows{};
+  if (const catalog::AppEntry* app = mac_counterpart(command, apps)) {
+    return MacMatch{app->key, quorvel_core::fill(rewritten_note, app->title)};
   }
   return NoMacMatch{std::string(windows_path_refusal)};
 }
 
 std::pair<quorvel_runtime::review::ReviewCandidate, std::optional<command_type::Binding>> adjust_candidate(
-    quorvel_runtime::review::ReviewCandidate candidate, const catalog::Catalog& catalog) {
+    quorvel_runtime::review::ReviewCandidate candidate, const AppMatcher& apps) {
   if (!candidate.command || candidate.error) return {std::move(candidate), std::nullopt};
-  PlatformCheck check = check_platform(*candidate.command, catalog);
+  PlatformCheck check = check_platform(*candidate.command, apps);
   if (std::holds_alternative<NotWindows>(check)) return {std::move(candidate), std::nullopt};
   if (auto* refused = std::get_if<NoMacMatch>(&check)) {
     candidate.command.reset();
     candidate.error = refused->message;
     return {std::move(candidate), std::nullopt};
   }
-  const auto& match = std::get<MacMatch>(check);
-  const catalog::AppEntry* app = catalog.get(match.key);
+  auto& match = std::get<MacMatch>(check);
+  const catalog::AppEntry* app = apps.get(match.key);
   if (!app) return {std::move(candidate), std::nullopt};
 
   const Command& old = *candidate.command;
@@ -164,7 +189,7 @@ std::pair<quorvel_runtime::review::ReviewCandidate, std::optional<command_type::
   if (rewritten.title.empty()) rewritten.title = app->title;
   candidate.command = std::move(rewritten);
   candidate.error.reset();
-  candidate.warning = match.note;
+  candidate.warning = std::move(match.note);
   std::optional<command_type::Binding> binding;
   if (!app->bundle_id.empty()) binding = command_type::Binding{command_type::BindingRole::app, app->bundle_id};
   return {std::move(candidate), std::move(binding)};

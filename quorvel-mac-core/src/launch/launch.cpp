@@ -1,17 +1,12 @@
 #include "quorvel_mac_core/launch.hpp"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 #include <variant>
 
 #include <quorvel_core/fill.hpp>
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/strict_json.hpp>
-#include <quorvel_core/thread_name.hpp>
 #include <quorvel_mac_sys/paths.hpp>
 #include <quorvel_mac_sys/platform.hpp>
 #include <quorvel_mac_sys/text.hpp>
@@ -27,8 +22,6 @@ using command_type::BindingRole;
 using command_type::CommandDto;
 using command_type::CommandType;
 using Json = nlohmann::json;
-
-constexpr int kInputFileAttempts = 8;
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;
@@ -94,37 +87,6 @@ Result<LaunchPlan> terminal_plan(const CommandDto& dto, const AppLookup& lookup)
   }
   std::string script = dto.command.args.size() >= 2 ? dto.command.args[1] : std::string();
   return sys::TerminalPlan{std::move(script), std::move(app)};
-}
-
-std::uint64_t random_word() {
-  std::uint64_t word = 0;
-  if (::getrandom(&word, sizeof word, 0) != static_cast<ssize_t>(sizeof word)) {
-    word = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
-  }
-  return word;
-}
-
-std::string hex16(std::uint64_t word) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, word >>= 4) out[static_cast<std::size_t>(i)] = digits[word & 0xF];
-  return out;
-}
-
-// A new file only this user can read, under a name nobody can guess or plant in advance.
-std::optional<fs::path> write_input_file(const std::string& input) {
-  const fs::path folder = sys::temporary_folder();
-  for (int attempt = 0; attempt < kInputFileAttempts; ++attempt) {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
-    const std::string name = std::string(kShortcutInputPrefix) + std::to_string(::getpid()) + "-" + std::to_string(ns) +
-                             "-" + hex16(random_word()) + ".txt";
-    const fs::path path = folder / name;
-    auto written = sys::write_new_private_file(path, input, 0600);
-    if (written) return path;
-    if (written.error() != std::errc::file_exists) return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 std::string text_of(const fs::path& path) { return sys::lossy_utf8(path.native()); }
@@ -206,41 +168,12 @@ Result<LaunchPlan> plan_for_shortcut(const std::string& name, const std::string&
 
 Result<LaunchPlan> run_shortcut_plan(std::vector<std::string> args, const std::string& input) {
   if (!quorvel_core::trim_white_space(input).empty()) {
-    auto file = write_input_file(input);
+    auto file = write_shortcut_input(input);
     if (!file) return fail(ErrorCode::io, std::string(texts::kShortcutInputFailed));
     args.push_back("-i");
     args.push_back(text_of(*file));
   }
   return sys::SpawnPlan{fs::path(kShortcutsTool), std::move(args), std::nullopt, {}};
-}
-
-std::optional<fs::path> shortcut_input_of(const LaunchPlan& plan) {
-  const auto* spawn = std::get_if<sys::SpawnPlan>(&plan);
-  if (!spawn || !sys::same_path(spawn->program, fs::path(kShortcutsTool))) return std::nullopt;
-  for (std::size_t i = 0; i < spawn->args.size(); ++i) {
-    if (spawn->args[i] != "-i") continue;
-    if (i + 1 >= spawn->args.size()) return std::nullopt;
-    const fs::path file(spawn->args[i + 1]);
-    if (!sys::same_path(file.parent_path(), sys::temporary_folder())) return std::nullopt;
-    if (!file.filename().native().starts_with(kShortcutInputPrefix)) return std::nullopt;
-    return file;
-  }
-  return std::nullopt;
-}
-
-void schedule_input_cleanup(const LaunchPlan& plan, std::chrono::milliseconds delay) {
-  auto file = shortcut_input_of(plan);
-  if (!file) return;
-  try {
-    std::thread([file = std::move(*file), delay] {
-      quorvel_core::set_current_thread_name("quorvel-shortcut-input");
-      std::this_thread::sleep_for(delay);
-      std::error_code ec;
-      fs::remove(file, ec);
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the file stays; the launch itself is unaffected.
-  }
 }
 
 Json plan_json(const LaunchPlan& plan) {

@@ -109,34 +109,9 @@ Result<Location> location(Engine& engine, const std::string& key) {
   }
 }
 
-Json plan_json(const sys::LaunchPlan& plan) {
-  return std::visit(
-      [](const auto& p) -> Json {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, sys::OpenUrlPlan>) {
-          return Json{{"type", "open_url"}, {"url", p.url}};
-        } else if constexpr (std::is_same_v<T, sys::OpenPathPlan>) {
-          return Json{{"type", "open_path"}, {"path", p.path.string()}};
-        } else if constexpr (std::is_same_v<T, sys::OpenWithPlan>) {
-          return Json{{"type", "open_with"}, {"app", p.app.string()}, {"target", p.target.string()}};
-        } else if constexpr (std::is_same_v<T, sys::OpenAppPlan>) {
-          return Json{{"type", "open_app"}, {"app", p.app.string()}, {"args", p.args}};
-        } else if constexpr (std::is_same_v<T, sys::SpawnPlan>) {
-          return Json{{"type", "spawn"},
-                      {"program", p.program.string()},
-                      {"args", p.args},
-                      {"cwd", p.cwd ? Json(p.cwd->string()) : Json(nullptr)},
-                      {"env", p.env}};
-        } else {
-          return Json{{"type", "terminal"}, {"script", p.script}, {"terminal_app", p.terminal_app.string()}};
-        }
-      },
-      plan);
-}
-
 // One line in launch-plans.jsonl beside the engine log; every failure is dropped.
 void record_plan(Engine& engine, const std::string& key, const sys::LaunchPlan& plan) {
-  std::string line = quorvel_core::dump_json(Json{{"key", key}, {"plan", plan_json(plan)}}) + "\n";
+  const std::string line = launch::plan_line(key, plan);
   fs::path file = engine.dirs().log_dir / "launch-plans.jsonl";
   int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;

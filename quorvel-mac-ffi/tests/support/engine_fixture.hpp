@@ -32,6 +32,8 @@ class TempDir {
 
 std::string read_text(const fs::path& path);
 void write_text(const fs::path& path, const std::string& text);
+// A minimal application bundle <name>.app in `folder` that the catalogue can read.
+void make_app(const fs::path& folder, const std::string& name, const std::string& bundle_id);
 
 // Collects the event texts the engine delivers; safe to call from any engine thread.
 class Events {

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +50,16 @@ std::unique_ptr<SecretStore> connect_secret_service();
 // when that is an absolute path, else ~/.local/share), never in the engine's data directory.
 std::filesystem::path default_key_file(const std::filesystem::path& home, const char* xdg_data_home);
 
-// The Secret Service when one answers, otherwise a KeyFileSecretStore over `key_file`.
-std::unique_ptr<SecretStore> open_secret_store(const std::filesystem::path& key_file);
+using ServiceConnector = std::function<std::unique_ptr<SecretStore>()>;
+
+// Where the choice of store is recorded: "sync-protection.store" beside the key file.
+std::filesystem::path store_record_file(const std::filesystem::path& key_file);
+
+// The store that holds the protection key. Before any key was had: the Secret Service when one answers, else a
+// KeyFileSecretStore over `key_file`, and the first key loaded or stored there records that choice. After: the
+// recorded store only; when it does not answer, a store whose every call fails (so no new key is ever made in
+// the other one).
+std::unique_ptr<SecretStore> open_recorded_store(const std::filesystem::path& key_file,
+                                                 const ServiceConnector& connect = connect_secret_service);
 
 }  // namespace quorvel_mac_sync

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "quorvel_cloud/http.hpp"
@@ -29,7 +31,10 @@ struct TransportLimits {
 
 class UrlSessionHttp final : public quorvel_cloud::Http {
  public:
-  explicit UrlSessionHttp(const quorvel_cloud::ServerUrl& server, TransportLimits limits = {});
+  // `trusted_ca_file` replaces the system's certificate authorities (a test's own authority); the checks of the
+  // chain and of the host name stay on either way.
+  explicit UrlSessionHttp(const quorvel_cloud::ServerUrl& server, TransportLimits limits = {},
+                          std::optional<std::filesystem::path> trusted_ca_file = std::nullopt);
 
   std::expected<quorvel_cloud::HttpResponse, std::string> send(const quorvel_cloud::HttpRequest& request) override;
 
@@ -39,6 +44,7 @@ class UrlSessionHttp final : public quorvel_cloud::Http {
   quorvel_cloud::ServerUrl server_;
   std::string base_url_;
   TransportLimits limits_;
+  std::optional<std::filesystem::path> trusted_ca_file_;
 };
 
 // The platform's transport factory; on this platform it never fails.

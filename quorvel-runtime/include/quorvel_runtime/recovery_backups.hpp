@@ -49,9 +49,12 @@ struct LibrarySlot {
   // Opens the library service over the data folder and puts it into the slot; the error is the open's text.
   std::function<Result<void>()> reopen;
   std::function<void(std::string_view)> log_info;
+  // Why the slot is empty: the message of the open that failed (empty when not known).
+  std::string open_failure;
 };
 
-// Refuses while the slot holds a service; otherwise restores, reopens and logs. Call it with the slot's write
+// Refuses while the slot holds a service, and when the library failed to open only for a reason of the
+// machine (a full disk, an input/output error) and is not found damaged; otherwise restores, reopens and logs. Call it with the slot's write
 // lock held from start to end, so no other operation uses a library while it is replaced.
 std::expected<RestoreResult, ApplyError> restore_into_empty_slot(const Path& data_dir,
                                                                  const RecoveryCandidate& candidate,

@@ -11,8 +11,11 @@ namespace quorvel_runtime::recovery {
 // then no file is changed.
 Result<void> finish_interrupted_recovery(const Path& data_dir, const RecoveryHooks& hooks = {});
 
-// Copies the preserved WAL, SHM and rollback journal back beside the database where they are missing; one that
-// is present but differs from its preserved copy is refused rather than overwritten.
-Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir);
+// Copies the preserved WAL, SHM and rollback journal back beside the database where they are missing, each through
+// a temporary sibling that is flushed and renamed into place, so an interrupted copy never shows under the real
+// name. One that is present and equal to its preserved copy counts as put back; one that differs is refused
+// rather than overwritten.
+Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir,
+                                        const RecoveryHooks& hooks = {});
 
 }  // namespace quorvel_runtime::recovery

@@ -14,6 +14,10 @@ inline constexpr std::string_view export_queue_busy = "导出队列忙，请稍�
 inline constexpr std::string_view review_queue_busy = "Quorvel 正在保存上一项，请稍候再试";
 inline constexpr std::string_view sync_queue_busy = "写入队列忙，同步稍后重试";
 
+// A library that is intact but cannot be opened because the disk is full or failing; it is not replaced.
+inline constexpr std::string_view library_blocked_by_disk =
+    "命令库文件完好，只是现在无法打开（磁盘空间不足或读写出错）。请释放磁盘空间后重新启动 Quorvel";
+
 // A caller that waited the whole reply limit, or whose writer ended without answering.
 inline constexpr std::string_view reply_timed_out = "保存超时，请稍后重试";
 

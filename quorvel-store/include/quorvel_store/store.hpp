@@ -103,7 +103,8 @@ class Store {
   // newer schema, and runs the quick check.
   static Result<Store> open(const std::filesystem::path& path, StoreEnv env = {});
   // Read-only examination of an existing file before `open`: newer schema or damage is reported without
-  // writing anything. A file with sidecars is examined on a private copy.
+  // writing anything. A file with sidecars is examined on a private copy beside it, or in the system's
+  // temporary folder when the library's own file system has no room for one.
   static Result<void> preflight_existing(const std::filesystem::path& path, const StoreEnv& env = {});
   // The commands of another library file (a backup or an import copy), ordered by id; the file is never
   // written. Refuses schema versions other than 1-5 and more than `max_commands` commands.

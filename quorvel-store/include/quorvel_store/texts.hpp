@@ -16,6 +16,7 @@ inline constexpr std::string_view old_alias_norm_mismatch = "旧库别名索引�
 inline constexpr std::string_view old_alias_conflict = "旧库别名冲突，升级未提交：{}";
 inline constexpr std::string_view sync_upgrade_failed = "同步数据升级事务失败，原数据保留：{}";
 inline constexpr std::string_view check_failed = "数据库校验失败：{}，保留现场，请恢复备份";
+inline constexpr std::string_view disk_full = "磁盘空间不足，命令库没有写入。请释放磁盘空间后重试";
 inline constexpr std::string_view migration_validation_target = "migration-validation";
 
 // Loading.

@@ -86,6 +86,14 @@ class State {
     std::forward<Change>(change)(copy);
     return save_session(std::move(copy));
   }
+  // The same, except that memory takes the change even when the file cannot: for facts the cloud already holds.
+  template <class Change>
+  OpResult<void> update_session_remembering(Change&& change) {
+    if (!session_) return std::unexpected(not_logged_in());
+    auto saved = update_session(change);
+    std::forward<Change>(change)(*session_);
+    return saved;
+  }
   // Saved for the session's account; the key in memory is replaced only after the file was written.
   OpResult<void> save_master_key(const MasterKey& key);
   // Holds the key in memory without writing it (used when saving failed but the key is known good).

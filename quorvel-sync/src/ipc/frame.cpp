@@ -1,5 +1,7 @@
 #include "quorvel_sync/ipc/frame.hpp"
 
+#include <string.h>
+
 #include "ipc/field_reader.hpp"
 #include "quorvel_core/strict_json.hpp"
 #include "quorvel_sync/ipc/texts.hpp"
@@ -64,6 +66,29 @@ void append_error_body(std::string& out, const ErrorBody& error) {
   out += '}';
 }
 
+// Counts what the serializer would write.
+class CountingOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  std::size_t count = 0;
+};
+
+// The length of quorvel_core::dump_json(value), without making that text.
+std::size_t dumped_size(const json& value) {
+  auto counter = std::make_shared<CountingOutput>();
+  nlohmann::detail::serializer<json> serializer(counter, ' ', json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+  return counter->count;
+}
+
+// Appends quorvel_core::dump_json(value) to `out`, which must have room for it.
+void dump_into(std::string& out, const json& value) {
+  nlohmann::detail::serializer<json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+}
+
 std::string start_line() {
   std::string out;
   out.reserve(128);
@@ -80,6 +105,37 @@ std::expected<json, std::string> parse_line(std::string_view line) {
   auto parsed = quorvel_core::parse_json_strict(line, max_json_depth);
   if (!parsed) return std::unexpected(std::string(texts::line_malformed));
   return std::move(*parsed);
+}
+
+// Request lines carry passwords, sign-in codes and recovery keys. The JSON reader's buffers grow with the longest
+// token seen so far and are freed unwiped, so the line is read framed by two strings longer than any of its
+// tokens: the first grows the buffers once, before any token of the line, and the second overwrites what the
+// line's tokens left in them. The framing text itself is wiped. Long lines (record uploads) carry no such secrets
+// and are read as they are.
+constexpr std::size_t framed_line_limit = 65536;
+
+void wipe_texts(json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    ::explicit_bzero(text.data(), text.size());
+  } else if (value.is_structured()) {
+    for (auto& element : value) wipe_texts(element);
+  }
+}
+
+std::expected<json, std::string> parse_request_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > framed_line_limit || line.starts_with("\xEF\xBB\xBF")) return parse_line(line);
+  const std::string pad(line.size() + 1, ' ');
+  std::string framed;
+  framed.reserve(2 * (pad.size() + 3) + line.size() + 2);
+  framed.append("[\"").append(pad).append("\",").append(line).append(",\"").append(pad).append("\"]");
+  auto parsed = quorvel_core::parse_json_strict(framed, max_json_depth + 1);
+  ::explicit_bzero(framed.data(), framed.size());
+  // Exactly one value between the two frames: "1,2" as a line would make four.
+  if (!parsed || !parsed->is_array() || parsed->size() != 3) return std::unexpected(std::string(texts::line_malformed));
+  return std::move((*parsed)[1]);
 }
 
 // An ErrorBody inside a frame: absent when missing or null, unreadable when of another shape.
@@ -105,24 +161,31 @@ std::string encode_line(const Request& request) {
 }
 
 std::string encode_line(const Response& response) {
-  std::string out = start_line();
-  out += "{\"id\":";
-  out += std::to_string(response.id);
-  out += response.ok ? ",\"ok\":true" : ",\"ok\":false";
-  if (response.result) {
-    out += ",\"result\":";
-    out += quorvel_core::dump_json(*response.result);
-  }
+  // A result may hold a new recovery key: the line is sized before it is written, so that no growing buffer
+  // leaves copies of it behind in freed memory.
+  std::string head = "{\"id\":" + std::to_string(response.id) + (response.ok ? ",\"ok\":true" : ",\"ok\":false");
+  std::string error_text;
   if (response.error) {
-    out += ",\"error\":";
-    append_error_body(out, *response.error);
+    error_text = ",\"error\":";
+    append_error_body(error_text, *response.error);
   }
+  constexpr std::string_view result_key = ",\"result\":";
+  std::size_t size = head.size() + error_text.size() + 2;
+  if (response.result) size += result_key.size() + dumped_size(*response.result);
+  std::string out;
+  out.reserve(size);
+  out += head;
+  if (response.result) {
+    out += result_key;
+    dump_into(out, *response.result);
+  }
+  out += error_text;
   out += "}\n";
   return out;
 }
 
 std::expected<Request, std::string> decode_request_line(std::string_view line) {
-  auto value = parse_line(line);
+  auto value = parse_request_line(line);
   if (!value) return std::unexpected(std::move(value.error()));
   detail::FieldReader reader(*value);
   Request request;
@@ -131,6 +194,8 @@ std::expected<Request, std::string> decode_request_line(std::string_view line) {
   // `args` is any value but must be there; an explicit null is a present value here.
   const bool has_args = value->is_array() ? value->size() >= 3 : value->contains("args");
   auto args = reader.any("args");
+  // The reader hands out copies; the parsed line goes with its texts zeroed.
+  wipe_texts(*value);
   if (!reader.done() || !has_args) return std::unexpected(std::string(texts::line_malformed));
   request.args = args ? std::move(*args) : json(nullptr);
   return request;
