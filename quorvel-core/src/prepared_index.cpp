@@ -138,44 +138,38 @@ std::uint64_t char_mask(std::string_view text) {
   return mask;
 }
 
-void PreparedIndex::build(const std::vector<Indexed>& indexed) {
+void PreparedIndex::build(const std::vector<RecordPtr>& records) {
   std::size_t bytes = 0;
   std::size_t field_count = 0;
-  for (const Indexed& entry : indexed) {
-    field_count += entry.aliases.size() + 1;
-    bytes += entry.normalized_title.size() * 2 + entry.title_pinyin_full.size() + entry.title_pinyin_initials.size();
-    for (const AliasIndex& alias : entry.aliases) {
-      bytes += alias.normalized.size() * 2 + alias.pinyin_full.size() + alias.pinyin_initials.size();
+  for (const RecordPtr& record : records) {
+    field_count += record->forms.size();
+    bytes += record->normalized_title.size() + record->title_pinyin_full.size() + record->title_pinyin_initials.size();
+    for (const AliasIndex& alias : record->aliases) {
+      bytes += alias.normalized.size() + alias.pinyin_full.size() + alias.pinyin_initials.size();
     }
+    for (const FieldForms& forms : record->forms) bytes += forms.compact.size();
   }
   arena.reserve(bytes);
   fields.reserve(field_count);
-  entries.reserve(indexed.size());
+  entries.reserve(records.size());
 
   const auto store = [&](std::string_view text) {
     const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
     arena.append(text);
     return t;
   };
-  const auto add_field = [&](std::string_view normalized, std::string_view full, std::string_view initials) {
+  const auto add_field = [&](std::string_view normalized, std::string_view full, std::string_view initials,
+                             const FieldForms& forms) {
     Field f;
     f.normalized = store(normalized);
-    f.chars = char_mask(normalized);
-    f.separated = has_separator(normalized);
-    if (f.separated) {
-      std::string compact;
-      utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
-        if (!is_separator(c)) compact.append(normalized.substr(pos, length));
-      });
-      f.compact = store(compact);
-    } else {
-      f.compact = f.normalized;
-    }
+    f.chars = forms.chars;
+    f.separated = forms.separated;
+    f.compact = f.separated ? store(forms.compact) : f.normalized;
     f.pinyin_differs = full != normalized || initials != normalized;
     if (f.pinyin_differs) {
       f.pinyin_full = full == normalized ? f.normalized : store(full);
       f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
-      f.pinyin_chars = char_mask(full) | char_mask(initials);
+      f.pinyin_chars = forms.pinyin_chars;
     } else {
       f.pinyin_full = f.pinyin_initials = f.normalized;
       f.pinyin_chars = f.chars;
@@ -184,22 +178,24 @@ void PreparedIndex::build(const std::vector<Indexed>& indexed) {
     return f.chars | f.pinyin_chars;
   };
 
-  for (const Indexed& item : indexed) {
+  for (const RecordPtr& record : records) {
     Entry e;
     e.first_field = static_cast<std::uint32_t>(fields.size());
-    e.alias_count = static_cast<std::uint32_t>(item.aliases.size());
-    for (const AliasIndex& alias : item.aliases) {
-      e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    e.alias_count = static_cast<std::uint32_t>(record->aliases.size());
+    for (std::size_t i = 0; i < record->aliases.size(); ++i) {
+      const AliasIndex& alias = record->aliases[i];
+      e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials, record->forms[i]);
     }
-    e.chars |= add_field(item.normalized_title, item.title_pinyin_full, item.title_pinyin_initials);
-    e.enabled = item.command.enabled;
-    e.id = item.command.id;
-    e.usage = item.usage;
+    e.chars |= add_field(record->normalized_title, record->title_pinyin_full, record->title_pinyin_initials,
+                         record->forms.back());
+    e.enabled = record->command.enabled;
+    e.id = record->command.id;
     entries.push_back(e);
   }
 }
 
-std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms) const {
+std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,
+                                            const std::vector<CommandUsage>& usage) const {
   const Query query = prepare_query(q);
   const Matcher matcher(*this, query);
   std::vector<RankedMatch> kept;
@@ -216,7 +212,7 @@ std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limi
     const std::int32_t floor = kept.size() == limit ? kept.back().score : 1;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
     if (s == 0) continue;
-    const RankedMatch match{i, s, usage_bonus(e.usage, now_ms)};
+    const RankedMatch match{i, s, usage_bonus(usage[i], now_ms)};
     const RankKey match_key = key(match);
     if (kept.size() == limit && !ranks_ahead(match_key, key(kept.back()))) continue;
     const auto at = std::upper_bound(kept.begin(), kept.end(), match_key,

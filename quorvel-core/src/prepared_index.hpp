@@ -48,18 +48,18 @@ struct PreparedIndex {
     std::uint64_t chars = 0;        // union of every field's masks
     bool enabled = false;
     std::int64_t id = 0;
-    CommandUsage usage;
   };
 
   std::string arena;
   std::vector<Field> fields;
   std::vector<Entry> entries;
 
-  void build(const std::vector<Indexed>& indexed);
-  void set_usage(std::size_t entry, const CommandUsage& usage) { entries[entry].usage = usage; }
+  void build(const std::vector<RecordPtr>& records);
 
-  // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order.
-  std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms) const;
+  // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order; `usage` is
+  // parallel to the entries.
+  std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms,
+                               const std::vector<CommandUsage>& usage) const;
 
   std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The published command index, shared by every Service copy and the writer thread. Readers hold the read lock
 // only while they compute their answer; the writer builds a new index without any lock and holds the write lock
-// only to swap it in or to update one command's usage.
+// only to swap it in or to update one command's usage. Copies of the index are cheap: they share its records.
 
 #include <cstdint>
 #include <mutex>
@@ -26,8 +26,15 @@ class SharedIndex {
     {
       std::unique_lock lock(mutex_);
       std::swap(index_, next);
+      ++generation_;
     }
     // `next` now holds the old index, freed here without the lock.
+  }
+
+  // Counts the lists published so far; a usage update does not count.
+  std::uint64_t generation() const {
+    std::shared_lock lock(mutex_);
+    return generation_;
   }
 
   void set_usage(std::int64_t id, const quorvel_core::CommandUsage& usage) {
@@ -38,6 +45,7 @@ class SharedIndex {
  private:
   mutable std::shared_mutex mutex_;
   quorvel_core::SearchIndex index_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace quorvel_runtime

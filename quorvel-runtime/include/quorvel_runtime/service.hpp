@@ -96,6 +96,11 @@ class Service {
 
   // Every command in ascending id order.
   std::vector<quorvel_core::Command> commands() const;
+  // The command with this id, looked up in the published index.
+  std::optional<quorvel_core::Command> find_command(std::int64_t id) const;
+  bool has_command(std::int64_t id) const;
+  // Changes whenever a new command list is published (not on usage updates): equal generations, equal lists.
+  std::uint64_t commands_generation() const;
   std::vector<quorvel_core::Command> filter_commands(std::string_view query) const;
   std::map<std::string, std::string> categories() const;
   // (number of commands, number of enabled commands).
