@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "quorvel_core/normalize.hpp"
 #include "pinyin.hpp"
@@ -156,9 +157,19 @@ std::vector<RecordPtr> SearchIndex::records_reusing(std::vector<Command> command
   std::vector<RecordPtr> out(commands.size());
   std::vector<Command> fresh;
   std::vector<std::size_t> fresh_at;
+  // An index out of id order is looked up through a table, built once here.
+  std::unordered_map<std::int64_t, std::size_t> unordered;
+  if (!previous.ids_ascending_) {
+    for (std::size_t i = previous.records_.size(); i-- > 0;) unordered[previous.records_[i]->command.id] = i;
+  }
+  const auto position = [&](std::int64_t id) -> std::optional<std::size_t> {
+    if (previous.ids_ascending_) return previous.position_of(id);
+    const auto it = unordered.find(id);
+    if (it == unordered.end()) return std::nullopt;
+    return it->second;
+  };
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (const auto at = previous.position_of(commands[i].id);
-        at && previous.records_[*at]->command == commands[i]) {
+    if (const auto at = position(commands[i].id); at && previous.records_[*at]->command == commands[i]) {
       out[i] = previous.records_[*at];
     } else {
       fresh.push_back(std::move(commands[i]));

@@ -3,6 +3,7 @@
 // only while they compute their answer; the writer builds a new index without any lock and holds the write lock
 // only to swap it in or to update one command's usage. Copies of the index are cheap: they share its records.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -11,6 +12,12 @@
 #include "quorvel_core/search_index.hpp"
 
 namespace quorvel_runtime {
+
+// Generations are unique in the process, so lists of two different libraries never look alike.
+inline std::uint64_t next_list_generation() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 class SharedIndex {
  public:
@@ -26,7 +33,7 @@ class SharedIndex {
     {
       std::unique_lock lock(mutex_);
       std::swap(index_, next);
-      ++generation_;
+      generation_ = next_list_generation();
     }
     // `next` now holds the old index, freed here without the lock.
   }
@@ -45,7 +52,7 @@ class SharedIndex {
  private:
   mutable std::shared_mutex mutex_;
   quorvel_core::SearchIndex index_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ = next_list_generation();
 };
 
 }  // namespace quorvel_runtime

@@ -65,6 +65,11 @@ class SearchServices {
   // Every built-in system item as loaded, in catalogue order.
   virtual std::vector<SystemItemView> system_items() const = 0;
   virtual std::shared_ptr<const SearchIndex> build(IndexInputs inputs) const = 0;
+  // The last index built with other usage, when that is cheaper than a build; null when the services cannot.
+  virtual std::shared_ptr<const SearchIndex> with_usage(std::map<std::string, macdb::ItemUsage> usage) const {
+    (void)usage;
+    return nullptr;
+  }
   // The one path item of a path-like query, or nothing when the query is not one.
   virtual std::optional<items::Item> path_item(std::string_view query, const std::filesystem::path& home) const = 0;
 

@@ -14,20 +14,35 @@ namespace quorvel_mac_core::search {
 
 // Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
 struct UnifiedIndex::Entries {
-  // The sources as given, to tell a usage-only change from any other.
-  std::vector<command_type::CommandDto> commands;
+  // The sources as given, to tell a usage-only change from any other; the commands are those of the first
+  // `command_count` kept entries.
+  std::size_t command_count = 0;
   std::vector<catalog::AppEntry> apps;
   std::vector<system_items::SystemItem> system_items;
   std::vector<std::string> shortcuts;
   std::set<std::string> hidden;
+  std::optional<std::string> home;  // HOME at build time, for icons
 
-  std::vector<Kept> kept;
+  std::vector<Kept> kept;  // the commands first, then applications, system items and shortcuts
   std::unordered_map<std::int64_t, std::size_t> by_id;  // identifier -> position in `kept`
   std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier
 
+  bool same_commands(const std::vector<command_type::CommandDto>& commands) const {
+    if (commands.size() != command_count) return false;
+    for (std::size_t i = 0; i < command_count; ++i) {
+      const auto& kept_command = std::get<KeptCommand>(kept[i].source);
+      const command_type::CommandDto& dto = commands[i];
+      if (kept_command.command_type != dto.command_type || kept_command.binding != dto.binding ||
+          !(kept_command.command() == dto.command)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   bool same_sources(const Sources& s) const {
-    return commands == s.commands && apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts &&
-           hidden == s.hidden;
+    return same_commands(s.commands) && apps == s.apps && system_items == s.system_items &&
+           shortcuts == s.shortcuts && hidden == s.hidden;
   }
 };
 
@@ -39,9 +54,6 @@ using items::Item;
 using items::ItemKind;
 using quorvel_core::Command;
 using quorvel_core::CommandUsage;
-
-// Beyond this many changed usage entries a fresh index is cheaper than patching a copy entry by entry.
-constexpr std::size_t kMaxUsagePatches = 64;
 
 std::string text_of(const std::filesystem::path& path) { return quorvel_mac_sys::lossy_utf8(path.native()); }
 
@@ -58,9 +70,9 @@ std::string with_home(std::string_view target, const char* home) {
   return std::string(home) + std::string(target.substr(1));
 }
 
-Item command_item(const CommandDto& dto, const char* home) {
-  const Command& command = dto.command;
-  const CommandType type = dto.command_type;
+Item command_item(const KeptCommand& kept, const char* home) {
+  const Command& command = kept.command();
+  const CommandType type = kept.command_type;
   const std::string_view target = quorvel_core::trim_white_space(command.target);
   Item item;
   item.key = std::string(kCommandPrefix) + std::to_string(command.id);
@@ -199,80 +211,98 @@ std::vector<std::string> extra_aliases_from(std::string_view primary, const std:
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources) { return build(std::move(sources), nullptr); }
 
+std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_ptr<const UnifiedIndex>& previous,
+                                                            const std::map<std::string, CommandUsage>& usage) {
+  std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
+  index->entries_ = previous->entries_;
+  index->usage_ = usage_by_id(usage, index->entries_->by_key);
+  const auto changed = changed_ids(previous->usage_, index->usage_);
+  if (changed.empty()) {
+    index->index_ = previous->index_;
+  } else {
+    // The copy shares the records; only the usage of the changed entries is written.
+    auto patched = std::make_shared<quorvel_core::SearchIndex>(*previous->index_);
+    for (std::int64_t id : changed) {
+      auto it = index->usage_.find(id);
+      patched->set_usage(id, it == index->usage_.end() ? CommandUsage{} : it->second);
+    }
+    index->index_ = std::move(patched);
+  }
+  index->recent_ = recent_of(index->usage_);
+  index->reused_ = true;
+  return index;
+}
+
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
-  std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
-  if (previous && previous->entries_->same_sources(sources)) {
-    index->entries_ = previous->entries_;
-    index->usage_ = usage_by_id(sources.usage, index->entries_->by_key);
-    const auto changed = changed_ids(previous->usage_, index->usage_);
-    if (changed.empty()) {
-      index->index_ = previous->index_;
-    } else if (changed.size() <= kMaxUsagePatches) {
-      auto patched = std::make_shared<quorvel_core::SearchIndex>(*previous->index_);
-      for (std::int64_t id : changed) {
-        auto it = index->usage_.find(id);
-        patched->set_usage(id, it == index->usage_.end() ? CommandUsage{} : it->second);
-      }
-      index->index_ = std::move(patched);
-    } else {
-      index->index_ = std::make_shared<quorvel_core::SearchIndex>(
-          quorvel_core::SearchIndex::new_with_usage(previous->index_->commands(), index->usage_));
-    }
-    index->recent_ = recent_of(index->usage_);
-    index->reused_ = true;
-    return index;
-  }
+  if (previous && previous->entries_->same_sources(sources)) return with_usage(previous, sources.usage);
 
+  std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
-  const char* home = std::getenv("HOME");
+  if (const char* home = std::getenv("HOME")) entries->home = home;
   std::vector<Command> commands;
   commands.reserve(sources.apps.size() + sources.system_items.size() + sources.shortcuts.size() +
                    sources.commands.size());
-  auto keep = [&](Command command, std::string key, KeptSource source, Item item) {
+  auto keep = [&](Command command, std::string key, KeptSource source) {
     entries->by_id.emplace(command.id, entries->kept.size());
     entries->by_key.emplace(key, command.id);
-    entries->kept.push_back(Kept{std::move(key), std::move(source), std::move(item)});
+    entries->kept.push_back(Kept{std::move(key), std::move(source)});
     commands.push_back(std::move(command));
   };
 
+  // Commands first: with their ids below the synthetic ones, the index stays in id order.
   const Covered covered(sources.commands);
+  for (CommandDto& dto : sources.commands) {
+    std::string key = std::string(kCommandPrefix) + std::to_string(dto.command.id);
+    keep(std::move(dto.command), std::move(key), KeptCommand{nullptr, std::move(dto.binding), dto.command_type});
+  }
+  entries->command_count = sources.commands.size();
   for (std::size_t i = 0; i < sources.apps.size(); ++i) {
     const catalog::AppEntry& entry = sources.apps[i];
     if (sources.hidden.contains(entry.key) || covered.covers(entry)) continue;
     const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry,
-         app_item(entry));
+    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
   }
   for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
     const system_items::SystemItem& entry = sources.system_items[i];
     std::string key = std::string(kSystemPrefix) + entry.id;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry,
-         system_item_of(entry));
+    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry);
   }
   for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
     const std::string& name = sources.shortcuts[i];
     std::string key = std::string(kShortcutPrefix) + name;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name, shortcut_item(name));
+    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
   }
-  for (const CommandDto& dto : sources.commands) {
-    keep(dto.command, std::string(kCommandPrefix) + std::to_string(dto.command.id), dto, command_item(dto, home));
+
+  std::vector<quorvel_core::RecordPtr> records =
+      previous ? quorvel_core::SearchIndex::records_reusing(std::move(commands), *previous->index_)
+               : quorvel_core::make_records(std::move(commands));
+  for (std::size_t i = 0; i < entries->command_count; ++i) {
+    std::get<KeptCommand>(entries->kept[i].source).record = records[i];
   }
   index->usage_ = usage_by_id(sources.usage, entries->by_key);
   index->recent_ = recent_of(index->usage_);
   index->index_ = std::make_shared<quorvel_core::SearchIndex>(
-      quorvel_core::SearchIndex::new_with_usage(std::move(commands), index->usage_));
-  entries->commands = std::move(sources.commands);
+      quorvel_core::SearchIndex::from_records(std::move(records), index->usage_));
   entries->apps = std::move(sources.apps);
   entries->system_items = std::move(sources.system_items);
   entries->shortcuts = std::move(sources.shortcuts);
   entries->hidden = std::move(sources.hidden);
   index->entries_ = std::move(entries);
   return index;
+}
+
+Item UnifiedIndex::item_of(const Kept& kept) const {
+  if (const auto* command = std::get_if<KeptCommand>(&kept.source)) {
+    return command_item(*command, entries_->home ? entries_->home->c_str() : nullptr);
+  }
+  if (const auto* app = std::get_if<catalog::AppEntry>(&kept.source)) return app_item(*app);
+  if (const auto* system = std::get_if<system_items::SystemItem>(&kept.source)) return system_item_of(*system);
+  return shortcut_item(std::get<std::string>(kept.source));
 }
 
 const Kept* UnifiedIndex::kept_of_id(std::int64_t id) const {
@@ -292,8 +322,8 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
     if (last_ms == 0) continue;
     const Kept* kept = kept_of_id(id);
     if (!kept) continue;
-    if (const auto* dto = std::get_if<CommandDto>(&kept->source); dto && !dto->command.enabled) continue;
-    out.push_back(kept->item);
+    if (const auto* command = std::get_if<KeptCommand>(&kept->source); command && !command->command().enabled) continue;
+    out.push_back(item_of(*kept));
   }
   return out;
 }
@@ -301,10 +331,10 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
 bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view normalized_query) const {
   const Kept* kept = kept_of_key(item.key);
   if (!kept) return false;
-  const auto* dto = std::get_if<CommandDto>(&kept->source);
-  if (!dto) return false;
-  for (std::string_view alias : dto->command.aliases()) {
-    if (quorvel_core::normalize(alias) == normalized_query) return true;
+  const auto* command = std::get_if<KeptCommand>(&kept->source);
+  if (!command) return false;
+  for (const quorvel_core::AliasIndex& alias : command->record->aliases) {
+    if (alias.normalized == normalized_query) return true;
   }
   return false;
 }
@@ -320,7 +350,7 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
   for (const quorvel_core::SearchHit& hit : hits) {
     const Kept* kept = kept_of_id(hit.command.id);
     if (!kept) continue;
-    out.push_back(kept->item);
+    out.push_back(item_of(*kept));
     out.back().score = hit.score;
   }
 
@@ -342,7 +372,7 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
 std::optional<Item> UnifiedIndex::item(std::string_view key) const {
   const Kept* kept = kept_of_key(key);
   if (!kept) return std::nullopt;
-  return kept->item;
+  return item_of(*kept);
 }
 
 std::optional<system_items::SystemItem> UnifiedIndex::system_item(std::string_view key) const {
