@@ -138,6 +138,47 @@ std::uint64_t char_mask(std::string_view text) {
   return mask;
 }
 
+PreparedIndex::Text PreparedIndex::store(std::string_view text) {
+  const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+  arena.append(text);
+  return t;
+}
+
+std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_view full, std::string_view initials,
+                                       const FieldForms& forms) {
+  Field f;
+  f.normalized = store(normalized);
+  f.chars = forms.chars;
+  f.separated = forms.separated;
+  f.compact = f.separated ? store(forms.compact) : f.normalized;
+  f.pinyin_differs = full != normalized || initials != normalized;
+  if (f.pinyin_differs) {
+    f.pinyin_full = full == normalized ? f.normalized : store(full);
+    f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
+    f.pinyin_chars = forms.pinyin_chars;
+  } else {
+    f.pinyin_full = f.pinyin_initials = f.normalized;
+    f.pinyin_chars = f.chars;
+  }
+  fields.push_back(f);
+  return f.chars | f.pinyin_chars;
+}
+
+void PreparedIndex::add_entry(const CommandRecord& record) {
+  Entry e;
+  e.first_field = static_cast<std::uint32_t>(fields.size());
+  e.alias_count = static_cast<std::uint32_t>(record.aliases.size());
+  for (std::size_t i = 0; i < record.aliases.size(); ++i) {
+    const AliasIndex& alias = record.aliases[i];
+    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials, record.forms[i]);
+  }
+  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials,
+                       record.forms.back());
+  e.enabled = record.command.enabled;
+  e.id = record.command.id;
+  entries.push_back(e);
+}
+
 void PreparedIndex::build(const std::vector<RecordPtr>& records) {
   std::size_t bytes = 0;
   std::size_t field_count = 0;
@@ -152,46 +193,31 @@ void PreparedIndex::build(const std::vector<RecordPtr>& records) {
   arena.reserve(bytes);
   fields.reserve(field_count);
   entries.reserve(records.size());
+  for (const RecordPtr& record : records) add_entry(*record);
+}
 
-  const auto store = [&](std::string_view text) {
-    const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
-    arena.append(text);
-    return t;
-  };
-  const auto add_field = [&](std::string_view normalized, std::string_view full, std::string_view initials,
-                             const FieldForms& forms) {
-    Field f;
-    f.normalized = store(normalized);
-    f.chars = forms.chars;
-    f.separated = forms.separated;
-    f.compact = f.separated ? store(forms.compact) : f.normalized;
-    f.pinyin_differs = full != normalized || initials != normalized;
-    if (f.pinyin_differs) {
-      f.pinyin_full = full == normalized ? f.normalized : store(full);
-      f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
-      f.pinyin_chars = forms.pinyin_chars;
-    } else {
-      f.pinyin_full = f.pinyin_initials = f.normalized;
-      f.pinyin_chars = f.chars;
-    }
-    fields.push_back(f);
-    return f.chars | f.pinyin_chars;
-  };
-
+bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before,
+                          const std::vector<RecordPtr>& records) {
+  // Once more than half of the fields are left over from replaced entries, a fresh build is smaller and faster.
+  if (previous.unused_fields * 2 > previous.fields.size()) return false;
+  arena = previous.arena;
+  fields = previous.fields;
+  unused_fields = previous.unused_fields;
+  entries.reserve(records.size());
+  const auto drop = [&](std::size_t j) { unused_fields += previous.entries[j].alias_count + 1; };
+  std::size_t j = 0;
   for (const RecordPtr& record : records) {
-    Entry e;
-    e.first_field = static_cast<std::uint32_t>(fields.size());
-    e.alias_count = static_cast<std::uint32_t>(record->aliases.size());
-    for (std::size_t i = 0; i < record->aliases.size(); ++i) {
-      const AliasIndex& alias = record->aliases[i];
-      e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials, record->forms[i]);
+    const std::int64_t id = record->command.id;
+    while (j < before.size() && before[j]->command.id < id) drop(j++);
+    if (j < before.size() && before[j] == record) {
+      entries.push_back(previous.entries[j++]);
+      continue;
     }
-    e.chars |= add_field(record->normalized_title, record->title_pinyin_full, record->title_pinyin_initials,
-                         record->forms.back());
-    e.enabled = record->command.enabled;
-    e.id = record->command.id;
-    entries.push_back(e);
+    if (j < before.size() && before[j]->command.id == id) drop(j++);
+    add_entry(*record);
   }
+  while (j < before.size()) drop(j++);
+  return true;
 }
 
 std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,

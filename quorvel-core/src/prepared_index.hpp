@@ -53,13 +53,22 @@ struct PreparedIndex {
   std::string arena;
   std::vector<Field> fields;
   std::vector<Entry> entries;
+  std::size_t unused_fields = 0;  // fields (and their texts) of entries replaced since the last full build
 
   void build(const std::vector<RecordPtr>& records);
+  // The index of `records` made from `previous`, the index of `before` (both in id order): entries of the same
+  // record are copied, the others built and appended. False, with nothing built, when a full build is due.
+  bool patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before, const std::vector<RecordPtr>& records);
 
   // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order; `usage` is
   // parallel to the entries.
   std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms,
                                const std::vector<CommandUsage>& usage) const;
+
+  Text store(std::string_view text);
+  std::uint64_t add_field(std::string_view normalized, std::string_view full, std::string_view initials,
+                          const FieldForms& forms);
+  void add_entry(const CommandRecord& record);
 
   std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
 };

@@ -140,15 +140,18 @@ SearchIndex SearchIndex::new_with_usage(std::vector<Command> commands, const Usa
   return from_records(make_records(std::move(commands)), usage);
 }
 
-SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage) {
+SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage,
+                                      const SearchIndex* previous) {
   SearchIndex index;
-  auto prepared = std::make_shared<detail::PreparedIndex>();
-  prepared->build(records);
-  index.prepared_ = std::move(prepared);
-  index.usage_ = usage_of(records, usage);
   index.ids_ascending_ = std::is_sorted(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
     return a->command.id < b->command.id;
   });
+  auto prepared = std::make_shared<detail::PreparedIndex>();
+  const bool patched = previous && previous->prepared_ && previous->ids_ascending_ && index.ids_ascending_ &&
+                       prepared->patch(*previous->prepared_, previous->records_, records);
+  if (!patched) prepared->build(records);
+  index.prepared_ = std::move(prepared);
+  index.usage_ = usage_of(records, usage);
   index.records_ = std::move(records);
   return index;
 }

@@ -17,19 +17,24 @@ using quorvel_core::SearchIndex;
 
 using quorvel_core::RecordPtr;
 
+// A copy of the published index; cheap, as it shares the records and prepared texts.
+SearchIndex published(Writer& writer) {
+  return writer.index->read([](const SearchIndex& index) { return index; });
+}
+
 // Swaps in an index of `records`. Without usage (it could not be read) the commands are still published, ranked
 // without their bonus, and the index stays marked stale so that the next commit retries.
 void swap_in(Writer& writer, std::vector<RecordPtr> records, const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
   if (!usage) writer.log("command usage could not be read, index published without it: " + usage.error());
   static const quorvel_store::UsageMap no_usage;
-  writer.index->replace(SearchIndex::from_records(std::move(records), usage ? *usage : no_usage));
+  const SearchIndex current = published(writer);
+  writer.index->replace(SearchIndex::from_records(std::move(records), usage ? *usage : no_usage, &current));
   writer.index_stale = !usage;
 }
 
 // The records of `commands`, sharing those the published index already holds for unchanged commands.
 std::vector<RecordPtr> records_of(Writer& writer, std::vector<Command> commands) {
-  const SearchIndex current = writer.index->read([](const SearchIndex& index) { return index; });
-  return SearchIndex::records_reusing(std::move(commands), current);
+  return SearchIndex::records_reusing(std::move(commands), published(writer));
 }
 
 void rebuild_from_store(Writer& writer) {

@@ -184,6 +184,10 @@ std::vector<Command> Service::commands() const {
   return core_->index->read([](const SearchIndex& index) { return index.commands(); });
 }
 
+std::vector<quorvel_core::RecordPtr> Service::records() const {
+  return core_->index->read([](const SearchIndex& index) { return index.records(); });
+}
+
 std::optional<Command> Service::find_command(std::int64_t id) const {
   return core_->index->read([&](const SearchIndex& index) -> std::optional<Command> {
     const quorvel_core::CommandRecord* record = index.find(id);

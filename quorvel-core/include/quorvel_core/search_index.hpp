@@ -141,8 +141,10 @@ class SearchIndex {
   // entry in `usage` has zero usage.
   static SearchIndex new_with_usage(std::vector<Command> commands, const UsageMap& usage);
 
-  // The same from records already built; records are shared, never copied.
-  static SearchIndex from_records(std::vector<RecordPtr> records, const UsageMap& usage);
+  // The same from records already built; records are shared, never copied. With a `previous` index, what it
+  // prepared for records it shares is taken over, so the cost follows what changed.
+  static SearchIndex from_records(std::vector<RecordPtr> records, const UsageMap& usage,
+                                  const SearchIndex* previous = nullptr);
 
   // The records of `commands`, taking those of `previous` for commands it holds unchanged (same id, equal
   // command), so that only new revisions are normalised and converted.

@@ -42,6 +42,10 @@ struct Sources {
   std::vector<catalog::AppEntry> apps;
   std::vector<system_items::SystemItem> system_items;  // the enabled ones
   std::vector<std::string> shortcuts;
+  // The library's own records, with the bindings by command id, in place of transfer forms: nothing is copied
+  // or prepared again for them. Taken after `commands`.
+  std::vector<quorvel_core::RecordPtr> command_records;
+  std::map<std::int64_t, command_type::Binding> bindings;
   std::map<std::string, quorvel_core::CommandUsage> usage;  // by item key
   std::set<std::string> hidden;
 };

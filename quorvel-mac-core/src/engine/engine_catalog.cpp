@@ -238,7 +238,10 @@ IndexInputs Engine::collect_index_inputs(IndexBasis& basis, bool with_commands) 
   basis.hidden = in.hidden;
   basis.disabled_system_items = in.disabled_system_items;
   basis.enabled_dangerous_system_items = in.enabled_dangerous_system_items;
-  if (service_ && with_commands) {
+  if (service_ && with_commands && search_services_->takes_records()) {
+    in.command_records = service_->records();
+    in.bindings = std::move(bound);
+  } else if (service_ && with_commands) {
     for (auto& command : service_->commands()) {
       std::optional<command_type::Binding> binding;
       if (auto it = bound.find(command.id); it != bound.end()) binding = std::move(it->second);

@@ -1,6 +1,7 @@
 #include "quorvel_mac_core/search.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -11,6 +12,28 @@
 #include "search_texts.hpp"
 
 namespace quorvel_mac_core::search {
+
+namespace {
+
+// A command as the sources give it: from a transfer form (no record yet) or with the library's record.
+struct GivenCommand {
+  const quorvel_core::Command* command;
+  quorvel_core::RecordPtr record;
+  std::optional<command_type::Binding> binding;
+  command_type::CommandType command_type;
+};
+
+// "cmd:" and the decimal id as written by std::to_string, and nothing else.
+std::optional<std::int64_t> canonical_command_id(std::string_view key) {
+  if (!key.starts_with(kCommandPrefix)) return std::nullopt;
+  const std::string_view digits = key.substr(kCommandPrefix.size());
+  std::int64_t id = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (ec != std::errc() || end != digits.data() + digits.size() || std::to_string(id) != digits) return std::nullopt;
+  return id;
+}
+
+}  // namespace
 
 // Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
 struct UnifiedIndex::Entries {
@@ -23,26 +46,43 @@ struct UnifiedIndex::Entries {
   std::set<std::string> hidden;
   std::optional<std::string> home;  // HOME at build time, for icons
 
-  std::vector<Kept> kept;  // the commands first, then applications, system items and shortcuts
-  std::unordered_map<std::int64_t, std::size_t> by_id;  // identifier -> position in `kept`
-  std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier
+  std::vector<Kept> kept;            // the commands first, then applications, system items and shortcuts
+  std::vector<std::int64_t> ids;     // identifier of each kept entry
+  bool ids_ascending = true;         // then `by_id` stays empty and `ids` is searched
+  std::unordered_map<std::int64_t, std::size_t> by_id;   // identifier -> first position in `kept`
+  std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier, for all but commands
 
-  bool same_commands(const std::vector<command_type::CommandDto>& commands) const {
+  std::optional<std::size_t> position_of(std::int64_t id) const {
+    if (!ids_ascending) {
+      auto it = by_id.find(id);
+      if (it == by_id.end()) return std::nullopt;
+      return it->second;
+    }
+    auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return std::nullopt;
+    return static_cast<std::size_t>(it - ids.begin());
+  }
+
+  std::optional<std::int64_t> id_of_key(std::string_view key) const {
+    if (auto id = canonical_command_id(key)) {
+      auto at = position_of(*id);
+      if (!at || *at >= command_count) return std::nullopt;
+      return id;
+    }
+    auto it = by_key.find(std::string(key));
+    if (it == by_key.end()) return std::nullopt;
+    return it->second;
+  }
+
+  bool same_sources(const std::vector<GivenCommand>& commands, const Sources& s) const {
     if (commands.size() != command_count) return false;
     for (std::size_t i = 0; i < command_count; ++i) {
       const auto& kept_command = std::get<KeptCommand>(kept[i].source);
-      const command_type::CommandDto& dto = commands[i];
-      if (kept_command.command_type != dto.command_type || kept_command.binding != dto.binding ||
-          !(kept_command.command() == dto.command)) {
-        return false;
-      }
+      const GivenCommand& given = commands[i];
+      if (kept_command.command_type != given.command_type || kept_command.binding != given.binding) return false;
+      if (kept_command.record != given.record && !(kept_command.command() == *given.command)) return false;
     }
-    return true;
-  }
-
-  bool same_sources(const Sources& s) const {
-    return same_commands(s.commands) && apps == s.apps && system_items == s.system_items &&
-           shortcuts == s.shortcuts && hidden == s.hidden;
+    return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
   }
 };
 
@@ -137,30 +177,53 @@ Command synthetic(std::int64_t id, std::string_view alias_source, std::string_vi
   return command;
 }
 
-// Applications a command stands for: opened by path, or bound to it as "app".
-struct Covered {
-  std::unordered_set<std::string> paths;
-  std::unordered_set<std::string> bundle_ids;
-
-  explicit Covered(const std::vector<CommandDto>& commands) {
-    for (const CommandDto& dto : commands) {
-      if (dto.command.kind == quorvel_core::ActionKind::open) {
-        paths.emplace(without_trailing_slashes(dto.command.target));
-      }
-      if (dto.binding && dto.binding->role == command_type::BindingRole::app) bundle_ids.insert(dto.binding->value);
-    }
-  }
-  bool covers(const catalog::AppEntry& entry) const {
-    if (paths.contains(std::string(without_trailing_slashes(text_of(entry.path))))) return true;
-    return !entry.bundle_id.empty() && bundle_ids.contains(entry.bundle_id);
-  }
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage,
-                                   const std::unordered_map<std::string, std::int64_t>& by_key) {
+// Applications a command stands for: opened by path, or bound to it as "app". The applications' paths and
+// identifiers are gathered, and each command is looked up in them.
+std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const std::vector<GivenCommand>& commands) {
+  TextSet paths;
+  TextSet bundle_ids;
+  for (const GivenCommand& kept : commands) {
+    if (kept.binding && kept.binding->role == command_type::BindingRole::app) bundle_ids.insert(kept.binding->value);
+  }
+  std::vector<std::string> app_paths;
+  app_paths.reserve(apps.size());
+  for (const catalog::AppEntry& entry : apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
+  TextSet wanted(app_paths.begin(), app_paths.end());
+  for (const GivenCommand& kept : commands) {
+    if (kept.command->kind != quorvel_core::ActionKind::open) continue;
+    const std::string_view target = without_trailing_slashes(kept.command->target);
+    if (auto it = wanted.find(target); it != wanted.end()) paths.insert(*it);
+  }
+  std::vector<bool> out(apps.size());
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    out[i] = paths.contains(app_paths[i]) || (!apps[i].bundle_id.empty() && bundle_ids.contains(apps[i].bundle_id));
+  }
+  return out;
+}
+
+quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage, const UnifiedIndex::Entries& entries) {
   quorvel_core::UsageMap out;
   for (const auto& [key, value] : usage) {
-    if (auto it = by_key.find(key); it != by_key.end()) out[it->second] = value;
+    if (auto id = entries.id_of_key(key)) out[*id] = value;
+  }
+  return out;
+}
+
+std::vector<GivenCommand> given_commands(Sources& sources) {
+  std::vector<GivenCommand> out;
+  out.reserve(sources.commands.size() + sources.command_records.size());
+  for (const CommandDto& dto : sources.commands) out.push_back({&dto.command, nullptr, dto.binding, dto.command_type});
+  for (const quorvel_core::RecordPtr& record : sources.command_records) {
+    std::optional<command_type::Binding> binding;
+    if (auto it = sources.bindings.find(record->command.id); it != sources.bindings.end()) binding = it->second;
+    const CommandType type = command_type::derive_type(record->command, binding);
+    out.push_back({&record->command, record, std::move(binding), type});
   }
   return out;
 }
@@ -215,7 +278,7 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
                                                             const std::map<std::string, CommandUsage>& usage) {
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   index->entries_ = previous->entries_;
-  index->usage_ = usage_by_id(usage, index->entries_->by_key);
+  index->usage_ = usage_by_id(usage, *index->entries_);
   const auto changed = changed_ids(previous->usage_, index->usage_);
   if (changed.empty()) {
     index->index_ = previous->index_;
@@ -235,59 +298,84 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
-  if (previous && previous->entries_->same_sources(sources)) return with_usage(previous, sources.usage);
+  std::vector<GivenCommand> commands = given_commands(sources);
+  if (previous && previous->entries_->same_sources(commands, sources)) return with_usage(previous, sources.usage);
 
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
   if (const char* home = std::getenv("HOME")) entries->home = home;
-  std::vector<Command> commands;
-  commands.reserve(sources.apps.size() + sources.system_items.size() + sources.shortcuts.size() +
-                   sources.commands.size());
-  auto keep = [&](Command command, std::string key, KeptSource source) {
-    entries->by_id.emplace(command.id, entries->kept.size());
-    entries->by_key.emplace(key, command.id);
+  const std::size_t most = commands.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size();
+  entries->kept.reserve(most);
+  entries->ids.reserve(most);
+  auto keep = [&](std::int64_t id, std::string key, KeptSource source) {
+    entries->ids.push_back(id);
     entries->kept.push_back(Kept{std::move(key), std::move(source)});
-    commands.push_back(std::move(command));
   };
 
-  // Commands first: with their ids below the synthetic ones, the index stays in id order.
-  const Covered covered(sources.commands);
-  for (CommandDto& dto : sources.commands) {
-    std::string key = std::string(kCommandPrefix) + std::to_string(dto.command.id);
-    keep(std::move(dto.command), std::move(key), KeptCommand{nullptr, std::move(dto.binding), dto.command_type});
+  // Commands first: with their ids below the synthetic ones, the index stays in id order. Commands given
+  // without a record, and the synthetic entries, are prepared below in one go.
+  std::vector<quorvel_core::RecordPtr> records(commands.size());
+  std::vector<Command> to_prepare;
+  std::vector<std::size_t> prepared_at;
+  const std::vector<bool> covered = covered_apps(sources.apps, commands);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    GivenCommand& given = commands[i];
+    const std::int64_t id = given.command->id;
+    if (given.record) {
+      records[i] = given.record;
+    } else {
+      to_prepare.push_back(*given.command);
+      prepared_at.push_back(i);
+    }
+    keep(id, std::string(kCommandPrefix) + std::to_string(id),
+         KeptCommand{std::move(given.record), std::move(given.binding), given.command_type});
   }
-  entries->command_count = sources.commands.size();
+  entries->command_count = commands.size();
+  auto keep_synthetic = [&](Command command, std::string key, KeptSource source) {
+    entries->by_key.emplace(key, command.id);
+    prepared_at.push_back(entries->kept.size());
+    keep(command.id, std::move(key), std::move(source));
+    to_prepare.push_back(std::move(command));
+  };
   for (std::size_t i = 0; i < sources.apps.size(); ++i) {
     const catalog::AppEntry& entry = sources.apps[i];
-    if (sources.hidden.contains(entry.key) || covered.covers(entry)) continue;
+    if (sources.hidden.contains(entry.key) || covered[i]) continue;
     const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
+    keep_synthetic(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
   }
   for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
     const system_items::SystemItem& entry = sources.system_items[i];
     std::string key = std::string(kSystemPrefix) + entry.id;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry);
+    keep_synthetic(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords),
+                   std::move(key), entry);
   }
   for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
     const std::string& name = sources.shortcuts[i];
     std::string key = std::string(kShortcutPrefix) + name;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
+    keep_synthetic(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
   }
 
-  std::vector<quorvel_core::RecordPtr> records =
-      previous ? quorvel_core::SearchIndex::records_reusing(std::move(commands), *previous->index_)
-               : quorvel_core::make_records(std::move(commands));
+  records.resize(entries->kept.size());
+  std::vector<quorvel_core::RecordPtr> prepared =
+      previous ? quorvel_core::SearchIndex::records_reusing(std::move(to_prepare), *previous->index_)
+               : quorvel_core::make_records(std::move(to_prepare));
+  for (std::size_t i = 0; i < prepared.size(); ++i) records[prepared_at[i]] = std::move(prepared[i]);
   for (std::size_t i = 0; i < entries->command_count; ++i) {
-    std::get<KeptCommand>(entries->kept[i].source).record = records[i];
+    auto& kept_command = std::get<KeptCommand>(entries->kept[i].source);
+    if (!kept_command.record) kept_command.record = records[i];
   }
-  index->usage_ = usage_by_id(sources.usage, entries->by_key);
+  entries->ids_ascending = std::is_sorted(entries->ids.begin(), entries->ids.end());
+  if (!entries->ids_ascending) {
+    for (std::size_t i = 0; i < entries->ids.size(); ++i) entries->by_id.emplace(entries->ids[i], i);
+  }
+  index->usage_ = usage_by_id(sources.usage, *entries);
   index->recent_ = recent_of(index->usage_);
-  index->index_ = std::make_shared<quorvel_core::SearchIndex>(
-      quorvel_core::SearchIndex::from_records(std::move(records), index->usage_));
+  index->index_ = std::make_shared<quorvel_core::SearchIndex>(quorvel_core::SearchIndex::from_records(
+      std::move(records), index->usage_, previous ? previous->index_.get() : nullptr));
   entries->apps = std::move(sources.apps);
   entries->system_items = std::move(sources.system_items);
   entries->shortcuts = std::move(sources.shortcuts);
@@ -306,13 +394,13 @@ Item UnifiedIndex::item_of(const Kept& kept) const {
 }
 
 const Kept* UnifiedIndex::kept_of_id(std::int64_t id) const {
-  auto it = entries_->by_id.find(id);
-  return it == entries_->by_id.end() ? nullptr : &entries_->kept[it->second];
+  auto at = entries_->position_of(id);
+  return at ? &entries_->kept[*at] : nullptr;
 }
 
 const Kept* UnifiedIndex::kept_of_key(std::string_view key) const {
-  auto it = entries_->by_key.find(std::string(key));
-  return it == entries_->by_key.end() ? nullptr : kept_of_id(it->second);
+  auto id = entries_->id_of_key(key);
+  return id ? kept_of_id(*id) : nullptr;
 }
 
 std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {

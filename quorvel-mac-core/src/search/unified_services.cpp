@@ -85,6 +85,8 @@ class UnifiedServices final : public engine::SearchServices {
   std::shared_ptr<const engine::SearchIndex> build(engine::IndexInputs inputs) const override {
     Sources sources;
     sources.commands = std::move(inputs.commands);
+    sources.command_records = std::move(inputs.command_records);
+    sources.bindings = std::move(inputs.bindings);
     sources.apps = std::move(inputs.apps);
     for (const SystemItem& item : *catalog()) {
       if (system_items::is_enabled(item, inputs.disabled_system_items, inputs.enabled_dangerous_system_items)) {
@@ -107,6 +109,8 @@ class UnifiedServices final : public engine::SearchServices {
     }
     return std::make_shared<PublishedIndex>(std::move(built));
   }
+
+  bool takes_records() const override { return true; }
 
   std::shared_ptr<const engine::SearchIndex> with_usage(std::map<std::string, macdb::ItemUsage> usage) const override {
     std::lock_guard lock(mutex_);
