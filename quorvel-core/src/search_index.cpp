@@ -148,11 +148,11 @@ SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const Usag
   });
   auto prepared = std::make_shared<detail::PreparedIndex>();
   const bool patched = previous && previous->prepared_ && previous->ids_ascending_ && index.ids_ascending_ &&
-                       prepared->patch(*previous->prepared_, previous->records_, records);
+                       prepared->patch(*previous->prepared_, previous->records(), records);
   if (!patched) prepared->build(records);
   index.prepared_ = std::move(prepared);
   index.usage_ = usage_of(records, usage);
-  index.records_ = std::move(records);
+  index.records_ = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
   return index;
 }
 
@@ -163,7 +163,7 @@ std::vector<RecordPtr> SearchIndex::records_reusing(std::vector<Command> command
   // An index out of id order is looked up through a table, built once here.
   std::unordered_map<std::int64_t, std::size_t> unordered;
   if (!previous.ids_ascending_) {
-    for (std::size_t i = previous.records_.size(); i-- > 0;) unordered[previous.records_[i]->command.id] = i;
+    for (std::size_t i = previous.records().size(); i-- > 0;) unordered[previous.records()[i]->command.id] = i;
   }
   const auto position = [&](std::int64_t id) -> std::optional<std::size_t> {
     if (previous.ids_ascending_) return previous.position_of(id);
@@ -172,8 +172,8 @@ std::vector<RecordPtr> SearchIndex::records_reusing(std::vector<Command> command
     return it->second;
   };
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (const auto at = position(commands[i].id); at && previous.records_[*at]->command == commands[i]) {
-      out[i] = previous.records_[*at];
+    if (const auto at = position(commands[i].id); at && previous.records()[*at]->command == commands[i]) {
+      out[i] = previous.records()[*at];
     } else {
       fresh.push_back(std::move(commands[i]));
       fresh_at.push_back(i);
@@ -193,15 +193,15 @@ std::vector<SearchHit> SearchIndex::search_at(std::string_view query, std::size_
   if (limit == 0 || !prepared_) return hits;
   const std::vector<RankedMatch> ranked = prepared_->top(normalize(query), std::min(limit, max_hits), now_ms, usage_);
   hits.reserve(ranked.size());
-  for (const RankedMatch& match : ranked) hits.push_back({records_[match.entry]->command, match.score});
+  for (const RankedMatch& match : ranked) hits.push_back({records()[match.entry]->command, match.score});
   return hits;
 }
 
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {
   const std::string q = normalize(query);
   std::vector<const CommandRecord*> kept;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    const CommandRecord& record = *records_[i];
+  for (std::size_t i = 0; i < records().size(); ++i) {
+    const CommandRecord& record = *records()[i];
     if (q.empty() || match_entry(Indexed(record, usage_[i]), q) ||
         record.normalized_target.find(q) != std::string::npos) {
       kept.push_back(&record);
@@ -221,7 +221,7 @@ std::vector<Command> SearchIndex::filter_commands(std::string_view query) const 
 
 std::map<std::string, std::string> SearchIndex::categories() const {
   std::map<std::string, std::string> out;
-  for (const RecordPtr& record : records_) {
+  for (const RecordPtr& record : records()) {
     if (!record->command.category.empty()) out[normalize(record->command.category)] = record->command.category;
   }
   return out;
@@ -229,26 +229,26 @@ std::map<std::string, std::string> SearchIndex::categories() const {
 
 std::pair<std::size_t, std::size_t> SearchIndex::command_counts() const {
   const auto enabled = static_cast<std::size_t>(
-      std::count_if(records_.begin(), records_.end(), [](const RecordPtr& r) { return r->command.enabled; }));
-  return {records_.size(), enabled};
+      std::count_if(records().begin(), records().end(), [](const RecordPtr& r) { return r->command.enabled; }));
+  return {records().size(), enabled};
 }
 
 std::vector<Command> SearchIndex::commands() const {
   std::vector<Command> out;
-  out.reserve(records_.size());
-  for (const RecordPtr& record : records_) out.push_back(record->command);
+  out.reserve(records().size());
+  for (const RecordPtr& record : records()) out.push_back(record->command);
   return out;
 }
 
 std::optional<std::size_t> SearchIndex::position_of(std::int64_t id) const {
   if (ids_ascending_) {
-    const auto it = std::lower_bound(records_.begin(), records_.end(), id,
+    const auto it = std::lower_bound(records().begin(), records().end(), id,
                                      [](const RecordPtr& r, std::int64_t wanted) { return r->command.id < wanted; });
-    if (it == records_.end() || (*it)->command.id != id) return std::nullopt;
-    return static_cast<std::size_t>(it - records_.begin());
+    if (it == records().end() || (*it)->command.id != id) return std::nullopt;
+    return static_cast<std::size_t>(it - records().begin());
   }
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (records_[i]->command.id == id) return i;
+  for (std::size_t i = 0; i < records().size(); ++i) {
+    if (records()[i]->command.id == id) return i;
   }
   return std::nullopt;
 }
@@ -259,7 +259,12 @@ void SearchIndex::set_usage(std::int64_t id, const CommandUsage& usage) {
 
 const CommandRecord* SearchIndex::find(std::int64_t id) const {
   const auto at = position_of(id);
-  return at ? records_[*at].get() : nullptr;
+  return at ? records()[*at].get() : nullptr;
+}
+
+const std::vector<RecordPtr>& SearchIndex::records() const {
+  static const std::vector<RecordPtr> none;
+  return records_ ? *records_ : none;
 }
 
 std::size_t IndexEntries::size() const { return index_->records().size(); }

@@ -176,17 +176,18 @@ class SearchIndex {
   // The record of the first entry whose command has this id, or null.
   const CommandRecord* find(std::int64_t id) const;
 
-  const std::vector<RecordPtr>& records() const { return records_; }
+  const std::vector<RecordPtr>& records() const;
   const std::vector<CommandUsage>& usage() const { return usage_; }
   IndexEntries entries() const { return IndexEntries(*this); }
 
  private:
   std::optional<std::size_t> position_of(std::int64_t id) const;
 
-  std::vector<RecordPtr> records_;
-  std::vector<CommandUsage> usage_;                        // parallel to records_
+  // Shared between copies, so that an index with other usage costs a copy of the usage only.
+  std::shared_ptr<const std::vector<RecordPtr>> records_;
+  std::vector<CommandUsage> usage_;                        // parallel to the records
   std::shared_ptr<const detail::PreparedIndex> prepared_;  // null only in a moved-from index
-  bool ids_ascending_ = true;                              // records_ in non-decreasing id order
+  bool ids_ascending_ = true;                              // the records in non-decreasing id order
 };
 
 // The usage part of the ranking at time `now_ms`: 0 for a command never launched, else a count part (at most 30)

@@ -53,14 +53,13 @@ struct Sources {
 // A command entry: the command itself lives in its shared record.
 struct KeptCommand {
   quorvel_core::RecordPtr record;
-  std::optional<command_type::Binding> binding;
   command_type::CommandType command_type = command_type::CommandType::app;
 
   const quorvel_core::Command& command() const { return record->command; }
 };
 
-// What an entry stands for.
-using KeptSource = std::variant<KeptCommand, catalog::AppEntry, system_items::SystemItem, std::string>;
+// What an entry other than a command stands for.
+using KeptSource = std::variant<catalog::AppEntry, system_items::SystemItem, std::string>;
 
 // Its item is made only when a search, a listing or a lookup returns it.
 struct Kept {
@@ -96,9 +95,12 @@ class UnifiedIndex {
 
  private:
   UnifiedIndex() = default;
-  const Kept* kept_of_key(std::string_view key) const;
-  const Kept* kept_of_id(std::int64_t id) const;
-  items::Item item_of(const Kept& kept) const;
+  // Entries are numbered as in the command search index: the commands first, then the other entries.
+  std::optional<std::size_t> position_of_id(std::int64_t id) const;
+  std::optional<std::size_t> position_of_key(std::string_view key) const;
+  const KeptCommand* command_at(std::size_t position) const;
+  const Kept* other_at(std::size_t position) const;
+  items::Item item_at(std::size_t position) const;
 
   std::shared_ptr<const Entries> entries_;
   std::shared_ptr<const quorvel_core::SearchIndex> index_;

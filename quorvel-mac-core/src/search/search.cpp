@@ -7,20 +7,26 @@
 
 #include <quorvel_core/alias.hpp>
 #include <quorvel_core/normalize.hpp>
-#include <quorvel_mac_sys/text.hpp>
 
-#include "search_texts.hpp"
+#include "search_items.hpp"
 
 namespace quorvel_mac_core::search {
-
 namespace {
+
+using command_type::Binding;
+using command_type::CommandDto;
+using command_type::CommandType;
+using items::Item;
+using items::ItemKind;
+using quorvel_core::Command;
+using quorvel_core::CommandUsage;
 
 // A command as the sources give it: from a transfer form (no record yet) or with the library's record.
 struct GivenCommand {
-  const quorvel_core::Command* command;
+  const Command* command;
   quorvel_core::RecordPtr record;
-  std::optional<command_type::Binding> binding;
-  command_type::CommandType command_type;
+  const Binding* binding;  // null for none
+  CommandType command_type;
 };
 
 // "cmd:" and the decimal id as written by std::to_string, and nothing else.
@@ -33,24 +39,44 @@ std::optional<std::int64_t> canonical_command_id(std::string_view key) {
   return id;
 }
 
+bool same_binding(const std::optional<Binding>& kept, const Binding* given) {
+  return kept ? given && *kept == *given : !given;
+}
+
 }  // namespace
 
 // Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
 struct UnifiedIndex::Entries {
-  // The sources as given, to tell a usage-only change from any other; the commands are those of the first
-  // `command_count` kept entries.
-  std::size_t command_count = 0;
+  std::vector<KeptCommand> commands;                           // positions 0 .. commands.size() - 1
+  std::unordered_map<std::size_t, Binding> bindings;           // by position, for the commands that have one
+  std::vector<Kept> others;                                    // applications, system items, shortcuts
+  std::vector<std::int64_t> ids;                               // identifier at each position
+  bool ids_ascending = true;                                   // then `by_id` stays empty and `ids` is searched
+  std::unordered_map<std::int64_t, std::size_t> by_id;         // identifier -> first position
+  std::unordered_map<std::string, std::size_t> by_key;         // item key -> position, for all but commands
+  std::optional<std::string> home;                             // HOME at build time, for icons
+
+  // The sources as given, to tell a usage-only change from any other.
   std::vector<catalog::AppEntry> apps;
   std::vector<system_items::SystemItem> system_items;
   std::vector<std::string> shortcuts;
   std::set<std::string> hidden;
-  std::optional<std::string> home;  // HOME at build time, for icons
 
-  std::vector<Kept> kept;            // the commands first, then applications, system items and shortcuts
-  std::vector<std::int64_t> ids;     // identifier of each kept entry
-  bool ids_ascending = true;         // then `by_id` stays empty and `ids` is searched
-  std::unordered_map<std::int64_t, std::size_t> by_id;   // identifier -> first position in `kept`
-  std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier, for all but commands
+  std::optional<Binding> binding_at(std::size_t position) const {
+    auto it = bindings.find(position);
+    if (it == bindings.end()) return std::nullopt;
+    return it->second;
+  }
+
+  bool same_sources(const std::vector<GivenCommand>& given, const Sources& s) const {
+    if (given.size() != commands.size()) return false;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      const KeptCommand& kept = commands[i];
+      if (kept.command_type != given[i].command_type || !same_binding(binding_at(i), given[i].binding)) return false;
+      if (kept.record != given[i].record && !(kept.command() == *given[i].command)) return false;
+    }
+    return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
+  }
 
   std::optional<std::size_t> position_of(std::int64_t id) const {
     if (!ids_ascending) {
@@ -63,111 +89,19 @@ struct UnifiedIndex::Entries {
     return static_cast<std::size_t>(it - ids.begin());
   }
 
-  std::optional<std::int64_t> id_of_key(std::string_view key) const {
+  std::optional<std::size_t> position_of_key(std::string_view key) const {
     if (auto id = canonical_command_id(key)) {
       auto at = position_of(*id);
-      if (!at || *at >= command_count) return std::nullopt;
-      return id;
+      if (!at || *at >= commands.size()) return std::nullopt;
+      return at;
     }
     auto it = by_key.find(std::string(key));
     if (it == by_key.end()) return std::nullopt;
     return it->second;
   }
-
-  bool same_sources(const std::vector<GivenCommand>& commands, const Sources& s) const {
-    if (commands.size() != command_count) return false;
-    for (std::size_t i = 0; i < command_count; ++i) {
-      const auto& kept_command = std::get<KeptCommand>(kept[i].source);
-      const GivenCommand& given = commands[i];
-      if (kept_command.command_type != given.command_type || kept_command.binding != given.binding) return false;
-      if (kept_command.record != given.record && !(kept_command.command() == *given.command)) return false;
-    }
-    return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
-  }
 };
 
 namespace {
-
-using command_type::CommandDto;
-using command_type::CommandType;
-using items::Item;
-using items::ItemKind;
-using quorvel_core::Command;
-using quorvel_core::CommandUsage;
-
-std::string text_of(const std::filesystem::path& path) { return quorvel_mac_sys::lossy_utf8(path.native()); }
-
-std::string_view without_trailing_slashes(std::string_view text) {
-  while (text.ends_with('/')) text.remove_suffix(1);
-  return text;
-}
-
-bool has_text(std::string_view text) { return !quorvel_core::trim_white_space(text).empty(); }
-
-// A leading "~" (alone or before "/") written as the home folder, for icons.
-std::string with_home(std::string_view target, const char* home) {
-  if (!home || !target.starts_with('~') || (target.size() > 1 && target[1] != '/')) return std::string(target);
-  return std::string(home) + std::string(target.substr(1));
-}
-
-Item command_item(const KeptCommand& kept, const char* home) {
-  const Command& command = kept.command();
-  const CommandType type = kept.command_type;
-  const std::string_view target = quorvel_core::trim_white_space(command.target);
-  Item item;
-  item.key = std::string(kCommandPrefix) + std::to_string(command.id);
-  item.kind = ItemKind::command;
-  item.title = has_text(command.title) ? command.title : command.alias;
-  std::string detail;
-  if (type == CommandType::terminal || type == CommandType::shortcut) {
-    if (command.args.size() >= 2) detail = command.args[1];
-  } else {
-    detail = std::string(target);
-  }
-  item.subtitle = std::string(command_type::command_type_label(type)) + std::string(texts::kSubtitleSeparator) + detail;
-  item.alias = command.alias;
-  if (type == CommandType::app || type == CommandType::path) item.icon_path = with_home(target, home);
-  item.command_type = std::string(command_type::command_type_name(type));
-  switch (type) {
-    case CommandType::web_search:
-    case CommandType::program:
-    case CommandType::shortcut: item.accepts_args = true; break;
-    case CommandType::app: item.accepts_args = !command.args.empty(); break;
-    // A terminal plan runs only the stored script: typed arguments would be dropped silently.
-    default: item.accepts_args = false; break;
-  }
-  return item;
-}
-
-Item app_item(const catalog::AppEntry& entry) {
-  Item item;
-  item.key = entry.key;
-  item.kind = ItemKind::app;
-  item.title = entry.title;
-  item.subtitle = text_of(entry.path);
-  item.icon_path = item.subtitle;
-  return item;
-}
-
-Item system_item_of(const system_items::SystemItem& entry) {
-  Item item;
-  item.key = std::string(kSystemPrefix) + entry.id;
-  item.kind = ItemKind::system;
-  item.title = entry.title;
-  item.subtitle = entry.subtitle ? *entry.subtitle : std::string(texts::kSystemSubtitle);
-  item.dangerous = entry.dangerous;
-  return item;
-}
-
-Item shortcut_item(const std::string& name) {
-  Item item;
-  item.key = std::string(kShortcutPrefix) + name;
-  item.kind = ItemKind::shortcut;
-  item.title = name;
-  item.subtitle = std::string(texts::kShortcutSubtitle);
-  item.accepts_args = true;
-  return item;
-}
 
 Command synthetic(std::int64_t id, std::string_view alias_source, std::string_view title, std::string_view target,
                   const std::vector<std::string>& names) {
@@ -183,22 +117,19 @@ struct TextHash {
 };
 using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-// Applications a command stands for: opened by path, or bound to it as "app". The applications' paths and
-// identifiers are gathered, and each command is looked up in them.
+// Applications a command stands for: opened by path, or bound to it as "app". The applications' paths are
+// gathered, and each command's target is looked up in them.
 std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const std::vector<GivenCommand>& commands) {
-  TextSet paths;
-  TextSet bundle_ids;
-  for (const GivenCommand& kept : commands) {
-    if (kept.binding && kept.binding->role == command_type::BindingRole::app) bundle_ids.insert(kept.binding->value);
-  }
   std::vector<std::string> app_paths;
   app_paths.reserve(apps.size());
   for (const catalog::AppEntry& entry : apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
-  TextSet wanted(app_paths.begin(), app_paths.end());
-  for (const GivenCommand& kept : commands) {
-    if (kept.command->kind != quorvel_core::ActionKind::open) continue;
-    const std::string_view target = without_trailing_slashes(kept.command->target);
-    if (auto it = wanted.find(target); it != wanted.end()) paths.insert(*it);
+  const TextSet wanted(app_paths.begin(), app_paths.end());
+  TextSet paths;
+  TextSet bundle_ids;
+  for (const GivenCommand& given : commands) {
+    if (given.binding && given.binding->role == command_type::BindingRole::app) bundle_ids.insert(given.binding->value);
+    if (given.command->kind != quorvel_core::ActionKind::open) continue;
+    if (auto it = wanted.find(without_trailing_slashes(given.command->target)); it != wanted.end()) paths.insert(*it);
   }
   std::vector<bool> out(apps.size());
   for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -207,23 +138,29 @@ std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const
   return out;
 }
 
-quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage, const UnifiedIndex::Entries& entries) {
-  quorvel_core::UsageMap out;
-  for (const auto& [key, value] : usage) {
-    if (auto id = entries.id_of_key(key)) out[*id] = value;
+std::vector<GivenCommand> given_commands(const Sources& sources) {
+  std::vector<GivenCommand> out;
+  out.reserve(sources.commands.size() + sources.command_records.size());
+  for (const CommandDto& dto : sources.commands) {
+    out.push_back({&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type});
+  }
+  static const std::optional<Binding> unbound;
+  for (const quorvel_core::RecordPtr& record : sources.command_records) {
+    auto it = sources.bindings.find(record->command.id);
+    if (it == sources.bindings.end()) {
+      out.push_back({&record->command, record, nullptr, command_type::derive_type(record->command, unbound)});
+    } else {
+      const CommandType type = command_type::derive_type(record->command, it->second);
+      out.push_back({&record->command, record, &it->second, type});
+    }
   }
   return out;
 }
 
-std::vector<GivenCommand> given_commands(Sources& sources) {
-  std::vector<GivenCommand> out;
-  out.reserve(sources.commands.size() + sources.command_records.size());
-  for (const CommandDto& dto : sources.commands) out.push_back({&dto.command, nullptr, dto.binding, dto.command_type});
-  for (const quorvel_core::RecordPtr& record : sources.command_records) {
-    std::optional<command_type::Binding> binding;
-    if (auto it = sources.bindings.find(record->command.id); it != sources.bindings.end()) binding = it->second;
-    const CommandType type = command_type::derive_type(record->command, binding);
-    out.push_back({&record->command, record, std::move(binding), type});
+quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage, const UnifiedIndex::Entries& entries) {
+  quorvel_core::UsageMap out;
+  for (const auto& [key, value] : usage) {
+    if (auto at = entries.position_of_key(key)) out[entries.ids[*at]] = value;
   }
   return out;
 }
@@ -298,75 +235,68 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
-  std::vector<GivenCommand> commands = given_commands(sources);
-  if (previous && previous->entries_->same_sources(commands, sources)) return with_usage(previous, sources.usage);
+  const std::vector<GivenCommand> given = given_commands(sources);
+  if (previous && previous->entries_->same_sources(given, sources)) return with_usage(previous, sources.usage);
 
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
   if (const char* home = std::getenv("HOME")) entries->home = home;
-  const std::size_t most = commands.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size();
-  entries->kept.reserve(most);
-  entries->ids.reserve(most);
-  auto keep = [&](std::int64_t id, std::string key, KeptSource source) {
-    entries->ids.push_back(id);
-    entries->kept.push_back(Kept{std::move(key), std::move(source)});
-  };
+  entries->commands.reserve(given.size());
+  entries->ids.reserve(given.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size());
 
   // Commands first: with their ids below the synthetic ones, the index stays in id order. Commands given
   // without a record, and the synthetic entries, are prepared below in one go.
-  std::vector<quorvel_core::RecordPtr> records(commands.size());
+  std::vector<quorvel_core::RecordPtr> records(given.size());
   std::vector<Command> to_prepare;
   std::vector<std::size_t> prepared_at;
-  const std::vector<bool> covered = covered_apps(sources.apps, commands);
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    GivenCommand& given = commands[i];
-    const std::int64_t id = given.command->id;
-    if (given.record) {
-      records[i] = given.record;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i].record) {
+      records[i] = given[i].record;
     } else {
-      to_prepare.push_back(*given.command);
+      to_prepare.push_back(*given[i].command);
       prepared_at.push_back(i);
     }
-    keep(id, std::string(kCommandPrefix) + std::to_string(id),
-         KeptCommand{std::move(given.record), std::move(given.binding), given.command_type});
+    if (given[i].binding) entries->bindings.emplace(i, *given[i].binding);
+    entries->commands.push_back(KeptCommand{given[i].record, given[i].command_type});
+    entries->ids.push_back(given[i].command->id);
   }
-  entries->command_count = commands.size();
-  auto keep_synthetic = [&](Command command, std::string key, KeptSource source) {
-    entries->by_key.emplace(key, command.id);
-    prepared_at.push_back(entries->kept.size());
-    keep(command.id, std::move(key), std::move(source));
+  const std::vector<bool> covered = covered_apps(sources.apps, given);
+  auto keep = [&](Command command, std::string key, KeptSource source) {
+    const std::size_t position = entries->ids.size();
+    entries->by_key.emplace(key, position);
+    entries->ids.push_back(command.id);
+    entries->others.push_back(Kept{std::move(key), std::move(source)});
+    prepared_at.push_back(position);
     to_prepare.push_back(std::move(command));
   };
   for (std::size_t i = 0; i < sources.apps.size(); ++i) {
     const catalog::AppEntry& entry = sources.apps[i];
     if (sources.hidden.contains(entry.key) || covered[i]) continue;
     const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
-    keep_synthetic(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
+    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
   }
   for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
     const system_items::SystemItem& entry = sources.system_items[i];
     std::string key = std::string(kSystemPrefix) + entry.id;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
-    keep_synthetic(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords),
-                   std::move(key), entry);
+    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry);
   }
   for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
     const std::string& name = sources.shortcuts[i];
     std::string key = std::string(kShortcutPrefix) + name;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
-    keep_synthetic(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
+    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
   }
 
-  records.resize(entries->kept.size());
+  records.resize(entries->ids.size());
   std::vector<quorvel_core::RecordPtr> prepared =
       previous ? quorvel_core::SearchIndex::records_reusing(std::move(to_prepare), *previous->index_)
                : quorvel_core::make_records(std::move(to_prepare));
   for (std::size_t i = 0; i < prepared.size(); ++i) records[prepared_at[i]] = std::move(prepared[i]);
-  for (std::size_t i = 0; i < entries->command_count; ++i) {
-    auto& kept_command = std::get<KeptCommand>(entries->kept[i].source);
-    if (!kept_command.record) kept_command.record = records[i];
+  for (std::size_t i = 0; i < entries->commands.size(); ++i) {
+    if (!entries->commands[i].record) entries->commands[i].record = records[i];
   }
   entries->ids_ascending = std::is_sorted(entries->ids.begin(), entries->ids.end());
   if (!entries->ids_ascending) {
@@ -384,23 +314,29 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   return index;
 }
 
-Item UnifiedIndex::item_of(const Kept& kept) const {
-  if (const auto* command = std::get_if<KeptCommand>(&kept.source)) {
-    return command_item(*command, entries_->home ? entries_->home->c_str() : nullptr);
+std::optional<std::size_t> UnifiedIndex::position_of_id(std::int64_t id) const { return entries_->position_of(id); }
+
+std::optional<std::size_t> UnifiedIndex::position_of_key(std::string_view key) const {
+  return entries_->position_of_key(key);
+}
+
+const KeptCommand* UnifiedIndex::command_at(std::size_t position) const {
+  return position < entries_->commands.size() ? &entries_->commands[position] : nullptr;
+}
+
+const Kept* UnifiedIndex::other_at(std::size_t position) const {
+  if (position < entries_->commands.size()) return nullptr;
+  return &entries_->others[position - entries_->commands.size()];
+}
+
+Item UnifiedIndex::item_at(std::size_t position) const {
+  if (const KeptCommand* command = command_at(position)) {
+    return command_item(command->command(), command->command_type, entries_->home ? entries_->home->c_str() : nullptr);
   }
+  const Kept& kept = *other_at(position);
   if (const auto* app = std::get_if<catalog::AppEntry>(&kept.source)) return app_item(*app);
   if (const auto* system = std::get_if<system_items::SystemItem>(&kept.source)) return system_item_of(*system);
   return shortcut_item(std::get<std::string>(kept.source));
-}
-
-const Kept* UnifiedIndex::kept_of_id(std::int64_t id) const {
-  auto at = entries_->position_of(id);
-  return at ? &entries_->kept[*at] : nullptr;
-}
-
-const Kept* UnifiedIndex::kept_of_key(std::string_view key) const {
-  auto id = entries_->id_of_key(key);
-  return id ? kept_of_id(*id) : nullptr;
 }
 
 std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
@@ -408,18 +344,17 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
   for (const auto& [id, last_ms] : recent_) {
     if (out.size() >= limit) break;
     if (last_ms == 0) continue;
-    const Kept* kept = kept_of_id(id);
-    if (!kept) continue;
-    if (const auto* command = std::get_if<KeptCommand>(&kept->source); command && !command->command().enabled) continue;
-    out.push_back(item_of(*kept));
+    const auto at = position_of_id(id);
+    if (!at) continue;
+    if (const KeptCommand* command = command_at(*at); command && !command->command().enabled) continue;
+    out.push_back(item_at(*at));
   }
   return out;
 }
 
 bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view normalized_query) const {
-  const Kept* kept = kept_of_key(item.key);
-  if (!kept) return false;
-  const auto* command = std::get_if<KeptCommand>(&kept->source);
+  const auto at = position_of_key(item.key);
+  const KeptCommand* command = at ? command_at(*at) : nullptr;
   if (!command) return false;
   for (const quorvel_core::AliasIndex& alias : command->record->aliases) {
     if (alias.normalized == normalized_query) return true;
@@ -436,9 +371,9 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
   const auto hits = index_->search(trimmed, std::max(limit, kMaxSearchHits));
   out.reserve(hits.size() + 1);
   for (const quorvel_core::SearchHit& hit : hits) {
-    const Kept* kept = kept_of_id(hit.command.id);
-    if (!kept) continue;
-    out.push_back(item_of(*kept));
+    const auto at = position_of_id(hit.command.id);
+    if (!at) continue;
+    out.push_back(item_at(*at));
     out.back().score = hit.score;
   }
 
@@ -458,13 +393,14 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
 }
 
 std::optional<Item> UnifiedIndex::item(std::string_view key) const {
-  const Kept* kept = kept_of_key(key);
-  if (!kept) return std::nullopt;
-  return item_of(*kept);
+  const auto at = position_of_key(key);
+  if (!at) return std::nullopt;
+  return item_at(*at);
 }
 
 std::optional<system_items::SystemItem> UnifiedIndex::system_item(std::string_view key) const {
-  const Kept* kept = kept_of_key(key);
+  const auto at = position_of_key(key);
+  const Kept* kept = at ? other_at(*at) : nullptr;
   if (!kept) return std::nullopt;
   const auto* entry = std::get_if<system_items::SystemItem>(&kept->source);
   if (!entry) return std::nullopt;
