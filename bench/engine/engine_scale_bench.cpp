@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,25 +145,28 @@ double backup_ms(const Library& lib) {
   return ms;
 }
 
+// Each save is followed by a backup of its own, so that both see the same load on a shared machine.
 void BM_Save(benchmark::State& state) {
   const Library& lib = library(static_cast<int>(state.range(0)));
   void* handle = open_engine(lib);
   Json dto = call(handle, "commands.get", R"({"id":42})");
   std::vector<double> saves;
+  std::vector<double> backups;
   int round = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     save_once(handle, dto, ++round);
     saves.push_back(ms_since(start));
+    state.PauseTiming();
+    backups.push_back(backup_ms(lib));
+    state.ResumeTiming();
   }
   qv_engine_close(handle);
-  std::vector<double> backups;
-  for (int i = 0; i < 5; ++i) backups.push_back(backup_ms(lib));
-  const double save = percentile(saves, 50);
-  const double backup = percentile(backups, 50);
-  state.counters["save_ms"] = save;
-  state.counters["backup_ms"] = backup;
-  state.counters["beyond_backup_ms"] = save - backup;
+  std::vector<double> beyond;
+  for (std::size_t i = 0; i < saves.size(); ++i) beyond.push_back(saves[i] - backups[i]);
+  state.counters["save_ms"] = percentile(saves, 50);
+  state.counters["backup_ms"] = percentile(backups, 50);
+  state.counters["beyond_backup_ms"] = percentile(beyond, 50);
 }
 BENCHMARK(BM_Save)->Arg(10'000)->Arg(100'000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -248,45 +253,57 @@ void BM_OpenToFirstSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstSearch)->Arg(10'000)->Arg(100'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-long peak_rss_kb() {
+long rss_kb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
   }
   return 0;
 }
 
-// The peak memory a child process adds by opening the engine and searching (and, with `work`, saving a few
-// times and launching), so that nothing the benchmark itself holds is counted.
+constexpr const char* kMemoryChild = "--engine-memory-child=";
+
+// In a fresh process (this program run again), so that no memory the benchmark freed earlier is reused: the
+// peak the engine adds by opening and searching, and with `work` also saving a few times and launching.
+int memory_child(const std::string& config, bool work) {
+  const long before = rss_kb("VmRSS:");
+  void* handle = qv_engine_open(config.c_str(), nullptr, nullptr, nullptr);
+  if (!handle) return 1;
+  search(handle, "c");
+  if (work) {
+    Json dto = call(handle, "commands.get", R"({"id":44})");
+    for (int round = 0; round < 5; ++round) save_once(handle, dto, round);
+    call(handle, "launch", R"({"key":"cmd:44"})");
+    search(handle, "a");
+  }
+  const long peak = rss_kb("VmHWM:");
+  qv_engine_close(handle);
+  std::printf("%ld\n", peak - before);
+  return 0;
+}
+
 double child_peak_mb(const Library& lib, bool work) {
   int out[2];
   if (::pipe(out) != 0) std::abort();
   const pid_t child = ::fork();
   if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
-    // The peak inherited from the parent is reset to the current size first.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = peak_rss_kb();
-    void* handle = open_engine(lib);
-    search(handle, "c");
-    if (work) {
-      Json dto = call(handle, "commands.get", R"({"id":44})");
-      for (int round = 0; round < 5; ++round) save_once(handle, dto, round);
-      call(handle, "launch", R"({"key":"cmd:44"})");
-      search(handle, "a");
-    }
-    qv_engine_close(handle);
-    const long peak = peak_rss_kb() - before;
-    if (::write(out[1], &peak, sizeof peak) != sizeof peak) ::_exit(1);
-    ::_exit(0);
+    ::close(out[1]);
+    const std::string arg = std::string(kMemoryChild) + (work ? "work:" : "open:") + lib.config;
+    ::execl("/proc/self/exe", "engine-memory-child", arg.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   ::close(out[1]);
-  long peak = 0;
-  if (::read(out[0], &peak, sizeof peak) != sizeof peak) std::abort();
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
-  ::waitpid(child, nullptr, 0);
-  return static_cast<double>(peak) / 1024.0;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return std::strtod(text.c_str(), nullptr) / 1024.0;
 }
 
 void BM_PeakMemoryAboveEmpty(benchmark::State& state) {
@@ -300,4 +317,13 @@ BENCHMARK(BM_PeakMemoryAboveEmpty)->Arg(10'000)->Arg(100'000)->Iterations(1)->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kMemoryChild)) {
+    const std::string_view rest = std::string_view(argv[1]).substr(std::strlen(kMemoryChild));
+    return memory_child(std::string(rest.substr(5)), rest.starts_with("work:"));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
