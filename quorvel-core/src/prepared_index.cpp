@@ -1,6 +1,7 @@
 #include "prepared_index.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "search_rules.hpp"
 #include "quorvel_core/utf8.hpp"
@@ -204,7 +205,13 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
   fields = previous.fields;
   unused_fields = previous.unused_fields;
   entries.reserve(records.size());
-  const auto drop = [&](std::size_t j) { unused_fields += previous.entries[j].alias_count + 1; };
+  const bool carry = previous.tiers_ready_.load(std::memory_order_acquire);
+  std::vector<bool> dropped(carry ? previous.fields.size() : 0);
+  const auto drop = [&](std::size_t j) {
+    const Entry& e = previous.entries[j];
+    unused_fields += e.alias_count + 1;
+    if (carry) std::fill_n(dropped.begin() + e.first_field, e.alias_count + 1, true);
+  };
   std::size_t j = 0;
   for (const RecordPtr& record : records) {
     const std::int64_t id = record->command.id;
@@ -217,36 +224,107 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
     add_entry(*record);
   }
   while (j < before.size()) drop(j++);
+  if (carry) {
+    auto carried = std::make_unique<const Tiers>(
+        carried_tiers(*previous.tiers_, dropped, static_cast<std::uint32_t>(previous.fields.size())));
+    std::call_once(tiers_once_, [&] { tiers_ = std::move(carried); });
+    tiers_ready_.store(true, std::memory_order_release);
+  }
   return true;
 }
+
+namespace {
+
+// The best `limit` matches offered, in ranking order.
+class Ranking {
+ public:
+  Ranking(const PreparedIndex& index, std::size_t limit) : index_(index), limit_(limit) { kept_.reserve(limit + 1); }
+
+  bool full() const { return kept_.size() == limit_; }
+  std::int32_t last_score() const { return kept_.back().score; }
+
+  void offer(const RankedMatch& match) {
+    const RankKey match_key = key(match);
+    if (full() && !ranks_ahead(match_key, key(kept_.back()))) return;
+    const auto at = std::upper_bound(kept_.begin(), kept_.end(), match_key,
+                                     [&](const RankKey& k, const RankedMatch& m) { return ranks_ahead(k, key(m)); });
+    kept_.insert(at, match);
+    if (kept_.size() > limit_) kept_.pop_back();
+  }
+
+  std::vector<RankedMatch> take() { return std::move(kept_); }
+
+ private:
+  RankKey key(const RankedMatch& m) const {
+    const PreparedIndex::Entry& e = index_.entries[m.entry];
+    return RankKey{m.score, m.bonus, index_.view(index_.fields[e.first_field].normalized), e.id};
+  }
+
+  const PreparedIndex& index_;
+  std::size_t limit_;
+  std::vector<RankedMatch> kept_;
+};
+
+// The entries owning the fields of `sorted` (ordered by `text`) whose text begins with `wanted` or, with `whole`,
+// equals it.
+void owners_of(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
+               PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted, bool whole,
+               std::vector<std::uint32_t>& out) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  auto it = std::partition_point(sorted.begin(), sorted.end(),
+                                 [&](std::uint32_t f) { return index.view(index.fields[f].*text) < wanted; });
+  for (; it != sorted.end(); ++it) {
+    const std::string_view t = index.view(index.fields[*it].*text);
+    if (whole ? t != wanted : !t.starts_with(wanted)) break;
+    out.push_back(tiers.owner[*it]);
+  }
+}
+
+// Entries with an exact, separator-insensitive equal or prefix alias score at least 800, every other entry
+// below 800 (a title scores at most 700). When there are `limit` such entries, the answer is among them and
+// nothing else needs to be looked at; otherwise nothing is answered here.
+std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, const Query& query,
+                                                  const Matcher& matcher, std::size_t limit, std::int64_t now_ms,
+                                                  const std::vector<CommandUsage>& usage) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  std::vector<std::uint32_t> candidates;
+  owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.text, false, candidates);
+  owners_of(index, tiers.by_compact, &PreparedIndex::Field::compact, query.compact, true, candidates);
+  // A query with separators also equals, once compacted, aliases without any.
+  if (query.separated) owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.compact, true, candidates);
+  if (candidates.size() < limit) return std::nullopt;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::erase_if(candidates, [&](std::uint32_t e) { return !index.entries[e].enabled; });
+  if (candidates.size() < limit) return std::nullopt;
+  Ranking ranking(index, limit);
+  for (const std::uint32_t e : candidates) {
+    ranking.offer(RankedMatch{e, matcher.entry_score(index.entries[e], 1), usage_bonus(usage[e], now_ms)});
+  }
+  return ranking.take();
+}
+
+}  // namespace
 
 std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,
                                             const std::vector<CommandUsage>& usage) const {
   const Query query = prepare_query(q);
   const Matcher matcher(*this, query);
-  std::vector<RankedMatch> kept;
-  kept.reserve(limit + 1);
-
-  const auto key = [&](const RankedMatch& m) {
-    return RankKey{m.score, m.bonus, view(fields[entries[m.entry].first_field].normalized), entries[m.entry].id};
-  };
-
+  if (!q.empty()) {
+    if (auto found = top_tiers(*this, query, matcher, limit, now_ms, usage)) return std::move(*found);
+  }
+  // The rest by a scan: a mask test refuses most entries before any text is read.
+  Ranking ranking(*this, limit);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.enabled) continue;
     // Once the list is full, a match scoring below its last element can never enter it.
-    const std::int32_t floor = kept.size() == limit ? kept.back().score : 1;
+    const std::int32_t floor = ranking.full() ? ranking.last_score() : 1;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
     if (s == 0) continue;
-    const RankedMatch match{i, s, usage_bonus(usage[i], now_ms)};
-    const RankKey match_key = key(match);
-    if (kept.size() == limit && !ranks_ahead(match_key, key(kept.back()))) continue;
-    const auto at = std::upper_bound(kept.begin(), kept.end(), match_key,
-                                     [&](const RankKey& k, const RankedMatch& m) { return ranks_ahead(k, key(m)); });
-    kept.insert(at, match);
-    if (kept.size() > limit) kept.pop_back();
+    ranking.offer(RankedMatch{i, s, usage_bonus(usage[i], now_ms)});
   }
-  return kept;
+  return ranking.take();
 }
 
 }  // namespace quorvel_core

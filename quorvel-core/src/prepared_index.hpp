@@ -5,7 +5,10 @@
 // records are refused with one AND. Scores are exactly those of search_rules.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +53,22 @@ struct PreparedIndex {
     std::int64_t id = 0;
   };
 
+  // The top tiers of a search (exact, separator-insensitive equal and prefix aliases) looked up by binary
+  // search instead of a scan.
+  struct Tiers {
+    std::vector<std::uint32_t> by_alias;    // alias fields by normalized text
+    std::vector<std::uint32_t> by_compact;  // alias fields with a separator, by compact text
+    std::vector<std::uint32_t> owner;       // entry of each field
+  };
+
   std::string arena;
   std::vector<Field> fields;
   std::vector<Entry> entries;
   std::size_t unused_fields = 0;  // fields (and their texts) of entries replaced since the last full build
+
+  PreparedIndex() = default;
+  PreparedIndex(const PreparedIndex&) = delete;
+  PreparedIndex& operator=(const PreparedIndex&) = delete;
 
   void build(const std::vector<RecordPtr>& records);
   // The index of `records` made from `previous`, the index of `before` (both in id order): entries of the same
@@ -65,12 +80,25 @@ struct PreparedIndex {
   std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms,
                                const std::vector<CommandUsage>& usage) const;
 
+  // Built on the first search that needs them, or carried over from the index this one was patched from.
+  const Tiers& tiers() const;
+
   Text store(std::string_view text);
   std::uint64_t add_field(std::string_view normalized, std::string_view full, std::string_view initials,
                           const FieldForms& forms);
   void add_entry(const CommandRecord& record);
 
   std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
+
+ private:
+  Tiers built_tiers() const;
+  // The tiers of `previous` without the fields in `dropped`, with the alias fields from `first_new` on added.
+  Tiers carried_tiers(const Tiers& previous, const std::vector<bool>& dropped, std::uint32_t first_new) const;
+  std::vector<std::uint32_t> owners() const;
+
+  mutable std::once_flag tiers_once_;
+  mutable std::unique_ptr<const Tiers> tiers_;
+  mutable std::atomic<bool> tiers_ready_{false};  // tiers_ is set and final
 };
 
 }  // namespace detail
