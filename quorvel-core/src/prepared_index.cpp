@@ -236,18 +236,20 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
 namespace {
 
 // The best `limit` matches offered, in ranking order.
+// Ties of score and bonus go by the primary alias's rank, which stands for its text and id.
 class Ranking {
  public:
-  Ranking(const PreparedIndex& index, std::size_t limit) : index_(index), limit_(limit) { kept_.reserve(limit + 1); }
+  Ranking(const PreparedIndex& index, std::size_t limit) : rank_(index.tiers().primary_rank), limit_(limit) {
+    kept_.reserve(limit + 1);
+  }
 
   bool full() const { return kept_.size() == limit_; }
   std::int32_t last_score() const { return kept_.back().score; }
 
   void offer(const RankedMatch& match) {
-    const RankKey match_key = key(match);
-    if (full() && !ranks_ahead(match_key, key(kept_.back()))) return;
-    const auto at = std::upper_bound(kept_.begin(), kept_.end(), match_key,
-                                     [&](const RankKey& k, const RankedMatch& m) { return ranks_ahead(k, key(m)); });
+    if (full() && !ahead(match, kept_.back())) return;
+    const auto at = std::upper_bound(kept_.begin(), kept_.end(), match,
+                                     [&](const RankedMatch& a, const RankedMatch& b) { return ahead(a, b); });
     kept_.insert(at, match);
     if (kept_.size() > limit_) kept_.pop_back();
   }
@@ -255,12 +257,13 @@ class Ranking {
   std::vector<RankedMatch> take() { return std::move(kept_); }
 
  private:
-  RankKey key(const RankedMatch& m) const {
-    const PreparedIndex::Entry& e = index_.entries[m.entry];
-    return RankKey{m.score, m.bonus, index_.view(index_.fields[e.first_field].normalized), e.id};
+  bool ahead(const RankedMatch& a, const RankedMatch& b) const {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.bonus != b.bonus) return a.bonus > b.bonus;
+    return rank_[a.entry] < rank_[b.entry];
   }
 
-  const PreparedIndex& index_;
+  const std::vector<std::uint32_t>& rank_;
   std::size_t limit_;
   std::vector<RankedMatch> kept_;
 };

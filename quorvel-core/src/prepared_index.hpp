@@ -59,6 +59,9 @@ struct PreparedIndex {
     std::vector<std::uint32_t> by_alias;    // alias fields by normalized text
     std::vector<std::uint32_t> by_compact;  // alias fields with a separator, by compact text
     std::vector<std::uint32_t> owner;       // entry of each field
+    // Primary alias fields in the order the ranking breaks ties in: text, then id, then field.
+    std::vector<std::uint32_t> by_primary;
+    std::vector<std::uint32_t> primary_rank;  // of each entry, its place in by_primary
   };
 
   std::string arena;
@@ -94,7 +97,8 @@ struct PreparedIndex {
   Tiers built_tiers() const;
   // The tiers of `previous` without the fields in `dropped`, with the alias fields from `first_new` on added.
   Tiers carried_tiers(const Tiers& previous, const std::vector<bool>& dropped, std::uint32_t first_new) const;
-  std::vector<std::uint32_t> owners() const;
+  // The owners and ranks, which follow the entries' places, for tiers whose arrays are complete.
+  void place(Tiers& tiers) const;
 
   mutable std::once_flag tiers_once_;
   mutable std::unique_ptr<const Tiers> tiers_;

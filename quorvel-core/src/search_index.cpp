@@ -143,9 +143,9 @@ SearchIndex SearchIndex::new_with_usage(std::vector<Command> commands, const Usa
 SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage,
                                       const SearchIndex* previous) {
   SearchIndex index;
-  index.ids_ascending_ = std::is_sorted(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
-    return a->command.id < b->command.id;
-  });
+  index.ids_ascending_ = std::adjacent_find(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
+                           return a->command.id >= b->command.id;
+                         }) == records.end();
   auto prepared = std::make_shared<detail::PreparedIndex>();
   const bool patched = previous && previous->prepared_ && previous->ids_ascending_ && index.ids_ascending_ &&
                        prepared->patch(*previous->prepared_, previous->records(), records);

@@ -187,7 +187,7 @@ class SearchIndex {
   std::shared_ptr<const std::vector<RecordPtr>> records_;
   std::vector<CommandUsage> usage_;                        // parallel to the records
   std::shared_ptr<const detail::PreparedIndex> prepared_;  // null only in a moved-from index
-  bool ids_ascending_ = true;                              // the records in non-decreasing id order
+  bool ids_ascending_ = true;                              // the records in strictly increasing id order
 };
 
 // The usage part of the ranking at time `now_ms`: 0 for a command never launched, else a count part (at most 30)
