@@ -261,33 +261,53 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
     entries->ids.push_back(given[i].command->id);
   }
   const std::vector<bool> covered = covered_apps(sources.apps, given);
-  auto keep = [&](Command command, std::string key, KeptSource source) {
+  // A synthetic entry is a function of its source and place: when the previous index had the same source at
+  // the same place, its record is taken as it is.
+  const auto earlier = [&](std::int64_t id, bool same_source) -> quorvel_core::RecordPtr {
+    if (!previous || !same_source) return nullptr;
+    const auto at = previous->entries_->position_of(id);
+    return at ? previous->index_->records()[*at] : nullptr;
+  };
+  auto keep = [&](std::int64_t id, std::string key, KeptSource source, quorvel_core::RecordPtr reused,
+                  const auto& make_command) {
     const std::size_t position = entries->ids.size();
     entries->by_key.emplace(key, position);
-    entries->ids.push_back(command.id);
+    entries->ids.push_back(id);
     entries->others.push_back(Kept{std::move(key), std::move(source)});
-    prepared_at.push_back(position);
-    to_prepare.push_back(std::move(command));
+    if (reused) {
+      records.resize(position + 1);
+      records[position] = std::move(reused);
+    } else {
+      prepared_at.push_back(position);
+      to_prepare.push_back(make_command());
+    }
+  };
+  const Entries* before = previous ? previous->entries_.get() : nullptr;
+  const auto same_at = [](const auto& list, std::size_t i, const auto& value) {
+    return i < list.size() && list[i] == value;
   };
   for (std::size_t i = 0; i < sources.apps.size(); ++i) {
     const catalog::AppEntry& entry = sources.apps[i];
     if (sources.hidden.contains(entry.key) || covered[i]) continue;
     const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry);
+    keep(id, entry.key, entry, earlier(id, before && same_at(before->apps, i, entry)),
+         [&] { return synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names); });
   }
   for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
     const system_items::SystemItem& entry = sources.system_items[i];
     std::string key = std::string(kSystemPrefix) + entry.id;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry);
+    keep(id, std::move(key), entry, earlier(id, before && same_at(before->system_items, i, entry)),
+         [&] { return synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords); });
   }
   for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
     const std::string& name = sources.shortcuts[i];
     std::string key = std::string(kShortcutPrefix) + name;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name);
+    keep(id, std::move(key), name, earlier(id, before && same_at(before->shortcuts, i, name)),
+         [&] { return synthetic(id, name, name, "quorvel-shortcut:" + name, {}); });
   }
 
   records.resize(entries->ids.size());
