@@ -105,6 +105,30 @@ struct PreparedIndex {
   mutable std::atomic<bool> tiers_ready_{false};  // tiers_ is set and final
 };
 
+// The prepared index of one record list, made once by whichever thread needs it first.
+struct PreparedSlot {
+  const PreparedIndex& get(const std::vector<RecordPtr>& records) {
+    std::call_once(once, [&] {
+      auto made = std::make_unique<PreparedIndex>();
+      made->build(records);
+      index = std::move(made);
+      done.store(true, std::memory_order_release);
+    });
+    return *index;
+  }
+  void set(std::unique_ptr<const PreparedIndex> made) {
+    std::call_once(once, [&] {
+      index = std::move(made);
+      done.store(true, std::memory_order_release);
+    });
+  }
+  const PreparedIndex* ready() const { return done.load(std::memory_order_acquire) ? index.get() : nullptr; }
+
+  std::once_flag once;
+  std::unique_ptr<const PreparedIndex> index;
+  std::atomic<bool> done{false};
+};
+
 }  // namespace detail
 
 }  // namespace quorvel_core

@@ -129,7 +129,7 @@ std::int32_t usage_bonus(const CommandUsage& usage, std::int64_t now_ms) {
   return count_part + recency;
 }
 
-SearchIndex::SearchIndex() : prepared_(std::make_shared<const detail::PreparedIndex>()) {}
+SearchIndex::SearchIndex() : prepared_(std::make_shared<detail::PreparedSlot>()) {}
 SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(const SearchIndex&) = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
@@ -146,11 +146,13 @@ SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const Usag
   index.ids_ascending_ = std::adjacent_find(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
                            return a->command.id >= b->command.id;
                          }) == records.end();
-  auto prepared = std::make_shared<detail::PreparedIndex>();
-  const bool patched = previous && previous->prepared_ && previous->ids_ascending_ && index.ids_ascending_ &&
-                       prepared->patch(*previous->prepared_, previous->records(), records);
-  if (!patched) prepared->build(records);
-  index.prepared_ = std::move(prepared);
+  // What `previous` prepared is carried over now, at the cost of what changed; an index never searched (the
+  // library's own) prepares nothing.
+  const detail::PreparedIndex* before = previous && previous->prepared_ ? previous->prepared_->ready() : nullptr;
+  if (before && previous->ids_ascending_ && index.ids_ascending_) {
+    auto patched = std::make_unique<detail::PreparedIndex>();
+    if (patched->patch(*before, previous->records(), records)) index.prepared_->set(std::move(patched));
+  }
   index.usage_ = usage_of(records, usage);
   index.records_ = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
   return index;
@@ -191,10 +193,15 @@ std::vector<SearchHit> SearchIndex::search(std::string_view query, std::size_t l
 std::vector<SearchHit> SearchIndex::search_at(std::string_view query, std::size_t limit, std::int64_t now_ms) const {
   std::vector<SearchHit> hits;
   if (limit == 0 || !prepared_) return hits;
-  const std::vector<RankedMatch> ranked = prepared_->top(normalize(query), std::min(limit, max_hits), now_ms, usage_);
+  const std::vector<RankedMatch> ranked =
+      prepared_->get(records()).top(normalize(query), std::min(limit, max_hits), now_ms, usage_);
   hits.reserve(ranked.size());
   for (const RankedMatch& match : ranked) hits.push_back({records()[match.entry]->command, match.score});
   return hits;
+}
+
+void SearchIndex::prepare() const {
+  if (prepared_) prepared_->get(records()).tiers();
 }
 
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {

@@ -20,6 +20,7 @@ namespace quorvel_core {
 
 namespace detail {
 struct PreparedIndex;  // the keystroke path's compact copy of what it reads, parallel to the entries
+struct PreparedSlot;   // holds it once made: on the first search, or carried over from an earlier index
 }  // namespace detail
 
 struct CommandUsage {
@@ -154,6 +155,9 @@ class SearchIndex {
   // time.
   std::vector<SearchHit> search(std::string_view query, std::size_t limit) const;
 
+  // Makes now what the first search would otherwise make, so that no keystroke waits for it.
+  void prepare() const;
+
   // The same ranking at the time `now_ms` (milliseconds since the Unix epoch).
   std::vector<SearchHit> search_at(std::string_view query, std::size_t limit, std::int64_t now_ms) const;
 
@@ -186,7 +190,7 @@ class SearchIndex {
   // Shared between copies, so that an index with other usage costs a copy of the usage only.
   std::shared_ptr<const std::vector<RecordPtr>> records_;
   std::vector<CommandUsage> usage_;                        // parallel to the records
-  std::shared_ptr<const detail::PreparedIndex> prepared_;  // null only in a moved-from index
+  std::shared_ptr<detail::PreparedSlot> prepared_;  // shared by copies; null only in a moved-from index
   bool ids_ascending_ = true;                              // the records in strictly increasing id order
 };
 

@@ -326,6 +326,7 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   index->recent_ = recent_of(index->usage_);
   index->index_ = std::make_shared<quorvel_core::SearchIndex>(quorvel_core::SearchIndex::from_records(
       std::move(records), index->usage_, previous ? previous->index_.get() : nullptr));
+  index->index_->prepare();
   entries->apps = std::move(sources.apps);
   entries->system_items = std::move(sources.system_items);
   entries->shortcuts = std::move(sources.shortcuts);
