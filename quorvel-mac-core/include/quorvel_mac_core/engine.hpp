@@ -232,6 +232,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   std::mutex index_build_mutex_;  // one build at a time, published in the order their inputs were taken
   std::optional<IndexBasis> last_basis_;  // under index_build_mutex_
+  std::shared_ptr<const SearchIndex> retired_index_;  // the one published before index_; under index_build_mutex_
   mutable std::shared_mutex index_mutex_;
   std::shared_ptr<const SearchIndex> index_;
 

@@ -272,7 +272,9 @@ void Engine::rebuild_index() {
     std::unique_lock lock(index_mutex_);
     replaced = std::exchange(index_, std::move(built));
   }
-  // The index replaced is released here, outside the index lock.
+  // The index replaced is kept until the next build, so that a search still using it never ends up freeing
+  // it; the one kept before is released here, on this thread and outside the index lock.
+  retired_index_ = std::move(replaced);
 }
 
 std::vector<items::Item> Engine::search(std::string_view query, std::uint32_t limit) {
