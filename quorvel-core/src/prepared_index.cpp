@@ -1,6 +1,7 @@
 #include "prepared_index.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "search_rules.hpp"
 #include "quorvel_core/utf8.hpp"
@@ -138,93 +139,195 @@ std::uint64_t char_mask(std::string_view text) {
   return mask;
 }
 
-void PreparedIndex::build(const std::vector<Indexed>& indexed) {
+PreparedIndex::Text PreparedIndex::store(std::string_view text) {
+  const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+  arena.append(text);
+  return t;
+}
+
+std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_view full, std::string_view initials,
+                                       const FieldForms& forms) {
+  Field f;
+  f.normalized = store(normalized);
+  f.chars = forms.chars;
+  f.separated = forms.separated;
+  f.compact = f.separated ? store(forms.compact) : f.normalized;
+  f.pinyin_differs = full != normalized || initials != normalized;
+  if (f.pinyin_differs) {
+    f.pinyin_full = full == normalized ? f.normalized : store(full);
+    f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
+    f.pinyin_chars = forms.pinyin_chars;
+  } else {
+    f.pinyin_full = f.pinyin_initials = f.normalized;
+    f.pinyin_chars = f.chars;
+  }
+  fields.push_back(f);
+  return f.chars | f.pinyin_chars;
+}
+
+void PreparedIndex::add_entry(const CommandRecord& record) {
+  Entry e;
+  e.first_field = static_cast<std::uint32_t>(fields.size());
+  e.alias_count = static_cast<std::uint32_t>(record.aliases.size());
+  for (std::size_t i = 0; i < record.aliases.size(); ++i) {
+    const AliasIndex& alias = record.aliases[i];
+    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials, record.forms[i]);
+  }
+  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials,
+                       record.forms.back());
+  e.enabled = record.command.enabled;
+  e.id = record.command.id;
+  entries.push_back(e);
+}
+
+void PreparedIndex::build(const std::vector<RecordPtr>& records) {
   std::size_t bytes = 0;
   std::size_t field_count = 0;
-  for (const Indexed& entry : indexed) {
-    field_count += entry.aliases.size() + 1;
-    bytes += entry.normalized_title.size() * 2 + entry.title_pinyin_full.size() + entry.title_pinyin_initials.size();
-    for (const AliasIndex& alias : entry.aliases) {
-      bytes += alias.normalized.size() * 2 + alias.pinyin_full.size() + alias.pinyin_initials.size();
+  for (const RecordPtr& record : records) {
+    field_count += record->forms.size();
+    bytes += record->normalized_title.size() + record->title_pinyin_full.size() + record->title_pinyin_initials.size();
+    for (const AliasIndex& alias : record->aliases) {
+      bytes += alias.normalized.size() + alias.pinyin_full.size() + alias.pinyin_initials.size();
     }
+    for (const FieldForms& forms : record->forms) bytes += forms.compact.size();
   }
   arena.reserve(bytes);
   fields.reserve(field_count);
-  entries.reserve(indexed.size());
+  entries.reserve(records.size());
+  for (const RecordPtr& record : records) add_entry(*record);
+}
 
-  const auto store = [&](std::string_view text) {
-    const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
-    arena.append(text);
-    return t;
+bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before,
+                          const std::vector<RecordPtr>& records) {
+  // Once more than half of the fields are left over from replaced entries, a fresh build is smaller and faster.
+  if (previous.unused_fields * 2 > previous.fields.size()) return false;
+  arena = previous.arena;
+  fields = previous.fields;
+  unused_fields = previous.unused_fields;
+  entries.reserve(records.size());
+  const bool carry = previous.tiers_ready_.load(std::memory_order_acquire);
+  std::vector<bool> dropped(carry ? previous.fields.size() : 0);
+  const auto drop = [&](std::size_t j) {
+    const Entry& e = previous.entries[j];
+    unused_fields += e.alias_count + 1;
+    if (carry) std::fill_n(dropped.begin() + e.first_field, e.alias_count + 1, true);
   };
-  const auto add_field = [&](std::string_view normalized, std::string_view full, std::string_view initials) {
-    Field f;
-    f.normalized = store(normalized);
-    f.chars = char_mask(normalized);
-    f.separated = has_separator(normalized);
-    if (f.separated) {
-      std::string compact;
-      utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
-        if (!is_separator(c)) compact.append(normalized.substr(pos, length));
-      });
-      f.compact = store(compact);
-    } else {
-      f.compact = f.normalized;
+  std::size_t j = 0;
+  for (const RecordPtr& record : records) {
+    const std::int64_t id = record->command.id;
+    while (j < before.size() && before[j]->command.id < id) drop(j++);
+    if (j < before.size() && before[j] == record) {
+      entries.push_back(previous.entries[j++]);
+      continue;
     }
-    f.pinyin_differs = full != normalized || initials != normalized;
-    if (f.pinyin_differs) {
-      f.pinyin_full = full == normalized ? f.normalized : store(full);
-      f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
-      f.pinyin_chars = char_mask(full) | char_mask(initials);
-    } else {
-      f.pinyin_full = f.pinyin_initials = f.normalized;
-      f.pinyin_chars = f.chars;
-    }
-    fields.push_back(f);
-    return f.chars | f.pinyin_chars;
-  };
+    if (j < before.size() && before[j]->command.id == id) drop(j++);
+    add_entry(*record);
+  }
+  while (j < before.size()) drop(j++);
+  if (carry) {
+    auto carried = std::make_unique<const Tiers>(
+        carried_tiers(*previous.tiers_, dropped, static_cast<std::uint32_t>(previous.fields.size())));
+    std::call_once(tiers_once_, [&] { tiers_ = std::move(carried); });
+    tiers_ready_.store(true, std::memory_order_release);
+  }
+  return true;
+}
 
-  for (const Indexed& item : indexed) {
-    Entry e;
-    e.first_field = static_cast<std::uint32_t>(fields.size());
-    e.alias_count = static_cast<std::uint32_t>(item.aliases.size());
-    for (const AliasIndex& alias : item.aliases) {
-      e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-    }
-    e.chars |= add_field(item.normalized_title, item.title_pinyin_full, item.title_pinyin_initials);
-    e.enabled = item.command.enabled;
-    e.id = item.command.id;
-    e.usage = item.usage;
-    entries.push_back(e);
+namespace {
+
+// The best `limit` matches offered, in ranking order.
+// Ties of score and bonus go by the primary alias's rank, which stands for its text and id.
+class Ranking {
+ public:
+  Ranking(const PreparedIndex& index, std::size_t limit) : rank_(index.tiers().primary_rank), limit_(limit) {
+    kept_.reserve(limit + 1);
+  }
+
+  bool full() const { return kept_.size() == limit_; }
+  std::int32_t last_score() const { return kept_.back().score; }
+
+  void offer(const RankedMatch& match) {
+    if (full() && !ahead(match, kept_.back())) return;
+    const auto at = std::upper_bound(kept_.begin(), kept_.end(), match,
+                                     [&](const RankedMatch& a, const RankedMatch& b) { return ahead(a, b); });
+    kept_.insert(at, match);
+    if (kept_.size() > limit_) kept_.pop_back();
+  }
+
+  std::vector<RankedMatch> take() { return std::move(kept_); }
+
+ private:
+  bool ahead(const RankedMatch& a, const RankedMatch& b) const {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.bonus != b.bonus) return a.bonus > b.bonus;
+    return rank_[a.entry] < rank_[b.entry];
+  }
+
+  const std::vector<std::uint32_t>& rank_;
+  std::size_t limit_;
+  std::vector<RankedMatch> kept_;
+};
+
+// The entries owning the fields of `sorted` (ordered by `text`) whose text begins with `wanted` or, with `whole`,
+// equals it.
+void owners_of(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
+               PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted, bool whole,
+               std::vector<std::uint32_t>& out) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  auto it = std::partition_point(sorted.begin(), sorted.end(),
+                                 [&](std::uint32_t f) { return index.view(index.fields[f].*text) < wanted; });
+  for (; it != sorted.end(); ++it) {
+    const std::string_view t = index.view(index.fields[*it].*text);
+    if (whole ? t != wanted : !t.starts_with(wanted)) break;
+    out.push_back(tiers.owner[*it]);
   }
 }
 
-std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms) const {
+// Entries with an exact, separator-insensitive equal or prefix alias score at least 800, every other entry
+// below 800 (a title scores at most 700). When there are `limit` such entries, the answer is among them and
+// nothing else needs to be looked at; otherwise nothing is answered here.
+std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, const Query& query,
+                                                  const Matcher& matcher, std::size_t limit, std::int64_t now_ms,
+                                                  const std::vector<CommandUsage>& usage) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  std::vector<std::uint32_t> candidates;
+  owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.text, false, candidates);
+  owners_of(index, tiers.by_compact, &PreparedIndex::Field::compact, query.compact, true, candidates);
+  // A query with separators also equals, once compacted, aliases without any.
+  if (query.separated) owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.compact, true, candidates);
+  if (candidates.size() < limit) return std::nullopt;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::erase_if(candidates, [&](std::uint32_t e) { return !index.entries[e].enabled; });
+  if (candidates.size() < limit) return std::nullopt;
+  Ranking ranking(index, limit);
+  for (const std::uint32_t e : candidates) {
+    ranking.offer(RankedMatch{e, matcher.entry_score(index.entries[e], 1), usage_bonus(usage[e], now_ms)});
+  }
+  return ranking.take();
+}
+
+}  // namespace
+
+std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,
+                                            const std::vector<CommandUsage>& usage) const {
   const Query query = prepare_query(q);
   const Matcher matcher(*this, query);
-  std::vector<RankedMatch> kept;
-  kept.reserve(limit + 1);
-
-  const auto key = [&](const RankedMatch& m) {
-    return RankKey{m.score, m.bonus, view(fields[entries[m.entry].first_field].normalized), entries[m.entry].id};
-  };
-
+  if (!q.empty()) {
+    if (auto found = top_tiers(*this, query, matcher, limit, now_ms, usage)) return std::move(*found);
+  }
+  // The rest by a scan: a mask test refuses most entries before any text is read.
+  Ranking ranking(*this, limit);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.enabled) continue;
     // Once the list is full, a match scoring below its last element can never enter it.
-    const std::int32_t floor = kept.size() == limit ? kept.back().score : 1;
+    const std::int32_t floor = ranking.full() ? ranking.last_score() : 1;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
     if (s == 0) continue;
-    const RankedMatch match{i, s, usage_bonus(e.usage, now_ms)};
-    const RankKey match_key = key(match);
-    if (kept.size() == limit && !ranks_ahead(match_key, key(kept.back()))) continue;
-    const auto at = std::upper_bound(kept.begin(), kept.end(), match_key,
-                                     [&](const RankKey& k, const RankedMatch& m) { return ranks_ahead(k, key(m)); });
-    kept.insert(at, match);
-    if (kept.size() > limit) kept.pop_back();
+    ranking.offer(RankedMatch{i, s, usage_bonus(usage[i], now_ms)});
   }
-  return kept;
+  return ranking.take();
 }
 
 }  // namespace quorvel_core

@@ -5,7 +5,10 @@
 // records are refused with one AND. Scores are exactly those of search_rules.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,20 +51,82 @@ struct PreparedIndex {
     std::uint64_t chars = 0;        // union of every field's masks
     bool enabled = false;
     std::int64_t id = 0;
-    CommandUsage usage;
+  };
+
+  // The top tiers of a search (exact, separator-insensitive equal and prefix aliases) looked up by binary
+  // search instead of a scan.
+  struct Tiers {
+    std::vector<std::uint32_t> by_alias;    // alias fields by normalized text
+    std::vector<std::uint32_t> by_compact;  // alias fields with a separator, by compact text
+    std::vector<std::uint32_t> owner;       // entry of each field
+    // Primary alias fields in the order the ranking breaks ties in: text, then id, then field.
+    std::vector<std::uint32_t> by_primary;
+    std::vector<std::uint32_t> primary_rank;  // of each entry, its place in by_primary
   };
 
   std::string arena;
   std::vector<Field> fields;
   std::vector<Entry> entries;
+  std::size_t unused_fields = 0;  // fields (and their texts) of entries replaced since the last full build
 
-  void build(const std::vector<Indexed>& indexed);
-  void set_usage(std::size_t entry, const CommandUsage& usage) { entries[entry].usage = usage; }
+  PreparedIndex() = default;
+  PreparedIndex(const PreparedIndex&) = delete;
+  PreparedIndex& operator=(const PreparedIndex&) = delete;
 
-  // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order.
-  std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms) const;
+  void build(const std::vector<RecordPtr>& records);
+  // The index of `records` made from `previous`, the index of `before` (both in id order): entries of the same
+  // record are copied, the others built and appended. False, with nothing built, when a full build is due.
+  bool patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before, const std::vector<RecordPtr>& records);
+
+  // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order; `usage` is
+  // parallel to the entries.
+  std::vector<RankedMatch> top(std::string_view q, std::size_t limit, std::int64_t now_ms,
+                               const std::vector<CommandUsage>& usage) const;
+
+  // Built on the first search that needs them, or carried over from the index this one was patched from.
+  const Tiers& tiers() const;
+
+  Text store(std::string_view text);
+  std::uint64_t add_field(std::string_view normalized, std::string_view full, std::string_view initials,
+                          const FieldForms& forms);
+  void add_entry(const CommandRecord& record);
 
   std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
+
+ private:
+  Tiers built_tiers() const;
+  // The tiers of `previous` without the fields in `dropped`, with the alias fields from `first_new` on added.
+  Tiers carried_tiers(const Tiers& previous, const std::vector<bool>& dropped, std::uint32_t first_new) const;
+  // The owners and ranks, which follow the entries' places, for tiers whose arrays are complete.
+  void place(Tiers& tiers) const;
+
+  mutable std::once_flag tiers_once_;
+  mutable std::unique_ptr<const Tiers> tiers_;
+  mutable std::atomic<bool> tiers_ready_{false};  // tiers_ is set and final
+};
+
+// The prepared index of one record list, made once by whichever thread needs it first.
+struct PreparedSlot {
+  const PreparedIndex& get(const std::vector<RecordPtr>& records) {
+    std::call_once(once, [&] {
+      auto made = std::make_unique<PreparedIndex>();
+      made->build(records);
+      index = std::move(made);
+      done.store(true, std::memory_order_release);
+    });
+    return *index;
+  }
+  void set(std::unique_ptr<const PreparedIndex> made) {
+    std::call_once(once, [&] {
+      index = std::move(made);
+      done.store(true, std::memory_order_release);
+    });
+  }
+  const PreparedIndex* ready() const { return done.load(std::memory_order_acquire) ? index.get() : nullptr; }
+
+  std::once_flag once;
+  std::unique_ptr<const PreparedIndex> index;
+  std::atomic<bool> done{false};
 };
 
 }  // namespace detail

@@ -4,11 +4,16 @@
 #include <bit>
 #include <chrono>
 #include <limits>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "quorvel_core/normalize.hpp"
 #include "pinyin.hpp"
 #include "prepared_index.hpp"
 #include "search_rules.hpp"
+#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core {
 namespace {
@@ -34,23 +39,74 @@ std::int64_t wall_clock_ms() {
       .count();
 }
 
-Indexed make_entry(Command command, const UsageMap& usage) {
-  Indexed entry;
-  for (std::string_view alias : command.aliases()) {
-    PinyinForms pinyin = pinyin_forms(alias);
-    entry.aliases.push_back({normalize(alias), std::move(pinyin.full), std::move(pinyin.initials)});
+FieldForms forms_of(std::string_view normalized, std::string_view full, std::string_view initials) {
+  FieldForms forms;
+  forms.chars = char_mask(normalized);
+  forms.separated = has_separator(normalized);
+  if (forms.separated) {
+    utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
+      if (!is_separator(c)) forms.compact.append(normalized.substr(pos, length));
+    });
   }
-  entry.normalized_title = normalize(command.title);
-  entry.normalized_target = normalize(command.target);
-  PinyinForms title_pinyin = pinyin_forms(entry.normalized_title);
-  entry.title_pinyin_full = std::move(title_pinyin.full);
-  entry.title_pinyin_initials = std::move(title_pinyin.initials);
-  if (const auto it = usage.find(command.id); it != usage.end()) entry.usage = it->second;
-  entry.command = std::move(command);
-  return entry;
+  forms.pinyin_chars = char_mask(full) | char_mask(initials);
+  return forms;
+}
+
+// Below this many commands one thread builds the records: starting others costs more than it saves.
+constexpr std::size_t min_records_per_thread = 4096;
+constexpr unsigned max_record_threads = 8;
+
+std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const UsageMap& usage) {
+  std::vector<CommandUsage> out(records.size());
+  if (usage.empty()) return out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (const auto it = usage.find(records[i]->command.id); it != usage.end()) out[i] = it->second;
+  }
+  return out;
 }
 
 }  // namespace
+
+RecordPtr make_record(Command command) {
+  auto record = std::make_shared<CommandRecord>();
+  for (std::string_view alias : command.aliases()) {
+    PinyinForms pinyin = pinyin_forms(alias);
+    record->aliases.push_back({normalize(alias), std::move(pinyin.full), std::move(pinyin.initials)});
+  }
+  record->normalized_title = normalize(command.title);
+  record->normalized_target = normalize(command.target);
+  PinyinForms title_pinyin = pinyin_forms(record->normalized_title);
+  record->title_pinyin_full = std::move(title_pinyin.full);
+  record->title_pinyin_initials = std::move(title_pinyin.initials);
+  record->forms.reserve(record->aliases.size() + 1);
+  for (const AliasIndex& alias : record->aliases) {
+    record->forms.push_back(forms_of(alias.normalized, alias.pinyin_full, alias.pinyin_initials));
+  }
+  record->forms.push_back(
+      forms_of(record->normalized_title, record->title_pinyin_full, record->title_pinyin_initials));
+  record->command = std::move(command);
+  return record;
+}
+
+std::vector<RecordPtr> make_records(std::vector<Command> commands) {
+  std::vector<RecordPtr> records(commands.size());
+  const std::size_t wanted = commands.size() / min_records_per_thread;
+  const auto threads = static_cast<std::size_t>(
+      std::min<unsigned>(max_record_threads, std::max(1u, std::thread::hardware_concurrency())));
+  const std::size_t parts = std::max<std::size_t>(1, std::min(wanted, threads));
+  const auto build_part = [&](std::size_t part) {
+    for (std::size_t i = part; i < commands.size(); i += parts) records[i] = make_record(std::move(commands[i]));
+  };
+  std::vector<std::jthread> helpers;
+  try {
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(build_part, part);
+  } catch (const std::system_error&) {
+    // Without more threads the remaining parts are built here.
+    for (std::size_t part = helpers.size() + 1; part < parts; ++part) build_part(part);
+  }
+  build_part(0);
+  return records;
+}
 
 std::int32_t usage_bonus(const CommandUsage& usage, std::int64_t now_ms) {
   if (usage.launch_count <= 0) return 0;
@@ -73,25 +129,61 @@ std::int32_t usage_bonus(const CommandUsage& usage, std::int64_t now_ms) {
   return count_part + recency;
 }
 
-SearchIndex::SearchIndex() : prepared_(std::make_unique<detail::PreparedIndex>()) {}
+SearchIndex::SearchIndex() : prepared_(std::make_shared<detail::PreparedSlot>()) {}
 SearchIndex::~SearchIndex() = default;
-SearchIndex::SearchIndex(const SearchIndex& other)
-    : entries_(other.entries_),
-      prepared_(std::make_unique<detail::PreparedIndex>(other.prepared_ ? *other.prepared_ : detail::PreparedIndex())) {}
+SearchIndex::SearchIndex(const SearchIndex&) = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
-SearchIndex& SearchIndex::operator=(const SearchIndex& other) {
-  SearchIndex copy(other);
-  *this = std::move(copy);
-  return *this;
-}
+SearchIndex& SearchIndex::operator=(const SearchIndex&) = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
 SearchIndex SearchIndex::new_with_usage(std::vector<Command> commands, const UsageMap& usage) {
+  return from_records(make_records(std::move(commands)), usage);
+}
+
+SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage,
+                                      const SearchIndex* previous) {
   SearchIndex index;
-  index.entries_.reserve(commands.size());
-  for (Command& command : commands) index.entries_.push_back(make_entry(std::move(command), usage));
-  index.prepared_->build(index.entries_);
+  index.ids_ascending_ = std::adjacent_find(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
+                           return a->command.id >= b->command.id;
+                         }) == records.end();
+  // What `previous` prepared is carried over now, at the cost of what changed; an index never searched (the
+  // library's own) prepares nothing.
+  const detail::PreparedIndex* before = previous && previous->prepared_ ? previous->prepared_->ready() : nullptr;
+  if (before && previous->ids_ascending_ && index.ids_ascending_) {
+    auto patched = std::make_unique<detail::PreparedIndex>();
+    if (patched->patch(*before, previous->records(), records)) index.prepared_->set(std::move(patched));
+  }
+  index.usage_ = usage_of(records, usage);
+  index.records_ = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
   return index;
+}
+
+std::vector<RecordPtr> SearchIndex::records_reusing(std::vector<Command> commands, const SearchIndex& previous) {
+  std::vector<RecordPtr> out(commands.size());
+  std::vector<Command> fresh;
+  std::vector<std::size_t> fresh_at;
+  // An index out of id order is looked up through a table, built once here.
+  std::unordered_map<std::int64_t, std::size_t> unordered;
+  if (!previous.ids_ascending_) {
+    for (std::size_t i = previous.records().size(); i-- > 0;) unordered[previous.records()[i]->command.id] = i;
+  }
+  const auto position = [&](std::int64_t id) -> std::optional<std::size_t> {
+    if (previous.ids_ascending_) return previous.position_of(id);
+    const auto it = unordered.find(id);
+    if (it == unordered.end()) return std::nullopt;
+    return it->second;
+  };
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (const auto at = position(commands[i].id); at && previous.records()[*at]->command == commands[i]) {
+      out[i] = previous.records()[*at];
+    } else {
+      fresh.push_back(std::move(commands[i]));
+      fresh_at.push_back(i);
+    }
+  }
+  std::vector<RecordPtr> built = make_records(std::move(fresh));
+  for (std::size_t i = 0; i < built.size(); ++i) out[fresh_at[i]] = std::move(built[i]);
+  return out;
 }
 
 std::vector<SearchHit> SearchIndex::search(std::string_view query, std::size_t limit) const {
@@ -101,21 +193,28 @@ std::vector<SearchHit> SearchIndex::search(std::string_view query, std::size_t l
 std::vector<SearchHit> SearchIndex::search_at(std::string_view query, std::size_t limit, std::int64_t now_ms) const {
   std::vector<SearchHit> hits;
   if (limit == 0 || !prepared_) return hits;
-  const std::vector<RankedMatch> ranked = prepared_->top(normalize(query), std::min(limit, max_hits), now_ms);
+  const std::vector<RankedMatch> ranked =
+      prepared_->get(records()).top(normalize(query), std::min(limit, max_hits), now_ms, usage_);
   hits.reserve(ranked.size());
-  for (const RankedMatch& match : ranked) hits.push_back({entries_[match.entry].command, match.score});
+  for (const RankedMatch& match : ranked) hits.push_back({records()[match.entry]->command, match.score});
   return hits;
+}
+
+void SearchIndex::prepare() const {
+  if (prepared_) prepared_->get(records()).tiers();
 }
 
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {
   const std::string q = normalize(query);
-  std::vector<const Indexed*> kept;
-  for (const Indexed& entry : entries_) {
-    if (q.empty() || match_entry(entry, q) || entry.normalized_target.find(q) != std::string::npos) {
-      kept.push_back(&entry);
+  std::vector<const CommandRecord*> kept;
+  for (std::size_t i = 0; i < records().size(); ++i) {
+    const CommandRecord& record = *records()[i];
+    if (q.empty() || match_entry(Indexed(record, usage_[i]), q) ||
+        record.normalized_target.find(q) != std::string::npos) {
+      kept.push_back(&record);
     }
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const Indexed* a, const Indexed* b) {
+  std::stable_sort(kept.begin(), kept.end(), [](const CommandRecord* a, const CommandRecord* b) {
     const std::string& alias_a = a->aliases.front().normalized;
     const std::string& alias_b = b->aliases.front().normalized;
     if (alias_a != alias_b) return alias_a < alias_b;
@@ -123,39 +222,67 @@ std::vector<Command> SearchIndex::filter_commands(std::string_view query) const 
   });
   std::vector<Command> out;
   out.reserve(kept.size());
-  for (const Indexed* entry : kept) out.push_back(entry->command);
+  for (const CommandRecord* record : kept) out.push_back(record->command);
   return out;
 }
 
 std::map<std::string, std::string> SearchIndex::categories() const {
   std::map<std::string, std::string> out;
-  for (const Indexed& entry : entries_) {
-    if (!entry.command.category.empty()) out[normalize(entry.command.category)] = entry.command.category;
+  for (const RecordPtr& record : records()) {
+    if (!record->command.category.empty()) out[normalize(record->command.category)] = record->command.category;
   }
   return out;
 }
 
 std::pair<std::size_t, std::size_t> SearchIndex::command_counts() const {
   const auto enabled = static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const Indexed& e) { return e.command.enabled; }));
-  return {entries_.size(), enabled};
+      std::count_if(records().begin(), records().end(), [](const RecordPtr& r) { return r->command.enabled; }));
+  return {records().size(), enabled};
 }
 
 std::vector<Command> SearchIndex::commands() const {
   std::vector<Command> out;
-  out.reserve(entries_.size());
-  for (const Indexed& entry : entries_) out.push_back(entry.command);
+  out.reserve(records().size());
+  for (const RecordPtr& record : records()) out.push_back(record->command);
   return out;
 }
 
-void SearchIndex::set_usage(std::int64_t id, const CommandUsage& usage) {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].command.id == id) {
-      entries_[i].usage = usage;
-      if (prepared_) prepared_->set_usage(i, usage);
-      return;
-    }
+std::optional<std::size_t> SearchIndex::position_of(std::int64_t id) const {
+  if (ids_ascending_) {
+    const auto it = std::lower_bound(records().begin(), records().end(), id,
+                                     [](const RecordPtr& r, std::int64_t wanted) { return r->command.id < wanted; });
+    if (it == records().end() || (*it)->command.id != id) return std::nullopt;
+    return static_cast<std::size_t>(it - records().begin());
   }
+  for (std::size_t i = 0; i < records().size(); ++i) {
+    if (records()[i]->command.id == id) return i;
+  }
+  return std::nullopt;
 }
+
+void SearchIndex::set_usage(std::int64_t id, const CommandUsage& usage) {
+  if (const auto at = position_of(id)) usage_[*at] = usage;
+}
+
+const CommandRecord* SearchIndex::find(std::int64_t id) const {
+  const auto at = position_of(id);
+  return at ? records()[*at].get() : nullptr;
+}
+
+const std::vector<RecordPtr>& SearchIndex::records() const {
+  static const std::vector<RecordPtr> none;
+  return records_ ? *records_ : none;
+}
+
+std::size_t IndexEntries::size() const { return index_->records().size(); }
+
+Indexed IndexEntries::operator[](std::size_t at) const { return Indexed(*index_->records()[at], index_->usage()[at]); }
+
+Indexed IndexEntries::at(std::size_t at) const {
+  if (at >= size()) throw std::out_of_range("index entry out of range");
+  return (*this)[at];
+}
+
+Indexed IndexEntries::iterator::operator*() const { return index_->entries()[at_]; }
 
 }  // namespace quorvel_core

@@ -15,13 +15,26 @@ namespace {
 using quorvel_core::Command;
 using quorvel_core::SearchIndex;
 
-// Builds and swaps in an index of `commands`. Without usage (it could not be read) the commands are still
-// published, ranked without their bonus, and the index stays marked stale so that the next commit retries.
-void swap_in(Writer& writer, std::vector<Command> commands, const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
+using quorvel_core::RecordPtr;
+
+// A copy of the published index; cheap, as it shares the records and prepared texts.
+SearchIndex published(Writer& writer) {
+  return writer.index->read([](const SearchIndex& index) { return index; });
+}
+
+// Swaps in an index of `records`. Without usage (it could not be read) the commands are still published, ranked
+// without their bonus, and the index stays marked stale so that the next commit retries.
+void swap_in(Writer& writer, std::vector<RecordPtr> records, const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
   if (!usage) writer.log("command usage could not be read, index published without it: " + usage.error());
   static const quorvel_store::UsageMap no_usage;
-  writer.index->replace(SearchIndex::new_with_usage(std::move(commands), usage ? *usage : no_usage));
+  const SearchIndex current = published(writer);
+  writer.index->replace(SearchIndex::from_records(std::move(records), usage ? *usage : no_usage, &current));
   writer.index_stale = !usage;
+}
+
+// The records of `commands`, sharing those the published index already holds for unchanged commands.
+std::vector<RecordPtr> records_of(Writer& writer, std::vector<Command> commands) {
+  return SearchIndex::records_reusing(std::move(commands), published(writer));
 }
 
 void rebuild_from_store(Writer& writer) {
@@ -31,21 +44,21 @@ void rebuild_from_store(Writer& writer) {
     writer.index_stale = true;
     return;
   }
-  swap_in(writer, std::move(*commands), writer.store.load_usage());
+  swap_in(writer, records_of(writer, std::move(*commands)), writer.store.load_usage());
 }
 
-// The published list with one command removed or put in place. The list stays in ascending id order, so a
-// command that is not there yet goes to its place by id.
-std::vector<Command> patched(std::vector<Command> list, const Command* changed, std::optional<std::int64_t> removed) {
-  if (removed) std::erase_if(list, [&](const Command& c) { return c.id == *removed; });
+// The published records with one command removed or put in place. The list stays in ascending id order, so a
+// command that is not there yet goes to its place by id. Only the changed command gets a new record.
+std::vector<RecordPtr> patched(std::vector<RecordPtr> list, const Command* changed, std::optional<std::int64_t> removed) {
+  if (removed) std::erase_if(list, [&](const RecordPtr& r) { return r->command.id == *removed; });
   if (changed) {
-    auto same = std::find_if(list.begin(), list.end(), [&](const Command& c) { return c.id == changed->id; });
-    if (same != list.end()) {
-      *same = *changed;
+    RecordPtr record = quorvel_core::make_record(*changed);
+    auto place = std::lower_bound(list.begin(), list.end(), changed->id,
+                                  [](const RecordPtr& r, std::int64_t id) { return r->command.id < id; });
+    if (place != list.end() && (*place)->command.id == changed->id) {
+      *place = std::move(record);
     } else {
-      auto place = std::lower_bound(list.begin(), list.end(), changed->id,
-                                    [](const Command& c, std::int64_t id) { return c.id < id; });
-      list.insert(place, *changed);
+      list.insert(place, std::move(record));
     }
   }
   return list;
@@ -71,7 +84,7 @@ void publish_after_change(Writer& writer, const Command* changed, std::optional<
       writer.log("command usage could not be read after a commit: " + usage.error());
       return rebuild_from_store(writer);
     }
-    auto current = writer.index->read([](const SearchIndex& index) { return index.commands(); });
+    auto current = writer.index->read([](const SearchIndex& index) { return index.records(); });
     swap_in(writer, patched(std::move(current), changed, removed), usage);
   });
 }
@@ -79,8 +92,9 @@ void publish_after_change(Writer& writer, const Command* changed, std::optional<
 void publish_full_list(Writer& writer, std::vector<Command> commands,
                        std::optional<quorvel_store::UsageMap> usage) {
   guarded(writer, [&] {
-    if (usage) return swap_in(writer, std::move(commands), std::move(*usage));
-    swap_in(writer, std::move(commands), writer.store.load_usage());
+    auto records = records_of(writer, std::move(commands));
+    if (usage) return swap_in(writer, std::move(records), std::move(*usage));
+    swap_in(writer, std::move(records), writer.store.load_usage());
   });
 }
 

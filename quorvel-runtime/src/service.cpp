@@ -184,6 +184,24 @@ std::vector<Command> Service::commands() const {
   return core_->index->read([](const SearchIndex& index) { return index.commands(); });
 }
 
+std::vector<quorvel_core::RecordPtr> Service::records() const {
+  return core_->index->read([](const SearchIndex& index) { return index.records(); });
+}
+
+std::optional<Command> Service::find_command(std::int64_t id) const {
+  return core_->index->read([&](const SearchIndex& index) -> std::optional<Command> {
+    const quorvel_core::CommandRecord* record = index.find(id);
+    if (!record) return std::nullopt;
+    return record->command;
+  });
+}
+
+bool Service::has_command(std::int64_t id) const {
+  return core_->index->read([&](const SearchIndex& index) { return index.find(id) != nullptr; });
+}
+
+std::uint64_t Service::commands_generation() const { return core_->index->generation(); }
+
 std::vector<Command> Service::filter_commands(std::string_view query) const {
   return core_->index->read([&](const SearchIndex& index) { return index.filter_commands(query); });
 }

@@ -42,13 +42,16 @@ std::string encode_env(const EnvMap& env) { return quorvel_core::dump_json(nlohm
 
 Result<ActionKind> decode_kind(const std::string& text) { return quorvel_core::action_kind_from_json_text(text); }
 
+// Most commands have no arguments and no environment: their stored texts are answered without a parser.
 Result<std::vector<std::string>> decode_args(const std::string& text) {
+  if (text == "[]") return std::vector<std::string>{};
   auto value = quorvel_core::parse_json_strict(text);
   if (!value) return std::unexpected(value.error());
   return quorvel_core::string_list_from_json(*value);
 }
 
 Result<EnvMap> decode_env(const std::string& text) {
+  if (text == "{}") return EnvMap{};
   auto value = quorvel_core::parse_json_strict(text);
   if (!value) return std::unexpected(value.error());
   return quorvel_core::string_map_from_json(*value);

@@ -4,9 +4,11 @@
 // same time; set_usage needs exclusive access.
 
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,7 @@ namespace quorvel_core {
 
 namespace detail {
 struct PreparedIndex;  // the keystroke path's compact copy of what it reads, parallel to the entries
+struct PreparedSlot;   // holds it once made: on the first search, or carried over from an earlier index
 }  // namespace detail
 
 struct CommandUsage {
@@ -37,15 +40,86 @@ struct AliasIndex {
   std::string pinyin_initials;
 };
 
-// One entry of the index.
-struct Indexed {
+// What the keystroke path reads of one alias or title besides its texts, computed once with the record.
+struct FieldForms {
+  std::string compact;             // normalized without separators; empty when it has none
+  std::uint64_t chars = 0;         // mask of the characters of normalized
+  std::uint64_t pinyin_chars = 0;  // mask of the characters of both pinyin forms
+  bool separated = false;          // normalized has a separator
+};
+
+// One command revision prepared for matching. Built once and never changed, so that every index holding this
+// revision (the library's, the unified one, the versions after later changes) shares it.
+struct CommandRecord {
   Command command;
   std::vector<AliasIndex> aliases;  // in Command::aliases order: the primary alias first
   std::string normalized_title;
   std::string normalized_target;
   std::string title_pinyin_full;    // pinyin forms of the normalised title
   std::string title_pinyin_initials;
+  std::vector<FieldForms> forms;    // the aliases, then the title
+};
+
+using RecordPtr = std::shared_ptr<const CommandRecord>;
+
+// Normalises and converts one command; the costly step every index shares the result of.
+RecordPtr make_record(Command command);
+
+// Records for many commands, built in parallel when there are enough of them to be worth it.
+std::vector<RecordPtr> make_records(std::vector<Command> commands);
+
+// One entry of an index as readers see it: its record's parts and the entry's usage.
+struct Indexed {
+  Indexed(const CommandRecord& record, const CommandUsage& usage)
+      : command(record.command),
+        aliases(record.aliases),
+        normalized_title(record.normalized_title),
+        normalized_target(record.normalized_target),
+        title_pinyin_full(record.title_pinyin_full),
+        title_pinyin_initials(record.title_pinyin_initials),
+        usage(usage) {}
+
+  const Command& command;
+  const std::vector<AliasIndex>& aliases;
+  const std::string& normalized_title;
+  const std::string& normalized_target;
+  const std::string& title_pinyin_full;
+  const std::string& title_pinyin_initials;
   CommandUsage usage;
+};
+
+class SearchIndex;
+
+// The entries of an index in index order, each produced on demand from its record.
+class IndexEntries {
+ public:
+  class iterator {
+   public:
+    using difference_type = std::ptrdiff_t;
+    using value_type = Indexed;
+    iterator(const SearchIndex* index, std::size_t at) : index_(index), at_(at) {}
+    Indexed operator*() const;
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    friend bool operator==(const iterator&, const iterator&) = default;
+
+   private:
+    const SearchIndex* index_;
+    std::size_t at_;
+  };
+
+  explicit IndexEntries(const SearchIndex& index) : index_(&index) {}
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  Indexed operator[](std::size_t at) const;
+  Indexed at(std::size_t at) const;  // throws std::out_of_range past the end
+  iterator begin() const { return {index_, 0}; }
+  iterator end() const { return {index_, size()}; }
+
+ private:
+  const SearchIndex* index_;
 };
 
 struct SearchHit {
@@ -68,9 +142,21 @@ class SearchIndex {
   // entry in `usage` has zero usage.
   static SearchIndex new_with_usage(std::vector<Command> commands, const UsageMap& usage);
 
+  // The same from records already built; records are shared, never copied. With a `previous` index, what it
+  // prepared for records it shares is taken over, so the cost follows what changed.
+  static SearchIndex from_records(std::vector<RecordPtr> records, const UsageMap& usage,
+                                  const SearchIndex* previous = nullptr);
+
+  // The records of `commands`, taking those of `previous` for commands it holds unchanged (same id, equal
+  // command), so that only new revisions are normalised and converted.
+  static std::vector<RecordPtr> records_reusing(std::vector<Command> commands, const SearchIndex& previous);
+
   // Enabled commands matching the query, best first, at most min(limit, 50). Ranked at the current wall-clock
   // time.
   std::vector<SearchHit> search(std::string_view query, std::size_t limit) const;
+
+  // Makes now what the first search would otherwise make, so that no keystroke waits for it.
+  void prepare() const;
 
   // The same ranking at the time `now_ms` (milliseconds since the Unix epoch).
   std::vector<SearchHit> search_at(std::string_view query, std::size_t limit, std::int64_t now_ms) const;
@@ -91,11 +177,21 @@ class SearchIndex {
   // Replaces the usage of the first entry whose command has this id; an unknown id changes nothing.
   void set_usage(std::int64_t id, const CommandUsage& usage);
 
-  const std::vector<Indexed>& entries() const { return entries_; }
+  // The record of the first entry whose command has this id, or null.
+  const CommandRecord* find(std::int64_t id) const;
+
+  const std::vector<RecordPtr>& records() const;
+  const std::vector<CommandUsage>& usage() const { return usage_; }
+  IndexEntries entries() const { return IndexEntries(*this); }
 
  private:
-  std::vector<Indexed> entries_;
-  std::unique_ptr<detail::PreparedIndex> prepared_;  // null only in a moved-from index
+  std::optional<std::size_t> position_of(std::int64_t id) const;
+
+  // Shared between copies, so that an index with other usage costs a copy of the usage only.
+  std::shared_ptr<const std::vector<RecordPtr>> records_;
+  std::vector<CommandUsage> usage_;                        // parallel to the records
+  std::shared_ptr<detail::PreparedSlot> prepared_;  // shared by copies; null only in a moved-from index
+  bool ids_ascending_ = true;                              // the records in strictly increasing id order
 };
 
 // The usage part of the ranking at time `now_ms`: 0 for a command never launched, else a count part (at most 30)

@@ -135,6 +135,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   // ---- mac.db ----
   std::map<std::int64_t, command_type::Binding> bindings();
+  // The binding of one command; none when it has none or it cannot be read (logged).
+  std::optional<command_type::Binding> binding(std::int64_t id);
   Result<void> set_binding(std::int64_t id, const std::optional<command_type::Binding>& binding);
   void prune_bindings();
   void record_launch(const std::string& key, const std::optional<std::string>& query);
@@ -177,6 +179,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::vector<SystemItemView> all_system_items() const { return search_services_->system_items(); }
   const SearchServices& search_services() const { return *search_services_; }
   std::optional<std::vector<command_type::CommandDto>> command_dtos();
+  // One command with its binding, looked up by id; none without a library or such a command.
+  std::optional<command_type::CommandDto> command_dto(std::int64_t id);
   std::filesystem::path alfred_dir() const;
   std::uint64_t catalog_size() const;
   std::optional<catalog::AppEntry> app(std::string_view key) const;
@@ -189,7 +193,19 @@ class Engine : public std::enable_shared_from_this<Engine> {
          settings::Settings settings, std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb,
          catalog::Catalog catalog);
 
-  IndexInputs collect_index_inputs();
+  // What an index is built from besides usage and the commands' texts: equal bases mean only usage changed.
+  struct IndexBasis {
+    std::optional<std::uint64_t> commands_generation;  // none without a library
+    std::map<std::int64_t, command_type::Binding> bindings;
+    std::vector<catalog::AppEntry> apps;
+    std::vector<std::string> shortcuts;
+    std::set<std::string> hidden;
+    std::vector<std::string> disabled_system_items;
+    std::vector<std::string> enabled_dangerous_system_items;
+    friend bool operator==(const IndexBasis&, const IndexBasis&) = default;
+  };
+  // The inputs and their basis; the commands only when asked for.
+  IndexInputs collect_index_inputs(IndexBasis& basis, bool with_commands);
   std::vector<catalog::AppEntry> spotlight_apps() const;
   void save_cache(const std::vector<catalog::AppEntry>& apps);
   // Starts a named background thread the destructor stops and joins; false when the system refused one.
@@ -223,11 +239,11 @@ class Engine : public std::enable_shared_from_this<Engine> {
   mutable std::shared_mutex shortcuts_mutex_;
   std::vector<std::string> shortcuts_;
 
-  std::mutex index_build_mutex_;  // orders input copies with their sequence numbers
-  std::uint64_t index_sequence_ = 0;  // under index_build_mutex_
+  std::mutex index_build_mutex_;  // one build at a time, published in the order their inputs were taken
+  std::optional<IndexBasis> last_basis_;  // under index_build_mutex_
+  std::shared_ptr<const SearchIndex> retired_index_;  // the one published before index_; under index_build_mutex_
   mutable std::shared_mutex index_mutex_;
   std::shared_ptr<const SearchIndex> index_;
-  std::uint64_t published_sequence_ = 0;  // under index_mutex_
 
   std::atomic<std::uint64_t> last_scan_ms_{kNoScanYet};
   std::atomic<bool> scanning_{true};

@@ -78,6 +78,7 @@ class MacDb {
 
   Result<void> set_binding(std::int64_t command_id, const std::optional<command_type::Binding>& binding);
   Result<std::map<std::int64_t, command_type::Binding>> bindings();
+  Result<std::optional<command_type::Binding>> binding(std::int64_t command_id);
   Result<std::uint64_t> prune_bindings(const std::set<std::int64_t>& existing_ids);
 
   Result<void> record_habit(const std::string& query_norm, const std::string& item_key, std::uint64_t now_ms);

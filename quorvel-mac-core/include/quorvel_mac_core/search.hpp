@@ -42,17 +42,29 @@ struct Sources {
   std::vector<catalog::AppEntry> apps;
   std::vector<system_items::SystemItem> system_items;  // the enabled ones
   std::vector<std::string> shortcuts;
+  // The library's own records, with the bindings by command id, in place of transfer forms: nothing is copied
+  // or prepared again for them. Taken after `commands`.
+  std::vector<quorvel_core::RecordPtr> command_records;
+  std::map<std::int64_t, command_type::Binding> bindings;
   std::map<std::string, quorvel_core::CommandUsage> usage;  // by item key
   std::set<std::string> hidden;
 };
 
-// What an entry stands for.
-using KeptSource = std::variant<command_type::CommandDto, catalog::AppEntry, system_items::SystemItem, std::string>;
+// A command entry: the command itself lives in its shared record.
+struct KeptCommand {
+  quorvel_core::RecordPtr record;
+  command_type::CommandType command_type = command_type::CommandType::app;
 
+  const quorvel_core::Command& command() const { return record->command; }
+};
+
+// What an entry other than a command stands for.
+using KeptSource = std::variant<catalog::AppEntry, system_items::SystemItem, std::string>;
+
+// Its item is made only when a search, a listing or a lookup returns it.
 struct Kept {
   std::string key;
   KeptSource source;
-  items::Item item;  // with score 0
 };
 
 // Aliases made from further names: each `alias_from_name`, none empty, none equal to an earlier one or to the
@@ -62,8 +74,12 @@ std::vector<std::string> extra_aliases_from(std::string_view primary, const std:
 class UnifiedIndex {
  public:
   static std::shared_ptr<const UnifiedIndex> build(Sources sources);
-  // The same index; when only the usage differs from `previous`, everything else is taken from it.
+  // The same index; when only the usage differs from `previous`, everything else is taken from it, and entries
+  // it holds unchanged keep their prepared records.
   static std::shared_ptr<const UnifiedIndex> build(Sources sources, const std::shared_ptr<const UnifiedIndex>& previous);
+  // `previous` with other usage (by item key).
+  static std::shared_ptr<const UnifiedIndex> with_usage(const std::shared_ptr<const UnifiedIndex>& previous,
+                                                        const std::map<std::string, quorvel_core::CommandUsage>& usage);
 
   std::vector<items::Item> search(std::string_view query, std::uint32_t limit,
                                   const std::optional<std::string>& habit) const;
@@ -79,8 +95,12 @@ class UnifiedIndex {
 
  private:
   UnifiedIndex() = default;
-  const Kept* kept_of_key(std::string_view key) const;
-  const Kept* kept_of_id(std::int64_t id) const;
+  // Entries are numbered as in the command search index: the commands first, then the other entries.
+  std::optional<std::size_t> position_of_id(std::int64_t id) const;
+  std::optional<std::size_t> position_of_key(std::string_view key) const;
+  const KeptCommand* command_at(std::size_t position) const;
+  const Kept* other_at(std::size_t position) const;
+  items::Item item_at(std::size_t position) const;
 
   std::shared_ptr<const Entries> entries_;
   std::shared_ptr<const quorvel_core::SearchIndex> index_;

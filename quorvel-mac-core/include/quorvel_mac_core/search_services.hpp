@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include <quorvel_core/search_index.hpp>
 #include <quorvel_mac_sys/launch_plan.hpp>
 
 #include "quorvel_mac_core/catalog.hpp"
@@ -27,6 +28,9 @@ namespace quorvel_mac_core::engine {
 // Copies of everything an index is built from, taken under the engine's locks.
 struct IndexInputs {
   std::vector<command_type::CommandDto> commands;
+  // For services that take records: the library's records and the bindings by command id, instead of `commands`.
+  std::vector<quorvel_core::RecordPtr> command_records;
+  std::map<std::int64_t, command_type::Binding> bindings;
   std::vector<catalog::AppEntry> apps;
   std::vector<std::string> shortcuts;
   std::map<std::string, macdb::ItemUsage> usage;
@@ -65,6 +69,13 @@ class SearchServices {
   // Every built-in system item as loaded, in catalogue order.
   virtual std::vector<SystemItemView> system_items() const = 0;
   virtual std::shared_ptr<const SearchIndex> build(IndexInputs inputs) const = 0;
+  // True when `build` takes the library's records instead of commands in their transfer form.
+  virtual bool takes_records() const { return false; }
+  // The last index built with other usage, when that is cheaper than a build; null when the services cannot.
+  virtual std::shared_ptr<const SearchIndex> with_usage(std::map<std::string, macdb::ItemUsage> usage) const {
+    (void)usage;
+    return nullptr;
+  }
   // The one path item of a path-like query, or nothing when the query is not one.
   virtual std::optional<items::Item> path_item(std::string_view query, const std::filesystem::path& home) const = 0;
 

@@ -210,7 +210,7 @@ std::size_t Engine::refresh_shortcuts() {
   return count;
 }
 
-IndexInputs Engine::collect_index_inputs() {
+IndexInputs Engine::collect_index_inputs(IndexBasis& basis, bool with_commands) {
   IndexInputs in;
   {
     settings::Settings current = settings();
@@ -234,33 +234,52 @@ IndexInputs Engine::collect_index_inputs() {
   } else {
     log_->warn("command bindings unavailable");
   }
-  if (service_) {
+  in.shortcuts = shortcuts_;
+  // The generation is read before the list, so a list published in between makes the next basis differ.
+  basis.commands_generation = service_ ? std::optional(service_->commands_generation()) : std::nullopt;
+  basis.bindings = bound;
+  basis.apps = in.apps;
+  basis.shortcuts = in.shortcuts;
+  basis.hidden = in.hidden;
+  basis.disabled_system_items = in.disabled_system_items;
+  basis.enabled_dangerous_system_items = in.enabled_dangerous_system_items;
+  if (service_ && with_commands && search_services_->takes_records()) {
+    in.command_records = service_->records();
+    in.bindings = std::move(bound);
+  } else if (service_ && with_commands) {
     for (auto& command : service_->commands()) {
       std::optional<command_type::Binding> binding;
       if (auto it = bound.find(command.id); it != bound.end()) binding = std::move(it->second);
       in.commands.push_back(command_type::CommandDto::from_command(std::move(command), std::move(binding)));
     }
   }
-  in.shortcuts = shortcuts_;
   return in;
 }
 
 void Engine::rebuild_index() {
-  // Inputs are copied under the locks, the build runs without any, and only the swap takes the index lock, so
-  // a keystroke never waits for a build. A build that started earlier never replaces a newer one.
-  std::uint64_t sequence = 0;
-  IndexInputs inputs;
+  // Inputs are copied under the locks, the build runs without them, and only the swap takes the index lock, so
+  // a keystroke never waits for a build. Builds run one at a time, in the order their inputs were taken. When
+  // nothing but usage changed since the last build, the services may answer from that build without the
+  // commands being copied again.
+  std::lock_guard order(index_build_mutex_);
+  IndexBasis basis;
+  const bool usage_only = last_basis_.has_value();
+  IndexInputs inputs = collect_index_inputs(basis, !usage_only);
+  std::shared_ptr<const SearchIndex> built;
+  if (usage_only && *last_basis_ == basis) built = search_services_->with_usage(inputs.usage);
+  if (!built) {
+    if (usage_only) inputs = collect_index_inputs(basis, true);
+    built = search_services_->build(std::move(inputs));
+  }
+  last_basis_ = std::move(basis);
+  std::shared_ptr<const SearchIndex> replaced;
   {
-    std::lock_guard order(index_build_mutex_);
-    inputs = collect_index_inputs();
-    sequence = ++index_sequence_;
+    std::unique_lock lock(index_mutex_);
+    replaced = std::exchange(index_, std::move(built));
   }
-  auto built = search_services_->build(std::move(inputs));
-  std::unique_lock lock(index_mutex_);
-  if (sequence > published_sequence_) {
-    published_sequence_ = sequence;
-    index_ = std::move(built);
-  }
+  // The index replaced is kept until the next build, so that a search still using it never ends up freeing
+  // it; the one kept before is released here, on this thread and outside the index lock.
+  retired_index_ = std::move(replaced);
 }
 
 std::vector<items::Item> Engine::search(std::string_view query, std::uint32_t limit) {

@@ -83,6 +83,23 @@ std::map<std::int64_t, command_type::Binding> Engine::bindings() {
   return std::move(*all);
 }
 
+std::optional<command_type::Binding> Engine::binding(std::int64_t id) {
+  auto found = with_macdb([&](macdb::MacDb& db) { return db.binding(id); });
+  if (!found) {
+    log_->warn("command bindings unavailable");
+    return std::nullopt;
+  }
+  return std::move(*found);
+}
+
+std::optional<command_type::CommandDto> Engine::command_dto(std::int64_t id) {
+  auto library = service();
+  if (!library) return std::nullopt;
+  auto command = library->find_command(id);
+  if (!command) return std::nullopt;
+  return command_type::CommandDto::from_command(std::move(*command), binding(id));
+}
+
 Result<void> Engine::set_binding(std::int64_t id, const std::optional<command_type::Binding>& binding) {
   return with_macdb([&](macdb::MacDb& db) { return db.set_binding(id, binding); });
 }
@@ -91,12 +108,20 @@ void Engine::prune_bindings() {
   if (!has_service()) return;
   // The command ids are read while the sidecar lock is held, so a save that stores its new binding meanwhile
   // (its command already committed) is never pruned by a stale list.
+  // Only the binding rows are checked, each by id in the published index.
   std::lock_guard lock(macdb_mutex_);
+  auto bound = macdb_.bindings();
+  if (!bound) {
+    log_->warn("prune command bindings failed");
+    return;
+  }
   std::set<std::int64_t> ids;
   {
     std::shared_lock service_lock(service_mutex_);
     if (!service_) return;
-    for (const auto& command : service_->commands()) ids.insert(command.id);
+    for (const auto& entry : *bound) {
+      if (service_->has_command(entry.first)) ids.insert(entry.first);
+    }
   }
   auto removed = macdb_.prune_bindings(ids);
   if (!removed) {

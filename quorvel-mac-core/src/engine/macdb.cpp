@@ -236,6 +236,17 @@ Result<std::map<std::int64_t, command_type::Binding>> MacDb::bindings() {
   return out;
 }
 
+Result<std::optional<command_type::Binding>> MacDb::binding(std::int64_t command_id) {
+  Statement stmt(db_, "SELECT role, value FROM command_bindings WHERE command_id = ?1");
+  if (!stmt.ok() || !stmt.bind(1, command_id)) return db_error();
+  const int rc = stmt.step();
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) return db_error();
+  auto role = command_type::parse_binding_role(stmt.text(0));
+  if (!role) return std::nullopt;
+  return command_type::Binding{*role, stmt.text(1)};
+}
+
 Result<std::uint64_t> MacDb::prune_bindings(const std::set<std::int64_t>& existing_ids) {
   sqlite::Transaction tx(db_);
   if (!tx.began()) return db_error();

@@ -61,9 +61,7 @@ Result<Json> commands_get(Engine& engine, const Json& params) {
   auto id = param<std::int64_t>(params, "id");
   if (!id) return std::unexpected(id.error());
   if (auto library = service(engine); !library) return std::unexpected(library.error());
-  for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
-    if (dto.command.id == *id) return dto.to_json();
-  }
+  if (auto dto = engine.command_dto(*id)) return dto->to_json();
   return fail(ErrorCode::not_found, std::string(texts::kCommandGone));
 }
 

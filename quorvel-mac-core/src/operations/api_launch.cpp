@@ -65,12 +65,10 @@ CoreError missing_path(const fs::path& path, const Engine& engine) {
 }
 
 Result<CommandDto> find_command(Engine& engine, std::int64_t id) {
-  auto all = engine.command_dtos();
-  if (!all) return fail(ErrorCode::database, std::string(texts::kNoLibrary));
-  for (auto& dto : *all) {
-    if (dto.command.id == id) return std::move(dto);
-  }
-  return std::unexpected(gone());
+  if (!engine.has_service()) return fail(ErrorCode::database, std::string(texts::kNoLibrary));
+  auto dto = engine.command_dto(id);
+  if (!dto) return std::unexpected(gone());
+  return std::move(*dto);
 }
 
 struct Location {

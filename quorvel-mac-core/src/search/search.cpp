@@ -1,38 +1,19 @@
 #include "quorvel_mac_core/search.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <unordered_set>
 
 #include <quorvel_core/alias.hpp>
 #include <quorvel_core/normalize.hpp>
-#include <quorvel_mac_sys/text.hpp>
 
-#include "search_texts.hpp"
+#include "search_items.hpp"
 
 namespace quorvel_mac_core::search {
-
-// Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
-struct UnifiedIndex::Entries {
-  // The sources as given, to tell a usage-only change from any other.
-  std::vector<command_type::CommandDto> commands;
-  std::vector<catalog::AppEntry> apps;
-  std::vector<system_items::SystemItem> system_items;
-  std::vector<std::string> shortcuts;
-  std::set<std::string> hidden;
-
-  std::vector<Kept> kept;
-  std::unordered_map<std::int64_t, std::size_t> by_id;  // identifier -> position in `kept`
-  std::unordered_map<std::string, std::int64_t> by_key;  // item key -> identifier
-
-  bool same_sources(const Sources& s) const {
-    return commands == s.commands && apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts &&
-           hidden == s.hidden;
-  }
-};
-
 namespace {
 
+using command_type::Binding;
 using command_type::CommandDto;
 using command_type::CommandType;
 using items::Item;
@@ -40,82 +21,87 @@ using items::ItemKind;
 using quorvel_core::Command;
 using quorvel_core::CommandUsage;
 
-// Beyond this many changed usage entries a fresh index is cheaper than patching a copy entry by entry.
-constexpr std::size_t kMaxUsagePatches = 64;
+// A command as the sources give it: from a transfer form (no record yet) or with the library's record.
+struct GivenCommand {
+  const Command* command;
+  quorvel_core::RecordPtr record;
+  const Binding* binding;  // null for none
+  CommandType command_type;
+};
 
-std::string text_of(const std::filesystem::path& path) { return quorvel_mac_sys::lossy_utf8(path.native()); }
-
-std::string_view without_trailing_slashes(std::string_view text) {
-  while (text.ends_with('/')) text.remove_suffix(1);
-  return text;
+// "cmd:" and the decimal id as written by std::to_string, and nothing else.
+std::optional<std::int64_t> canonical_command_id(std::string_view key) {
+  if (!key.starts_with(kCommandPrefix)) return std::nullopt;
+  const std::string_view digits = key.substr(kCommandPrefix.size());
+  std::int64_t id = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (ec != std::errc() || end != digits.data() + digits.size() || std::to_string(id) != digits) return std::nullopt;
+  return id;
 }
 
-bool has_text(std::string_view text) { return !quorvel_core::trim_white_space(text).empty(); }
-
-// A leading "~" (alone or before "/") written as the home folder, for icons.
-std::string with_home(std::string_view target, const char* home) {
-  if (!home || !target.starts_with('~') || (target.size() > 1 && target[1] != '/')) return std::string(target);
-  return std::string(home) + std::string(target.substr(1));
+bool same_binding(const std::optional<Binding>& kept, const Binding* given) {
+  return kept ? given && *kept == *given : !given;
 }
 
-Item command_item(const CommandDto& dto, const char* home) {
-  const Command& command = dto.command;
-  const CommandType type = dto.command_type;
-  const std::string_view target = quorvel_core::trim_white_space(command.target);
-  Item item;
-  item.key = std::string(kCommandPrefix) + std::to_string(command.id);
-  item.kind = ItemKind::command;
-  item.title = has_text(command.title) ? command.title : command.alias;
-  std::string detail;
-  if (type == CommandType::terminal || type == CommandType::shortcut) {
-    if (command.args.size() >= 2) detail = command.args[1];
-  } else {
-    detail = std::string(target);
+}  // namespace
+
+// Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
+struct UnifiedIndex::Entries {
+  std::vector<KeptCommand> commands;                           // positions 0 .. commands.size() - 1
+  std::unordered_map<std::size_t, Binding> bindings;           // by position, for the commands that have one
+  std::vector<Kept> others;                                    // applications, system items, shortcuts
+  std::vector<std::int64_t> ids;                               // identifier at each position
+  bool ids_ascending = true;                                   // then `by_id` stays empty and `ids` is searched
+  std::unordered_map<std::int64_t, std::size_t> by_id;         // identifier -> first position
+  std::unordered_map<std::string, std::size_t> by_key;         // item key -> position, for all but commands
+  std::optional<std::string> home;                             // HOME at build time, for icons
+
+  // The sources as given, to tell a usage-only change from any other.
+  std::vector<catalog::AppEntry> apps;
+  std::vector<system_items::SystemItem> system_items;
+  std::vector<std::string> shortcuts;
+  std::set<std::string> hidden;
+
+  std::optional<Binding> binding_at(std::size_t position) const {
+    auto it = bindings.find(position);
+    if (it == bindings.end()) return std::nullopt;
+    return it->second;
   }
-  item.subtitle = std::string(command_type::command_type_label(type)) + std::string(texts::kSubtitleSeparator) + detail;
-  item.alias = command.alias;
-  if (type == CommandType::app || type == CommandType::path) item.icon_path = with_home(target, home);
-  item.command_type = std::string(command_type::command_type_name(type));
-  switch (type) {
-    case CommandType::web_search:
-    case CommandType::program:
-    case CommandType::shortcut: item.accepts_args = true; break;
-    case CommandType::app: item.accepts_args = !command.args.empty(); break;
-    // A terminal plan runs only the stored script: typed arguments would be dropped silently.
-    default: item.accepts_args = false; break;
+
+  bool same_sources(const std::vector<GivenCommand>& given, const Sources& s) const {
+    if (given.size() != commands.size()) return false;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      const KeptCommand& kept = commands[i];
+      if (kept.command_type != given[i].command_type || !same_binding(binding_at(i), given[i].binding)) return false;
+      if (kept.record != given[i].record && !(kept.command() == *given[i].command)) return false;
+    }
+    return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
   }
-  return item;
-}
 
-Item app_item(const catalog::AppEntry& entry) {
-  Item item;
-  item.key = entry.key;
-  item.kind = ItemKind::app;
-  item.title = entry.title;
-  item.subtitle = text_of(entry.path);
-  item.icon_path = item.subtitle;
-  return item;
-}
+  std::optional<std::size_t> position_of(std::int64_t id) const {
+    if (!ids_ascending) {
+      auto it = by_id.find(id);
+      if (it == by_id.end()) return std::nullopt;
+      return it->second;
+    }
+    auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return std::nullopt;
+    return static_cast<std::size_t>(it - ids.begin());
+  }
 
-Item system_item_of(const system_items::SystemItem& entry) {
-  Item item;
-  item.key = std::string(kSystemPrefix) + entry.id;
-  item.kind = ItemKind::system;
-  item.title = entry.title;
-  item.subtitle = entry.subtitle ? *entry.subtitle : std::string(texts::kSystemSubtitle);
-  item.dangerous = entry.dangerous;
-  return item;
-}
+  std::optional<std::size_t> position_of_key(std::string_view key) const {
+    if (auto id = canonical_command_id(key)) {
+      auto at = position_of(*id);
+      if (!at || *at >= commands.size()) return std::nullopt;
+      return at;
+    }
+    auto it = by_key.find(std::string(key));
+    if (it == by_key.end()) return std::nullopt;
+    return it->second;
+  }
+};
 
-Item shortcut_item(const std::string& name) {
-  Item item;
-  item.key = std::string(kShortcutPrefix) + name;
-  item.kind = ItemKind::shortcut;
-  item.title = name;
-  item.subtitle = std::string(texts::kShortcutSubtitle);
-  item.accepts_args = true;
-  return item;
-}
+namespace {
 
 Command synthetic(std::int64_t id, std::string_view alias_source, std::string_view title, std::string_view target,
                   const std::vector<std::string>& names) {
@@ -125,30 +111,56 @@ Command synthetic(std::int64_t id, std::string_view alias_source, std::string_vi
   return command;
 }
 
-// Applications a command stands for: opened by path, or bound to it as "app".
-struct Covered {
-  std::unordered_set<std::string> paths;
-  std::unordered_set<std::string> bundle_ids;
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-  explicit Covered(const std::vector<CommandDto>& commands) {
-    for (const CommandDto& dto : commands) {
-      if (dto.command.kind == quorvel_core::ActionKind::open) {
-        paths.emplace(without_trailing_slashes(dto.command.target));
-      }
-      if (dto.binding && dto.binding->role == command_type::BindingRole::app) bundle_ids.insert(dto.binding->value);
+// Applications a command stands for: opened by path, or bound to it as "app". The applications' paths are
+// gathered, and each command's target is looked up in them.
+std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const std::vector<GivenCommand>& commands) {
+  std::vector<std::string> app_paths;
+  app_paths.reserve(apps.size());
+  for (const catalog::AppEntry& entry : apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
+  const TextSet wanted(app_paths.begin(), app_paths.end());
+  TextSet paths;
+  TextSet bundle_ids;
+  for (const GivenCommand& given : commands) {
+    if (given.binding && given.binding->role == command_type::BindingRole::app) bundle_ids.insert(given.binding->value);
+    if (given.command->kind != quorvel_core::ActionKind::open) continue;
+    if (auto it = wanted.find(without_trailing_slashes(given.command->target)); it != wanted.end()) paths.insert(*it);
+  }
+  std::vector<bool> out(apps.size());
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    out[i] = paths.contains(app_paths[i]) || (!apps[i].bundle_id.empty() && bundle_ids.contains(apps[i].bundle_id));
+  }
+  return out;
+}
+
+std::vector<GivenCommand> given_commands(const Sources& sources) {
+  std::vector<GivenCommand> out;
+  out.reserve(sources.commands.size() + sources.command_records.size());
+  for (const CommandDto& dto : sources.commands) {
+    out.push_back({&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type});
+  }
+  static const std::optional<Binding> unbound;
+  for (const quorvel_core::RecordPtr& record : sources.command_records) {
+    auto it = sources.bindings.find(record->command.id);
+    if (it == sources.bindings.end()) {
+      out.push_back({&record->command, record, nullptr, command_type::derive_type(record->command, unbound)});
+    } else {
+      const CommandType type = command_type::derive_type(record->command, it->second);
+      out.push_back({&record->command, record, &it->second, type});
     }
   }
-  bool covers(const catalog::AppEntry& entry) const {
-    if (paths.contains(std::string(without_trailing_slashes(text_of(entry.path))))) return true;
-    return !entry.bundle_id.empty() && bundle_ids.contains(entry.bundle_id);
-  }
-};
+  return out;
+}
 
-quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage,
-                                   const std::unordered_map<std::string, std::int64_t>& by_key) {
+quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage, const UnifiedIndex::Entries& entries) {
   quorvel_core::UsageMap out;
   for (const auto& [key, value] : usage) {
-    if (auto it = by_key.find(key); it != by_key.end()) out[it->second] = value;
+    if (auto at = entries.position_of_key(key)) out[entries.ids[*at]] = value;
   }
   return out;
 }
@@ -199,74 +211,122 @@ std::vector<std::string> extra_aliases_from(std::string_view primary, const std:
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources) { return build(std::move(sources), nullptr); }
 
+std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_ptr<const UnifiedIndex>& previous,
+                                                            const std::map<std::string, CommandUsage>& usage) {
+  std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
+  index->entries_ = previous->entries_;
+  index->usage_ = usage_by_id(usage, *index->entries_);
+  const auto changed = changed_ids(previous->usage_, index->usage_);
+  if (changed.empty()) {
+    index->index_ = previous->index_;
+  } else {
+    // The copy shares the records; only the usage of the changed entries is written.
+    auto patched = std::make_shared<quorvel_core::SearchIndex>(*previous->index_);
+    for (std::int64_t id : changed) {
+      auto it = index->usage_.find(id);
+      patched->set_usage(id, it == index->usage_.end() ? CommandUsage{} : it->second);
+    }
+    index->index_ = std::move(patched);
+  }
+  index->recent_ = recent_of(index->usage_);
+  index->reused_ = true;
+  return index;
+}
+
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
+  const std::vector<GivenCommand> given = given_commands(sources);
+  if (previous && previous->entries_->same_sources(given, sources)) return with_usage(previous, sources.usage);
+
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
-  if (previous && previous->entries_->same_sources(sources)) {
-    index->entries_ = previous->entries_;
-    index->usage_ = usage_by_id(sources.usage, index->entries_->by_key);
-    const auto changed = changed_ids(previous->usage_, index->usage_);
-    if (changed.empty()) {
-      index->index_ = previous->index_;
-    } else if (changed.size() <= kMaxUsagePatches) {
-      auto patched = std::make_shared<quorvel_core::SearchIndex>(*previous->index_);
-      for (std::int64_t id : changed) {
-        auto it = index->usage_.find(id);
-        patched->set_usage(id, it == index->usage_.end() ? CommandUsage{} : it->second);
-      }
-      index->index_ = std::move(patched);
-    } else {
-      index->index_ = std::make_shared<quorvel_core::SearchIndex>(
-          quorvel_core::SearchIndex::new_with_usage(previous->index_->commands(), index->usage_));
-    }
-    index->recent_ = recent_of(index->usage_);
-    index->reused_ = true;
-    return index;
-  }
-
   auto entries = std::make_shared<Entries>();
-  const char* home = std::getenv("HOME");
-  std::vector<Command> commands;
-  commands.reserve(sources.apps.size() + sources.system_items.size() + sources.shortcuts.size() +
-                   sources.commands.size());
-  auto keep = [&](Command command, std::string key, KeptSource source, Item item) {
-    entries->by_id.emplace(command.id, entries->kept.size());
-    entries->by_key.emplace(key, command.id);
-    entries->kept.push_back(Kept{std::move(key), std::move(source), std::move(item)});
-    commands.push_back(std::move(command));
-  };
+  if (const char* home = std::getenv("HOME")) entries->home = home;
+  entries->commands.reserve(given.size());
+  entries->ids.reserve(given.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size());
 
-  const Covered covered(sources.commands);
+  // Commands first: with their ids below the synthetic ones, the index stays in id order. Commands given
+  // without a record, and the synthetic entries, are prepared below in one go.
+  std::vector<quorvel_core::RecordPtr> records(given.size());
+  std::vector<Command> to_prepare;
+  std::vector<std::size_t> prepared_at;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i].record) {
+      records[i] = given[i].record;
+    } else {
+      to_prepare.push_back(*given[i].command);
+      prepared_at.push_back(i);
+    }
+    if (given[i].binding) entries->bindings.emplace(i, *given[i].binding);
+    entries->commands.push_back(KeptCommand{given[i].record, given[i].command_type});
+    entries->ids.push_back(given[i].command->id);
+  }
+  const std::vector<bool> covered = covered_apps(sources.apps, given);
+  // A synthetic entry is a function of its source and place: when the previous index had the same source at
+  // the same place, its record is taken as it is.
+  const auto earlier = [&](std::int64_t id, bool same_source) -> quorvel_core::RecordPtr {
+    if (!previous || !same_source) return nullptr;
+    const auto at = previous->entries_->position_of(id);
+    return at ? previous->index_->records()[*at] : nullptr;
+  };
+  auto keep = [&](std::int64_t id, std::string key, KeptSource source, quorvel_core::RecordPtr reused,
+                  const auto& make_command) {
+    const std::size_t position = entries->ids.size();
+    entries->by_key.emplace(key, position);
+    entries->ids.push_back(id);
+    entries->others.push_back(Kept{std::move(key), std::move(source)});
+    if (reused) {
+      records.resize(position + 1);
+      records[position] = std::move(reused);
+    } else {
+      prepared_at.push_back(position);
+      to_prepare.push_back(make_command());
+    }
+  };
+  const Entries* before = previous ? previous->entries_.get() : nullptr;
+  const auto same_at = [](const auto& list, std::size_t i, const auto& value) {
+    return i < list.size() && list[i] == value;
+  };
   for (std::size_t i = 0; i < sources.apps.size(); ++i) {
     const catalog::AppEntry& entry = sources.apps[i];
-    if (sources.hidden.contains(entry.key) || covered.covers(entry)) continue;
+    if (sources.hidden.contains(entry.key) || covered[i]) continue;
     const std::int64_t id = kAppIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names), entry.key, entry,
-         app_item(entry));
+    keep(id, entry.key, entry, earlier(id, before && same_at(before->apps, i, entry)),
+         [&] { return synthetic(id, entry.file_stem, entry.title, text_of(entry.path), entry.names); });
   }
   for (std::size_t i = 0; i < sources.system_items.size(); ++i) {
     const system_items::SystemItem& entry = sources.system_items[i];
     std::string key = std::string(kSystemPrefix) + entry.id;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kSystemIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords), std::move(key), entry,
-         system_item_of(entry));
+    keep(id, std::move(key), entry, earlier(id, before && same_at(before->system_items, i, entry)),
+         [&] { return synthetic(id, entry.title, entry.title, "quorvel-system:" + entry.id, entry.keywords); });
   }
   for (std::size_t i = 0; i < sources.shortcuts.size(); ++i) {
     const std::string& name = sources.shortcuts[i];
     std::string key = std::string(kShortcutPrefix) + name;
     if (sources.hidden.contains(key)) continue;
     const std::int64_t id = kShortcutIds + static_cast<std::int64_t>(i);
-    keep(synthetic(id, name, name, "quorvel-shortcut:" + name, {}), std::move(key), name, shortcut_item(name));
+    keep(id, std::move(key), name, earlier(id, before && same_at(before->shortcuts, i, name)),
+         [&] { return synthetic(id, name, name, "quorvel-shortcut:" + name, {}); });
   }
-  for (const CommandDto& dto : sources.commands) {
-    keep(dto.command, std::string(kCommandPrefix) + std::to_string(dto.command.id), dto, command_item(dto, home));
+
+  records.resize(entries->ids.size());
+  std::vector<quorvel_core::RecordPtr> prepared =
+      previous ? quorvel_core::SearchIndex::records_reusing(std::move(to_prepare), *previous->index_)
+               : quorvel_core::make_records(std::move(to_prepare));
+  for (std::size_t i = 0; i < prepared.size(); ++i) records[prepared_at[i]] = std::move(prepared[i]);
+  for (std::size_t i = 0; i < entries->commands.size(); ++i) {
+    if (!entries->commands[i].record) entries->commands[i].record = records[i];
   }
-  index->usage_ = usage_by_id(sources.usage, entries->by_key);
+  entries->ids_ascending = std::is_sorted(entries->ids.begin(), entries->ids.end());
+  if (!entries->ids_ascending) {
+    for (std::size_t i = 0; i < entries->ids.size(); ++i) entries->by_id.emplace(entries->ids[i], i);
+  }
+  index->usage_ = usage_by_id(sources.usage, *entries);
   index->recent_ = recent_of(index->usage_);
-  index->index_ = std::make_shared<quorvel_core::SearchIndex>(
-      quorvel_core::SearchIndex::new_with_usage(std::move(commands), index->usage_));
-  entries->commands = std::move(sources.commands);
+  index->index_ = std::make_shared<quorvel_core::SearchIndex>(quorvel_core::SearchIndex::from_records(
+      std::move(records), index->usage_, previous ? previous->index_.get() : nullptr));
+  index->index_->prepare();
   entries->apps = std::move(sources.apps);
   entries->system_items = std::move(sources.system_items);
   entries->shortcuts = std::move(sources.shortcuts);
@@ -275,14 +335,29 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   return index;
 }
 
-const Kept* UnifiedIndex::kept_of_id(std::int64_t id) const {
-  auto it = entries_->by_id.find(id);
-  return it == entries_->by_id.end() ? nullptr : &entries_->kept[it->second];
+std::optional<std::size_t> UnifiedIndex::position_of_id(std::int64_t id) const { return entries_->position_of(id); }
+
+std::optional<std::size_t> UnifiedIndex::position_of_key(std::string_view key) const {
+  return entries_->position_of_key(key);
 }
 
-const Kept* UnifiedIndex::kept_of_key(std::string_view key) const {
-  auto it = entries_->by_key.find(std::string(key));
-  return it == entries_->by_key.end() ? nullptr : kept_of_id(it->second);
+const KeptCommand* UnifiedIndex::command_at(std::size_t position) const {
+  return position < entries_->commands.size() ? &entries_->commands[position] : nullptr;
+}
+
+const Kept* UnifiedIndex::other_at(std::size_t position) const {
+  if (position < entries_->commands.size()) return nullptr;
+  return &entries_->others[position - entries_->commands.size()];
+}
+
+Item UnifiedIndex::item_at(std::size_t position) const {
+  if (const KeptCommand* command = command_at(position)) {
+    return command_item(command->command(), command->command_type, entries_->home ? entries_->home->c_str() : nullptr);
+  }
+  const Kept& kept = *other_at(position);
+  if (const auto* app = std::get_if<catalog::AppEntry>(&kept.source)) return app_item(*app);
+  if (const auto* system = std::get_if<system_items::SystemItem>(&kept.source)) return system_item_of(*system);
+  return shortcut_item(std::get<std::string>(kept.source));
 }
 
 std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
@@ -290,21 +365,20 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
   for (const auto& [id, last_ms] : recent_) {
     if (out.size() >= limit) break;
     if (last_ms == 0) continue;
-    const Kept* kept = kept_of_id(id);
-    if (!kept) continue;
-    if (const auto* dto = std::get_if<CommandDto>(&kept->source); dto && !dto->command.enabled) continue;
-    out.push_back(kept->item);
+    const auto at = position_of_id(id);
+    if (!at) continue;
+    if (const KeptCommand* command = command_at(*at); command && !command->command().enabled) continue;
+    out.push_back(item_at(*at));
   }
   return out;
 }
 
 bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view normalized_query) const {
-  const Kept* kept = kept_of_key(item.key);
-  if (!kept) return false;
-  const auto* dto = std::get_if<CommandDto>(&kept->source);
-  if (!dto) return false;
-  for (std::string_view alias : dto->command.aliases()) {
-    if (quorvel_core::normalize(alias) == normalized_query) return true;
+  const auto at = position_of_key(item.key);
+  const KeptCommand* command = at ? command_at(*at) : nullptr;
+  if (!command) return false;
+  for (const quorvel_core::AliasIndex& alias : command->record->aliases) {
+    if (alias.normalized == normalized_query) return true;
   }
   return false;
 }
@@ -318,9 +392,9 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
   const auto hits = index_->search(trimmed, std::max(limit, kMaxSearchHits));
   out.reserve(hits.size() + 1);
   for (const quorvel_core::SearchHit& hit : hits) {
-    const Kept* kept = kept_of_id(hit.command.id);
-    if (!kept) continue;
-    out.push_back(kept->item);
+    const auto at = position_of_id(hit.command.id);
+    if (!at) continue;
+    out.push_back(item_at(*at));
     out.back().score = hit.score;
   }
 
@@ -340,13 +414,14 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
 }
 
 std::optional<Item> UnifiedIndex::item(std::string_view key) const {
-  const Kept* kept = kept_of_key(key);
-  if (!kept) return std::nullopt;
-  return kept->item;
+  const auto at = position_of_key(key);
+  if (!at) return std::nullopt;
+  return item_at(*at);
 }
 
 std::optional<system_items::SystemItem> UnifiedIndex::system_item(std::string_view key) const {
-  const Kept* kept = kept_of_key(key);
+  const auto at = position_of_key(key);
+  const Kept* kept = at ? other_at(*at) : nullptr;
   if (!kept) return std::nullopt;
   const auto* entry = std::get_if<system_items::SystemItem>(&kept->source);
   if (!entry) return std::nullopt;

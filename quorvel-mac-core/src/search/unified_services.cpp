@@ -39,6 +39,14 @@ std::int64_t clamped(std::uint64_t value) {
   return static_cast<std::int64_t>(std::min(value, max));
 }
 
+std::map<std::string, quorvel_core::CommandUsage> usage_of(const std::map<std::string, macdb::ItemUsage>& usage) {
+  std::map<std::string, quorvel_core::CommandUsage> out;
+  for (const auto& [key, value] : usage) {
+    out.emplace(key, quorvel_core::CommandUsage{clamped(value.launch_count), clamped(value.last_launch_ms)});
+  }
+  return out;
+}
+
 class PublishedIndex final : public engine::SearchIndex {
  public:
   explicit PublishedIndex(std::shared_ptr<const UnifiedIndex> index) : index_(std::move(index)) {}
@@ -77,6 +85,8 @@ class UnifiedServices final : public engine::SearchServices {
   std::shared_ptr<const engine::SearchIndex> build(engine::IndexInputs inputs) const override {
     Sources sources;
     sources.commands = std::move(inputs.commands);
+    sources.command_records = std::move(inputs.command_records);
+    sources.bindings = std::move(inputs.bindings);
     sources.apps = std::move(inputs.apps);
     for (const SystemItem& item : *catalog()) {
       if (system_items::is_enabled(item, inputs.disabled_system_items, inputs.enabled_dangerous_system_items)) {
@@ -84,9 +94,7 @@ class UnifiedServices final : public engine::SearchServices {
       }
     }
     sources.shortcuts = std::move(inputs.shortcuts);
-    for (const auto& [key, usage] : inputs.usage) {
-      sources.usage.emplace(key, quorvel_core::CommandUsage{clamped(usage.launch_count), clamped(usage.last_launch_ms)});
-    }
+    sources.usage = usage_of(inputs.usage);
     sources.hidden = std::move(inputs.hidden);
 
     std::shared_ptr<const UnifiedIndex> previous;
@@ -100,6 +108,15 @@ class UnifiedServices final : public engine::SearchServices {
       last_built_ = built;
     }
     return std::make_shared<PublishedIndex>(std::move(built));
+  }
+
+  bool takes_records() const override { return true; }
+
+  std::shared_ptr<const engine::SearchIndex> with_usage(std::map<std::string, macdb::ItemUsage> usage) const override {
+    std::lock_guard lock(mutex_);
+    if (!last_built_) return nullptr;
+    last_built_ = UnifiedIndex::with_usage(last_built_, usage_of(usage));
+    return std::make_shared<PublishedIndex>(last_built_);
   }
 
   std::optional<items::Item> path_item(std::string_view query, const std::filesystem::path& home) const override {

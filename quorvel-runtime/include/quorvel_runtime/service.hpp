@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quorvel_core/command.hpp"
+#include "quorvel_core/search_index.hpp"
 #include "quorvel_runtime/import.hpp"
 #include "quorvel_runtime/outcomes.hpp"
 #include "quorvel_runtime/reply.hpp"
@@ -96,6 +97,13 @@ class Service {
 
   // Every command in ascending id order.
   std::vector<quorvel_core::Command> commands() const;
+  // The published records of every command in ascending id order, shared with the index.
+  std::vector<quorvel_core::RecordPtr> records() const;
+  // The command with this id, looked up in the published index.
+  std::optional<quorvel_core::Command> find_command(std::int64_t id) const;
+  bool has_command(std::int64_t id) const;
+  // Changes whenever a new command list is published (not on usage updates): equal generations, equal lists.
+  std::uint64_t commands_generation() const;
   std::vector<quorvel_core::Command> filter_commands(std::string_view query) const;
   std::map<std::string, std::string> categories() const;
   // (number of commands, number of enabled commands).

@@ -1,0 +1,115 @@
+// The sorted arrays behind the top tiers of a search. A full build sorts every alias once; an index patched
+// from another filters the previous arrays and merges in the few aliases that are new, so a save does not
+// sort the library again.
+
+#include <algorithm>
+
+#include "prepared_index.hpp"
+
+namespace quorvel_core::detail {
+
+const PreparedIndex::Tiers& PreparedIndex::tiers() const {
+  std::call_once(tiers_once_, [&] {
+    tiers_ = std::make_unique<const Tiers>(built_tiers());
+    tiers_ready_.store(true, std::memory_order_release);
+  });
+  return *tiers_;
+}
+
+void PreparedIndex::place(Tiers& tiers) const {
+  tiers.owner.assign(fields.size(), 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    std::fill_n(tiers.owner.begin() + e.first_field, e.alias_count + 1, static_cast<std::uint32_t>(i));
+  }
+  tiers.primary_rank.assign(entries.size(), 0);
+  for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
+    tiers.primary_rank[tiers.owner[tiers.by_primary[r]]] = static_cast<std::uint32_t>(r);
+  }
+}
+
+namespace {
+
+struct ByText {
+  const PreparedIndex& index;
+  PreparedIndex::Text PreparedIndex::Field::*text;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const std::string_view x = index.view(index.fields[a].*text);
+    const std::string_view y = index.view(index.fields[b].*text);
+    return x != y ? x < y : a < b;
+  }
+};
+
+// Primary aliases as the ranking orders them among equal scores and bonuses. Ids are unique when an index is
+// patched; in a full build the field order is the entry order, the order a scan would keep.
+struct ByPrimary {
+  const PreparedIndex& index;
+  const std::vector<std::int64_t>& id_of_field;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const std::string_view x = index.view(index.fields[a].normalized);
+    const std::string_view y = index.view(index.fields[b].normalized);
+    if (x != y) return x < y;
+    if (id_of_field[a] != id_of_field[b]) return id_of_field[a] < id_of_field[b];
+    return a < b;
+  }
+};
+
+std::vector<std::int64_t> ids_of_primaries(const PreparedIndex& index) {
+  std::vector<std::int64_t> out(index.fields.size());
+  for (const PreparedIndex::Entry& e : index.entries) out[e.first_field] = e.id;
+  return out;
+}
+
+}  // namespace
+
+PreparedIndex::Tiers PreparedIndex::built_tiers() const {
+  Tiers t;
+  for (const Entry& e : entries) {
+    for (std::uint32_t f = e.first_field; f < e.first_field + e.alias_count; ++f) {
+      t.by_alias.push_back(f);
+      if (fields[f].separated) t.by_compact.push_back(f);
+    }
+  }
+  std::sort(t.by_alias.begin(), t.by_alias.end(), ByText{*this, &Field::normalized});
+  std::sort(t.by_compact.begin(), t.by_compact.end(), ByText{*this, &Field::compact});
+  t.by_primary.reserve(entries.size());
+  for (const Entry& e : entries) t.by_primary.push_back(e.first_field);
+  const std::vector<std::int64_t> ids = ids_of_primaries(*this);
+  std::sort(t.by_primary.begin(), t.by_primary.end(), ByPrimary{*this, ids});
+  place(t);
+  return t;
+}
+
+PreparedIndex::Tiers PreparedIndex::carried_tiers(const Tiers& previous, const std::vector<bool>& dropped,
+                                                  std::uint32_t first_new) const {
+  std::vector<std::uint32_t> new_aliases;
+  std::vector<std::uint32_t> new_compact;
+  std::vector<std::uint32_t> new_primaries;
+  for (const Entry& e : entries) {
+    if (e.first_field < first_new) continue;
+    new_primaries.push_back(e.first_field);
+    for (std::uint32_t f = e.first_field; f < e.first_field + e.alias_count; ++f) {
+      new_aliases.push_back(f);
+      if (fields[f].separated) new_compact.push_back(f);
+    }
+  }
+  const auto carry = [&](const std::vector<std::uint32_t>& old, std::vector<std::uint32_t>& added, auto order) {
+    std::sort(added.begin(), added.end(), order);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(old.size());
+    std::copy_if(old.begin(), old.end(), std::back_inserter(kept), [&](std::uint32_t f) { return !dropped[f]; });
+    std::vector<std::uint32_t> out;
+    out.reserve(kept.size() + added.size());
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(out), order);
+    return out;
+  };
+  Tiers t;
+  t.by_alias = carry(previous.by_alias, new_aliases, ByText{*this, &Field::normalized});
+  t.by_compact = carry(previous.by_compact, new_compact, ByText{*this, &Field::compact});
+  const std::vector<std::int64_t> ids = ids_of_primaries(*this);
+  t.by_primary = carry(previous.by_primary, new_primaries, ByPrimary{*this, ids});
+  place(t);
+  return t;
+}
+
+}  // namespace quorvel_core::detail

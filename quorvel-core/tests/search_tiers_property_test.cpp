@@ -1,0 +1,144 @@
+// The sorted top tiers, the scan behind them and indexes patched from earlier ones must all rank exactly like
+// the plain rules applied to every entry followed by a full sort.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_core/normalize.hpp"
+#include "quorvel_core/search_index.hpp"
+#include "search_rules.hpp"
+
+namespace quorvel_core {
+namespace {
+
+constexpr std::int64_t now = 1'700'000'000'000;
+
+// Few pieces, so that many aliases share prefixes and fill the top tiers; separators, full-width letters and
+// Han characters (with pinyin) make the compact and pinyin rules matter.
+const std::vector<std::string> pieces = {"a",  "b", "c",  "ab", "-", ".", " ", "_", "\xEF\xBC\xA1",  // Ａ
+                                         "\xE4\xB8\xAD", "\xE6\x96\x87", "zh", "ong", "1"};      // 中 文
+
+class Random {
+ public:
+  explicit Random(unsigned seed) : engine_(seed) {}
+  int pick(int bound) { return bound <= 0 ? 0 : static_cast<int>(engine_() % static_cast<unsigned>(bound)); }
+
+  std::string text(int max_pieces) {
+    std::string out;
+    for (int n = 1 + pick(max_pieces); n > 0; --n) out += pieces[pick(static_cast<int>(pieces.size()))];
+    return out;
+  }
+
+  Command command(std::int64_t id) {
+    Command c = Command::create(text(4), text(4), "/t/" + text(2));
+    c.id = id;
+    for (int n = pick(3); n > 0; --n) c.extra_aliases.push_back(text(3));
+    c.enabled = pick(8) != 0;
+    return c;
+  }
+
+  // A fresh text, a cut of an alias (so that prefixes and exact aliases occur), or one with separators added.
+  std::string query(const SearchIndex& index) {
+    const auto& records = index.records();
+    if (records.empty() || pick(4) == 0) return text(2);
+    const CommandRecord& r = *records[pick(static_cast<int>(records.size()))];
+    std::string s = r.aliases[pick(static_cast<int>(r.aliases.size()))].normalized;
+    s = s.substr(0, 1 + pick(static_cast<int>(s.size())));
+    if (pick(4) == 0) s.insert(static_cast<std::size_t>(pick(static_cast<int>(s.size()) + 1)), "-");
+    return s;
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+std::vector<std::pair<std::int64_t, std::int32_t>> plain_search(const SearchIndex& index, std::string_view query,
+                                                                 std::size_t limit) {
+  const std::string q = normalize(query);
+  std::vector<RankKey> all;
+  for (const Indexed& e : index.entries()) {
+    if (!e.command.enabled) continue;
+    if (const auto s = match_entry(e, q)) all.push_back({*s, usage_bonus(e.usage, now), e.aliases.front().normalized, e.command.id});
+  }
+  std::stable_sort(all.begin(), all.end(), ranks_ahead);
+  std::vector<std::pair<std::int64_t, std::int32_t>> out;
+  for (std::size_t i = 0; i < all.size() && i < std::min(limit, SearchIndex::max_hits); ++i) {
+    out.emplace_back(all[i].id, all[i].score);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int32_t>> ranked(const SearchIndex& index, std::string_view query,
+                                                          std::size_t limit) {
+  std::vector<std::pair<std::int64_t, std::int32_t>> out;
+  for (const SearchHit& hit : index.search_at(query, limit, now)) out.emplace_back(hit.command.id, hit.score);
+  return out;
+}
+
+UsageMap some_usage(Random& random, std::int64_t max_id) {
+  UsageMap usage;
+  for (std::int64_t id = 1; id <= max_id; ++id) {
+    if (random.pick(4) == 0) usage[id] = {random.pick(20), now - random.pick(40) * 86'400'000LL / 3};
+  }
+  return usage;
+}
+
+TEST(SearchTiers, RankLikeAPlainSortOfAllMatches) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    Random random(seed);
+    std::vector<Command> commands;
+    const int count = 1 + random.pick(600);
+    for (int i = 0; i < count; ++i) commands.push_back(random.command(i + 1));
+    const UsageMap usage = some_usage(random, count);
+    const SearchIndex index = SearchIndex::new_with_usage(commands, usage);
+    for (int round = 0; round < 60; ++round) {
+      const std::string query = random.query(index);
+      const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(random.pick(3) == 0 ? 60 : 10));
+      ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit)) << "[" << query << "] " << limit;
+    }
+  }
+}
+
+TEST(SearchTiers, IndexesPatchedFromEarlierOnesRankLikeFreshOnes) {
+  for (unsigned seed = 100; seed < 130; ++seed) {
+    Random random(seed);
+    std::vector<Command> commands;
+    std::int64_t next_id = 1;
+    for (int i = 1 + random.pick(200); i > 0; --i) commands.push_back(random.command(next_id++));
+    UsageMap usage = some_usage(random, next_id);
+    SearchIndex current = SearchIndex::new_with_usage(commands, usage);
+    for (int version = 0; version < 25; ++version) {
+      // Searching first makes the next version carry the sorted tiers over instead of sorting again.
+      if (random.pick(2) == 0) (void)current.search_at(random.query(current), 5, now);
+      std::vector<RecordPtr> records = current.records();
+      for (int edits = 1 + random.pick(4); edits > 0; --edits) {
+        const int what = random.pick(3);
+        if (what == 0 && !records.empty()) {
+          const auto at = static_cast<std::size_t>(random.pick(static_cast<int>(records.size())));
+          records[at] = make_record(random.command(records[at]->command.id));
+        } else if (what == 1 && !records.empty()) {
+          records.erase(records.begin() + random.pick(static_cast<int>(records.size())));
+        } else {
+          records.push_back(make_record(random.command(next_id++)));
+        }
+      }
+      if (random.pick(3) == 0) usage = some_usage(random, next_id);
+      SearchIndex patched = SearchIndex::from_records(records, usage, &current);
+      const SearchIndex fresh = SearchIndex::from_records(records, usage);
+      for (int round = 0; round < 15; ++round) {
+        const std::string query = random.query(fresh);
+        const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(20));
+        ASSERT_EQ(ranked(patched, query, limit), ranked(fresh, query, limit)) << "[" << query << "] " << limit;
+        ASSERT_EQ(ranked(patched, query, limit), plain_search(fresh, query, limit)) << "[" << query << "] " << limit;
+      }
+      current = std::move(patched);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel_core
