@@ -139,7 +139,12 @@ void AppDelegate::applyURL(const std::string& url) {
     deps_.perf.mark("hotkey");
     launcher_->show(show->query);
   } else if (const auto* add = std::get_if<AddRoute>(&*route)) {
-    auto reply = engine_->callRaw("review.open", addRouteReviewParams(*add));
+    const auto params = addRouteReviewParams(*add);
+    if (!params) {
+      deps_.log.warn("url add failed: internal");
+      return;
+    }
+    auto reply = engine_->callRaw("review.open", *params);
     if (!reply) {
       deps_.log.warn("url add failed: " + reply.error().code);
       return;

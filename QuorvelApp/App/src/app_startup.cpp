@@ -97,6 +97,7 @@ std::optional<int> AppDelegate::start() {
 
   if (devMode()) runDevAids();
   showFirstWindow();
+  watchWake();
   scheduleDeferredWork();
   return std::nullopt;
 }
@@ -267,6 +268,15 @@ void AppDelegate::showFirstWindow() {
     return;
   }
   if (options_.showOnStart) showLauncherFromUser(false);
+}
+
+// After a wake the engine's sync picks up again; nobody waits for the answer and a failure changes nothing.
+void AppDelegate::watchWake() {
+  deps_.desktop.watchWake([engine = std::weak_ptr<const Engine>(engine_), &work = deps_.workQueue] {
+    work.run(WorkPriority::standard, [engine] {
+      if (auto alive = engine.lock()) (void)calls::syncResumed(*alive);
+    });
+  });
 }
 
 void AppDelegate::scheduleDeferredWork() {

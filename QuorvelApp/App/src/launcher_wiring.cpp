@@ -23,37 +23,6 @@ class InputSwitcher final : public launcher::InputSourceSwitcher {
   std::shared_ptr<platform::InputSourceSwitcher> inner_;
 };
 
-// The app's trace of what it asks of the launcher (the hot key, URLs, the menu), one line per request, written after
-// the request so that it never delays the panel.
-class TracedLauncher final : public LauncherPort {
- public:
-  TracedLauncher(std::shared_ptr<LauncherPort> inner, AppLog& log) : inner_(std::move(inner)), log_(log) {}
-  void show(bool playSound) override {
-    inner_->show(playSound);
-    log_.info(playSound ? "launcher shown with sound" : "launcher shown");
-  }
-  void show(const std::string& query) override {
-    inner_->show(query);
-    log_.info("launcher shown with a query");
-  }
-  void hide(bool playSound) override {
-    if (!inner_->isVisible()) return;
-    inner_->hide(playSound);
-    log_.info(playSound ? "launcher hidden with sound" : "launcher hidden");
-  }
-  bool isVisible() const override { return inner_->isVisible(); }
-  void refreshResults() override { inner_->refreshResults(); }
-  void applyAppearance() override { inner_->applyAppearance(); }
-  void showInfo(const std::string& message) override { inner_->showInfo(message); }
-  void setCommandsUnavailable(bool unavailable) override { inner_->setCommandsUnavailable(unavailable); }
-  void clearUnavailableNotice() override { inner_->clearUnavailableNotice(); }
-  void warmUp() override { inner_->warmUp(); }
-
- private:
-  std::shared_ptr<LauncherPort> inner_;
-  AppLog& log_;
-};
-
 std::optional<std::string> debugPasteboard() {
   if (!AppMode::isDev()) return std::nullopt;
   std::vector<std::string> arguments;
@@ -85,7 +54,7 @@ std::shared_ptr<LauncherPort> buildLauncher(const LauncherParts& parts) {
   };
   a.debugPasteboard = debugPasteboard();
   a.tokens = std::make_shared<launcher_views::DesignTokenSource>(quorvel_design::Tokens::shared());
-  return std::make_shared<TracedLauncher>(launcher_views::assembleLauncher(std::move(a)), parts.log);
+  return launcher_views::assembleLauncher(std::move(a));
 }
 
 }  // namespace quorvel_app::app

@@ -75,6 +75,10 @@ void QtDesktop::watchTermination(std::function<void()> onTerminate) {
   if (!termination_->isWatching()) log_.warn("SIGTERM cannot be watched");
 }
 
+void QtDesktop::watchWake(std::function<void()> onWake) {
+  wake_ = std::make_unique<platform::WakeWatcher>(std::move(onWake));
+}
+
 bool QtDesktop::listenForInstances(const std::string& dataFolder,
                                    std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) {
   channel_ = std::make_unique<platform::InstanceChannelServer>(std::move(onRequests));

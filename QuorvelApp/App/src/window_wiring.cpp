@@ -27,7 +27,7 @@ void registerWindows(const WindowParts& parts) {
   windowsHost() = settings_views::WindowsHost::create(std::make_shared<review_views::QtWindowDesktop>(), parts.loginItem,
                                                       borrowed(parts.workQueue), parts.mainQueue,
                                                       borrowed(parts.timers), parts.clock);
-  windowsHost()->registerWith(parts.registry);
+  windowsHost()->registerWith(parts.registry, account_views::deliverCloudJoin);
 
   // Command manager (1) and quick editor (3); the engine comes from the router, the export and the import file
   // choice from the settings-side windows' desktop once start-up has filled their context.

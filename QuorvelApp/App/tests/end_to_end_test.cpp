@@ -110,6 +110,11 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
 
 bool fileHas(const fs::path& path, const std::string& text) { return readFile(path).find(text) != std::string::npos; }
 
+// How many records of `event` the performance log holds.
+std::size_t perfRecords(const fs::path& perf, const std::string& event) {
+  return occurrences(readFile(perf), "{\"event\":\"" + event + "\"");
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,6 +175,14 @@ class EndToEnd : public ::testing::Test {
     Child tool(argv, environment(), root_ / "xdotool.log");
     tool.wait(10s);
   }
+  // Whether the program shows any window (the panel is the only one this test can make appear).
+  bool hasVisibleWindow(pid_t pid) const {
+    const fs::path found = root_ / "windows.txt";
+    fs::remove(found);
+    Child tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, environment(), found);
+    tool.wait(10s);
+    return readFile(found).find_first_of("0123456789") != std::string::npos;
+  }
 
   fs::path root_;
   std::optional<Child> xvfb_;
@@ -187,22 +200,27 @@ TEST_F(EndToEnd, HotkeyUrlForwardingAndSigterm) {
 
   // ⌃⌥⌘ is Control, Alt and Super on X11.
   xdotool({"key", "ctrl+alt+super+y"});
-  EXPECT_TRUE(waitFor([&] { return fileHas(firstLog, "launcher shown with sound"); })) << readFile(firstLog);
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
+      << readFile(firstLog);
   xdotool({"key", "ctrl+alt+super+y"});
-  EXPECT_TRUE(waitFor([&] { return fileHas(firstLog, "launcher hidden with sound"); })) << readFile(firstLog);
+  EXPECT_TRUE(waitFor([&] { return !hasVisibleWindow(first.pid()); })) << readFile(firstLog);
 
   // Held down past the auto-repeat delay, the key still toggles once.
   xdotool({"keydown", "ctrl+alt+super+y", "sleep", "1.2", "keyup", "y", "keyup", "ctrl+alt+super"});
-  EXPECT_TRUE(waitFor([&] { return occurrences(readFile(firstLog), "launcher shown with sound") == 2; }));
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 2; })) << readFile(firstLog);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(occurrences(readFile(firstLog), "launcher hidden with sound"), 1u) << readFile(firstLog);
+  EXPECT_TRUE(hasVisibleWindow(first.pid())) << readFile(firstLog);
+  EXPECT_EQ(perfRecords(perf, "shown"), 2u);
+  xdotool({"key", "ctrl+alt+super+y"});
+  EXPECT_TRUE(waitFor([&] { return !hasVisibleWindow(first.pid()); })) << readFile(firstLog);
 
   const fs::path secondLog = root_ / "second.log";
   Child second(quorvel({"quorvel-dev://show?q=e2e"}), environment(), secondLog);
   EXPECT_EQ(second.wait(20s), std::optional(0));
   EXPECT_TRUE(fileHas(secondLog, "another instance is running, exiting")) << readFile(secondLog);
   EXPECT_TRUE(waitFor([&] { return fileHas(firstLog, "url request"); })) << readFile(firstLog);
-  EXPECT_TRUE(fileHas(firstLog, "launcher shown with a query"));
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 3 && hasVisibleWindow(first.pid()); }))
+      << readFile(firstLog);
   // The second start never opened the engine: the engine log has one open only.
   const std::string engineLog = readFile(root_ / "data/logs/quorvel.log");
   EXPECT_EQ(engineLog.find("engine open"), engineLog.rfind("engine open"));

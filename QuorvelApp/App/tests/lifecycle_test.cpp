@@ -71,6 +71,26 @@ TEST_F(Running, FailedAddUrlLogsTheCode) {
   EXPECT_TRUE(app.desktop.windows->built.empty());
 }
 
+TEST_F(Running, WakeSendsSyncResumedOffTheMainThreadAndIgnoresFailure) {
+  ASSERT_TRUE(app.desktop.wake);
+  app.engine.replyError("sync.resumed", "internal", "失败");
+  const auto queued = app.work.pending();
+  app.desktop.wake();
+  EXPECT_TRUE(app.engine.callsOf("sync.resumed").empty());
+  ASSERT_EQ(app.work.pending(), queued + 1);
+  app.work.runAll();
+  const auto sent = app.engine.callsOf("sync.resumed");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(app.work.priorities().back(), WorkPriority::standard);
+}
+
+TEST_F(Running, AddUrlWithAPathThatIsNotUtf8FailsAsInternal) {
+  app.delegate->openURLs({"quorvel-dev://add?path=/a%FF"});
+  EXPECT_TRUE(app.logged(LogLevel::warn, "url add failed: internal"));
+  EXPECT_TRUE(app.engine.callsOf("review.open").empty());
+  EXPECT_TRUE(app.desktop.windows->built.empty());
+}
+
 TEST(Urls, BeforeReadyAreDropped) {
   AppFixture app;
   app.make({}).openURLs({"quorvel-dev://show?q=x"});

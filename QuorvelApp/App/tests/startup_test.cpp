@@ -93,6 +93,7 @@ TEST(Startup, StepsRunInOrder) {
   EXPECT_LT(position(steps, "launcher"), position(steps, "mainMenu"));
   EXPECT_LT(position(steps, "mainMenu"), position(steps, "statusItem"));
   EXPECT_LT(position(steps, "statusItem"), position(steps, "listen"));
+  EXPECT_LT(position(steps, "listen"), position(steps, "wake"));
   EXPECT_NE(position(steps, "urlHandler:quorvel-dev"), -1);
   EXPECT_TRUE(app.desktop.launcherHadRouter);
   EXPECT_TRUE(app.delegate->isReady());

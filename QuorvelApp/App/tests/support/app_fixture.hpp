@@ -70,6 +70,10 @@ class RecordingDesktop final : public AppDesktop {
     onRequests = std::move(handler);
     return true;
   }
+  void watchWake(std::function<void()> onWake) override {
+    steps.push_back("wake");
+    wake = std::move(onWake);
+  }
   void registerUrlHandler(const std::string& scheme, const std::optional<std::string>&) override {
     steps.push_back("urlHandler:" + scheme);
   }
@@ -105,6 +109,7 @@ class RecordingDesktop final : public AppDesktop {
   bool launcherHadRouter = false;
   std::vector<platform::InstanceRequest> forwarded;
   std::function<void()> terminateSignal;
+  std::function<void()> wake;
   std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests;
   std::shared_ptr<quorvel_app::testing::FakeHotkeyBackend> hotkeys =
       std::make_shared<quorvel_app::testing::FakeHotkeyBackend>();

@@ -132,6 +132,11 @@ void LauncherController::layoutPanel() {
   const PanelLayout layout = layoutFor(m, visibleCount_, infoMessage_.has_value());
   deps_.surface->applyLayout(layout);
   deps_.surface->setFrame(keepTopLeft(deps_.surface->frame(), m.width, layout.height));
+  // Lets a performance log show whether the wash still covers the whole panel after a resize.
+  if (const auto tint = deps_.surface->tintGeometry()) {
+    deps_.perfLog->record("layout", std::nullopt,
+                          {{"panel_h", tint->panelHeight}, {"tint_h", tint->tintHeight}, {"tint_y", tint->tintY}});
+  }
 }
 
 void LauncherController::textChanged(Field field) {

@@ -1,4 +1,6 @@
 // Showing, placing, searching and hiding, over the fake engine and a recording panel.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "support/launcher_fakes.hpp"
@@ -95,6 +97,24 @@ TEST_F(LauncherTest, ShowPlaysTheCueSearchesPlacesFadesAndRecordsShown) {
   l.controller->show(true);  // already visible: no sound, fades again
   EXPECT_EQ(l.sounds->played.size(), 1u);
   EXPECT_EQ(l.surface->fadeSeconds.size(), 2u);
+}
+
+TEST_F(LauncherTest, EveryLayoutOfATranslucentPanelRecordsItsTint) {
+  l.answer(apps(1));
+  l.controller->show(false);
+  EXPECT_EQ(l.perfEvents(), (std::vector<std::string>{}));  // opaque background: no tint
+
+  l.surface->tint = TintGeometry{111, 111, 0};
+  l.controller->layoutPanel();
+  std::ifstream in(l.perfPath);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const auto record = nlohmann::json::parse(line);
+  EXPECT_EQ(record.at("event"), "layout");
+  EXPECT_TRUE(record.contains("ms"));
+  EXPECT_EQ(record.at("panel_h"), 111);
+  EXPECT_EQ(record.at("tint_h"), 111);
+  EXPECT_EQ(record.at("tint_y"), 0);
 }
 
 TEST_F(LauncherTest, ReducedMotionAndAnInputSwitchShowWithoutFade) {

@@ -1,5 +1,6 @@
 #include "quorvel_app/manager/managed_command.hpp"
 
+#include "quorvel_app/manager/command_draft.hpp"
 #include "quorvel_app/shell/json_rules.hpp"
 
 namespace quorvel_app::manager {
@@ -63,6 +64,14 @@ std::vector<ManagedCommand> rowsFromList(const json& reply) {
   for (const auto& element : *commands)
     if (auto row = ManagedCommand::fromRow(element)) rows.push_back(std::move(*row));
   return rows;
+}
+
+const ManagedCommand* storedRowFor(const std::vector<ManagedCommand>& rows, std::int64_t draftId,
+                                   const std::string& alias) {
+  const auto wanted = trimSpaces(alias);
+  for (const auto& row : rows)
+    if (draftId != 0 ? row.id == draftId : trimSpaces(row.alias) == wanted) return &row;
+  return nullptr;
 }
 
 ManagerAccountState ManagerAccountState::fromJson(const json& value) {

@@ -130,16 +130,7 @@ void ManagerModel::adoptStoredAfterBindingFailure() {
   auto message = editorError_;
   reload();
   if (!draft_) return;
-  const auto draftId = draft_->id();
-  const auto alias = trimSpaces(draft_->alias);
-  const ManagedCommand* stored = nullptr;
-  for (const auto& command : commands_) {
-    if (draftId != 0 ? command.id == draftId : trimSpaces(command.alias) == alias) {
-      stored = &command;
-      break;
-    }
-  }
-  if (stored) {
+  if (const auto* stored = storedRowFor(commands_, draft_->id(), draft_->alias)) {
     auto id = stored->id;
     auto revision = stored->revision;
     editDraft([&](CommandDraft& draft) {

@@ -1,5 +1,6 @@
 #include "quorvel_app/manager/quick_editor_model.hpp"
 
+#include "quorvel_app/manager/managed_command.hpp"
 #include "quorvel_app/manager/manager_texts.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
 
@@ -52,6 +53,24 @@ void QuickEditorModel::load(const QuickEditorRequest& request) {
   setDraft(std::move(draft));
 }
 
+// The command itself was stored, only its binding was not: the draft must name the stored command and revision,
+// or the next save would be refused as a stale revision (or, for a new command, as a taken alias). The user's
+// fields and the message stay.
+void QuickEditorModel::adoptStoredAfterBindingFailure() {
+  if (!draft_) return;
+  const nlohmann::json params{{"filter", trimSpaces(draft_->alias)}};
+  auto reply = services_.engine->callRaw("commands.list",
+                                         params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!reply) return;
+  auto rows = rowsFromList(nlohmann::json::parse(*reply, nullptr, /*allow_exceptions=*/false));
+  const auto* stored = storedRowFor(rows, draft_->id(), draft_->alias);
+  if (!stored) return;
+  editDraft([&](CommandDraft& draft) {
+    draft.raw["id"] = stored->id;
+    draft.raw["revision"] = stored->revision;
+  });
+}
+
 void QuickEditorModel::save(std::function<void(const std::string& alias)> onSaved) {
   if (!draft_ || saving_) return;
   assign(saving_, true, QuickEditorProperty::saving);
@@ -72,6 +91,7 @@ void QuickEditorModel::save(std::function<void(const std::string& alias)> onSave
           self->assign(self->saving_, false, QuickEditorProperty::saving);
           if (failure) {
             self->assign(self->error_, failure, QuickEditorProperty::error);
+            if (*failure == texts::bindingNotSaved) self->adoptStoredAfterBindingFailure();
             return;
           }
           if (onSaved) onSaved(alias);

@@ -82,6 +82,33 @@ TEST_F(QuickEditorTest, FailedSaveKeepsEditsAndClearsTheMessageOnRetry) {
   EXPECT_FALSE(model->error());
 }
 
+// The command was stored but its binding was not: the draft must name the stored command, or saving again would
+// be refused as a taken alias.
+TEST_F(QuickEditorTest, BindingFailureAdoptsTheStoredCommand) {
+  const std::string message = "命令已保存，但打开方式或终端设置没能保存，请再编辑一次这条命令";
+  fake.replyData("commands.draft_for_item", command(0, ""));
+  fake.replyError("commands.save", "database", message);
+  model->load(QuickEditorRequest::newCommand(""));
+  model->editDraft([](CommandDraft& draft) {
+    draft.alias = "ed ";
+    draft.setKind(CommandKind::openWith);
+  });
+  auto stored = command(21, "ed", "open_with");
+  stored["revision"] = 5;
+  library({command(3, "edit"), stored});
+  bool called = false;
+  model->save([&](const std::string&) { called = true; });
+  settle();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(model->error(), message);
+  EXPECT_EQ(fake.callsOf("commands.list").at(0).paramsJson(), json({{"filter", "ed"}}));
+  ASSERT_TRUE(model->draft());
+  EXPECT_EQ(model->draft()->id(), 21);
+  EXPECT_EQ(model->draft()->raw["revision"], 5);
+  EXPECT_EQ(model->draft()->alias, "ed ");
+  EXPECT_EQ(model->draft()->commandType, "open_with");
+}
+
 TEST_F(QuickEditorTest, UnchangedWritesNotifyNobodyButDraftWritesAlways) {
   fake.replyData("commands.draft_for_item", command(0, ""));
   model->load(QuickEditorRequest::newCommand(""));

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quorvel_app/shell/json_rules.hpp"
 
 namespace quorvel_app {
 namespace {
@@ -159,8 +158,13 @@ std::optional<URLRoute> parseURLRoute(std::string_view url, std::string_view sch
   return std::nullopt;
 }
 
-std::string addRouteReviewParams(const AddRoute& route) {
-  return json_rules::dump({{"paths", route.paths}, {"source", "drop"}});
+std::optional<std::string> addRouteReviewParams(const AddRoute& route) {
+  const nlohmann::json params{{"paths", route.paths}, {"source", "drop"}};
+  try {
+    return params.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::type_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace quorvel_app

@@ -48,6 +48,7 @@ TEST(URLRouteParse, EachModeAcceptsOnlyItsOwnScheme) {
 
 TEST(URLRouteParse, AddRouteBecomesADropReview) {
   EXPECT_EQ(addRouteReviewParams(AddRoute{{"/a", "/b"}}), R"({"paths":["/a","/b"],"source":"drop"})");
+  EXPECT_EQ(addRouteReviewParams(AddRoute{{"/a\xff"}}), std::nullopt);
 }
 
 }  // namespace

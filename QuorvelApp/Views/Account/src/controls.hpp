@@ -1,5 +1,5 @@
 #pragma once
-// The shared pieces of the account pages: token-styled labels and fields, the loading hint, link and choice
+// The shared building blocks of the account pages: token-styled labels and fields, the loading hint, link and choice
 // buttons, and the page base whose refreshers re-read the model after each change.
 
 #include <functional>

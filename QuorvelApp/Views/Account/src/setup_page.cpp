@@ -133,7 +133,7 @@ class SetupPage : public AccountPageWidget {
     key->setTextFormat(Qt::PlainText);
     key->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(kit::Theme::shared().fontSize("body"));
+    mono.setPixelSize(qRound(kit::Theme::shared().fontSize("body")));
     key->setFont(mono);
     const int pad = space("s3");
     key->setContentsMargins(pad, pad, pad, pad);

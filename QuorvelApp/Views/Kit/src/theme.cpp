@@ -1,5 +1,6 @@
 #include "quorvel_app/kit/theme.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -70,9 +71,9 @@ QString Theme::fontFamily() const { return QString::fromLatin1(defaultFontFamily
 
 QFont Theme::font(std::string_view role, FontWeight weight) const { return fontAt(fontSize(role), weight); }
 
-QFont Theme::fontAt(double pointSize, FontWeight weight) const {
+QFont Theme::fontAt(double size, FontWeight weight) const {
   QFont font(fontFamily());
-  font.setPointSizeF(pointSize);
+  font.setPixelSize(std::max(1, qRound(size)));
   font.setWeight(static_cast<QFont::Weight>(qtWeight(weight)));
   return font;
 }

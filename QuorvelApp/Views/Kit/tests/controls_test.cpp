@@ -58,7 +58,7 @@ TEST_F(Controls, ThemeColoursComeFromTheTokens) {
   EXPECT_EQ(theme.color(ColorName::accentSolid, Appearance::light), QColor("#2f6bff"));
   theme.setSystemAccent(std::nullopt);
   EXPECT_EQ(theme.fontFamily(), "Noto Sans CJK SC");
-  EXPECT_EQ(theme.font("caption").pointSizeF(), 12);
+  EXPECT_EQ(theme.font("caption").pixelSize(), 12);
 }
 
 TEST_F(Controls, ButtonsTakeTheirSizesAndColoursFromTheTokens) {
@@ -107,8 +107,8 @@ TEST_F(Controls, BadgeAndKeyCapPadTheirText) {
   const QSize text = QFontMetrics(badge.font()).size(0, "新");
   EXPECT_EQ(badge.sizeHint().height(), static_cast<int>(std::ceil(QFontMetricsF(badge.font()).height())) + 4);
   EXPECT_GE(badge.sizeHint().width(), text.width() + 16);
-  EXPECT_EQ(badge.font().pointSizeF(), 11);
-  EXPECT_EQ(cap.font().pointSizeF(), 12);
+  EXPECT_EQ(badge.font().pixelSize(), 11);
+  EXPECT_EQ(cap.font().pixelSize(), 12);
 }
 
 TEST_F(Controls, ChoiceBarNamesItsSegmentsAndWritesOnlyNewValues) {
@@ -173,7 +173,7 @@ TEST_F(Controls, TokenLabelViewsDrawTheirStyle) {
   EXPECT_EQ(badge.label()->palette().color(QPalette::WindowText), QColor("#2f6bff"));
   EXPECT_EQ(hint.label()->palette().color(QPalette::WindowText), QColor("#4a5463"));
   EXPECT_EQ(shortcut.label()->palette().color(QPalette::WindowText), QColor("#6f7887"));
-  EXPECT_EQ(badge.label()->font().pointSizeF(), 11);
+  EXPECT_EQ(badge.label()->font().pixelSize(), 11);
   EXPECT_EQ(testing::paint(badge).pixelColor(badge.width() / 2, 1), QColor("#e8efff"));
   EXPECT_EQ(testing::paint(shortcut).pixelColor(1, 1), shortcut.palette().color(QPalette::Window)) << "no frame at all";
   EXPECT_GT(testing::paint(hint).pixelColor(hint.width() / 2, 0).alpha(), 0);

@@ -26,7 +26,7 @@ TEST(PanelToastView, StartsHiddenAndFitsItsLabel) {
   EXPECT_TRUE(toast.isHidden());
   EXPECT_EQ(toast.objectName(), "toast");
   EXPECT_EQ(toast.generation(), 0);
-  EXPECT_EQ(toast.label()->font().pointSizeF(), 13);
+  EXPECT_EQ(toast.label()->font().pixelSize(), 13);
   EXPECT_EQ(toast.label()->font().weight(), QFont::Medium);
   EXPECT_EQ(toast.label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(toast.fittingSize(), QSize(32, ceilHeight(toast.label()->font()) + 16)) << "an empty text still shows a capsule";

@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace quorvel_app::launcher_views {
 
 namespace {
@@ -11,9 +14,13 @@ std::shared_ptr<const TokenSource>& installed() {
   return source;
 }
 
+// Token font sizes are logical pixels, the unit of every other size; a Qt point depends on the screen's dpi
+// (96 on most Linux desktops), so the size is converted instead of being taken as points.
 QFont font(const TokenSource& t, double size, QFont::Weight weight) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
   QFont f(t.fontFamily());
-  f.setPointSizeF(size);
+  f.setPointSizeF(size * 72.0 / dpi);
   f.setWeight(weight);
   return f;
 }

@@ -173,7 +173,7 @@ void QtLauncherSurface::applyStyleToAll() {
   if (infoBar_) infoBar_->applyStyle(style_);
   if (argumentBar_) argumentBar_->applyStyle(style_);
   if (toast_) placeToast();
-  if (!searchIcon_->pixmap().isNull()) ensureSearchIcon();
+  if (!searchIcon_->pixmap().isNull()) paintSearchIcon();
 }
 
 void QtLauncherSurface::applyLayout(const launcher::PanelLayout& layout) {
@@ -193,7 +193,19 @@ void QtLauncherSurface::applyLayout(const launcher::PanelLayout& layout) {
   content_->setGeometry(0, 0, static_cast<int>(m.width), static_cast<int>(layout.height));
 }
 
+// With a compositor the rounded background is itself the translucent wash; without one it is opaque.
+std::optional<launcher::TintGeometry> QtLauncherSurface::tintGeometry() const {
+  if (!compositing_) return std::nullopt;
+  const QRect g = panel_->findChild<QWidget*>("launcher.background")->geometry();
+  return launcher::TintGeometry{double(panel_->height()), double(g.height()), double(g.y())};
+}
+
+// Made on the first show only: the show path stays free of icon-theme look-ups.
 void QtLauncherSurface::ensureSearchIcon() {
+  if (searchIcon_->pixmap().isNull()) paintSearchIcon();
+}
+
+void QtLauncherSurface::paintSearchIcon() {
   QIcon icon = QIcon::fromTheme(QStringLiteral("edit-find"), QIcon::fromTheme(QStringLiteral("system-search")));
   QPixmap base = icon.isNull() ? QPixmap() : icon.pixmap(40, 40);
   if (base.isNull()) {

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -102,6 +105,29 @@ class PanelTest : public ::testing::Test {
   std::shared_ptr<QtLauncherSurface> surface;
   std::shared_ptr<launcher::LauncherController> controller;
 };
+
+TEST_F(PanelTest, TheSearchIconIsMadeOnceAndRetintedOnlyForANewAppearance) {
+  controller->show(false);
+  const qint64 first = surface->searchIcon()->pixmap().cacheKey();
+  ASSERT_FALSE(surface->searchIcon()->pixmap().isNull());
+  controller->hide(false);
+  controller->show(false);
+  EXPECT_EQ(surface->searchIcon()->pixmap().cacheKey(), first);
+  settings->value.appearance = Appearance::dark;
+  controller->applyAppearance();
+  EXPECT_NE(surface->searchIcon()->pixmap().cacheKey(), first);
+  settings->value.appearance = Appearance::light;
+  controller->applyAppearance();
+}
+
+// The design's font sizes are in the same logical pixels as its row heights and widths.
+TEST_F(PanelTest, FontSizesAreLogicalPixelsLikeEveryOtherSize) {
+  const LauncherStyle& s = surface->style();
+  EXPECT_EQ(QFontInfo(s.searchFont).pixelSize(), 26);
+  EXPECT_EQ(QFontInfo(s.titleFont).pixelSize(), 16);
+  EXPECT_NEAR(s.subtitleFont.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0, 12.5,
+              0.01);
+}
 
 TEST_F(PanelTest, TypingIntoTheFieldSearchesAndShowsTheRows) {
   controller->show(false);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
 
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
@@ -20,7 +21,13 @@ bool wantsApplications(const manager::FilePickerOptions& options) {
 
 }  // namespace
 
-QString startFolder(const manager::FilePickerOptions& options) {
+QString startFolder(const manager::FilePickerOptions& options,
+                    const std::vector<std::filesystem::path>& applicationFolders) {
+  if (wantsApplications(options)) {
+    std::error_code error;
+    for (const auto& folder : applicationFolders)
+      if (std::filesystem::is_directory(folder, error)) return QString::fromStdString(folder.string());
+  }
   if (options.directory && QFileInfo(QString::fromStdString(*options.directory)).isDir())
     return QString::fromStdString(*options.directory);
   return QDir::homePath();
@@ -31,7 +38,7 @@ void DialogFilePicker::pick(const manager::FilePickerOptions& options,
   QWidget* parent = QApplication::activeWindow();
   // A window that already shows a dialog gets no second one on top: the picker then stands on its own.
   if (parent && QApplication::activeModalWidget()) parent = nullptr;
-  auto* dialog = new QFileDialog(parent, QString(), startFolder(options));
+  auto* dialog = new QFileDialog(parent, QString(), startFolder(options, applicationFolders_));
   dialog->setObjectName(QString::fromUtf8(ids::filePicker));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -45,7 +52,13 @@ void DialogFilePicker::pick(const manager::FilePickerOptions& options,
   } else {
     dialog->setFileMode(QFileDialog::ExistingFile);
   }
-  if (applications) dialog->setNameFilter(QString::fromUtf8(texts::applicationsFilter));
+  if (applications) {
+    dialog->setNameFilter(QString::fromUtf8(texts::applicationsFilter));
+    QList<QUrl> places;
+    for (const auto& folder : applicationFolders_)
+      places.push_back(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    if (!places.isEmpty()) dialog->setSidebarUrls(places);
+  }
   dialog->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
   const bool allowFolders = options.directories || applications;
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog,

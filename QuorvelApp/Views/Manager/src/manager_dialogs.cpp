@@ -1,11 +1,14 @@
 // The manager window's dialogs: the unsaved-edits prompt, the confirmation of deleting the selection and the
 // category dialog. Each runs window-modal without blocking the event loop.
+#include <memory>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit_bridge.hpp"
@@ -39,15 +42,23 @@ void ManagerView::showPendingPrompt() {
   ui::identify(cancel, ids::confirmCancel);
   pendingPrompt_->setDefaultButton(save);
   pendingPrompt_->setEscapeButton(cancel);
-  connect(pendingPrompt_, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* clicked) {
-    model_->resolvePending(clicked == save      ? manager::PendingChoice::save
-                           : clicked == discard ? manager::PendingChoice::discard
-                                                : manager::PendingChoice::cancel);
-  });
-  // Dismissing in any other way counts as going back to editing; after a button nothing is pending any more.
-  connect(pendingPrompt_, &QMessageBox::finished, this, [this] {
+  auto answered = std::make_shared<bool>(false);
+  connect(pendingPrompt_, &QMessageBox::buttonClicked, this,
+          [this, save, discard, answered](QAbstractButton* clicked) {
+            *answered = true;
+            model_->resolvePending(clicked == save      ? manager::PendingChoice::save
+                                   : clicked == discard ? manager::PendingChoice::discard
+                                                        : manager::PendingChoice::cancel);
+          });
+  // Dismissing in any other way counts as going back to editing. A save that could not start yet (another one is
+  // running) leaves the action held, so the prompt comes back for it instead of dropping it.
+  connect(pendingPrompt_, &QMessageBox::finished, this, [this, answered] {
     pendingPrompt_ = nullptr;
-    model_->resolvePending(manager::PendingChoice::cancel);
+    if (!*answered) model_->resolvePending(manager::PendingChoice::cancel);
+    if (!model_->pending()) return;
+    QTimer::singleShot(0, this, [this] {
+      if (model_->pending()) showPendingPrompt();
+    });
   });
   pendingPrompt_->open();
 }

@@ -7,6 +7,7 @@
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 #include "quorvel_app/manager_views/quick_editor_view.hpp"
+#include "quorvel_app/shell/typed_calls.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 
 namespace quorvel_app::manager_views {
@@ -38,10 +39,21 @@ class ManagerRouterWindow : public shell_views::RoutedWidgetWindow {
 
 }  // namespace
 
+std::vector<std::filesystem::path> applicationFolders(const Engine& engine) {
+  std::vector<std::filesystem::path> folders;
+  if (auto status = calls::catalogStatus(engine))
+    for (const auto& root : status->roots)
+      if (root.exists && root.enabled) folders.emplace_back(root.path);
+  return folders.empty() ? BundleAppLookup::defaultRoots() : folders;
+}
+
 manager::EditorServices windowServices(const WindowRouter& router, manager::EditorServices base) {
   if (!base.engine) base.engine = router.engine();
-  if (!base.apps) base.apps = std::make_shared<BundleAppLookup>();
-  if (!base.picker) base.picker = std::make_shared<DialogFilePicker>();
+  if (!base.apps || !base.picker) {
+    auto folders = applicationFolders(*base.engine);
+    if (!base.apps) base.apps = std::make_shared<BundleAppLookup>(folders);
+    if (!base.picker) base.picker = std::make_shared<DialogFilePicker>(std::move(folders));
+  }
   if (!base.notifications) base.notifications = &NotificationCenter::shared();
   return base;
 }

@@ -91,6 +91,27 @@ TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {
   EXPECT_FALSE(model->pending());
 }
 
+// Saving from the prompt while another save is still running cannot start: the held action must survive the
+// dialog closing, and the prompt comes back for it.
+TEST_F(ManagerViewTest, PromptSaveWhileBusyKeepsThePendingAction) {
+  scriptLibrary();
+  fake.replyData("commands.save", {{"command", command(1, "ghx", "url", "https://github.com", "GitHub", "工作")}});
+  auto view = open();
+  clickRow(*view, 0);
+  QTest::keyClicks(find<QLineEdit>(*view, "manager.editor.alias"), "x");
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.save"), Qt::LeftButton);
+  ASSERT_TRUE(model->busy());
+  clickRow(*view, 1);
+  auto* prompt = dialog(*view);
+  ASSERT_TRUE(prompt);
+  QTest::mouseClick(find<QAbstractButton>(*prompt, "manager.confirm.primary"), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(model->pending());
+  EXPECT_TRUE(std::holds_alternative<manager::PendingSelect>(*model->pending()));
+  EXPECT_TRUE(dialog(*view));
+  EXPECT_EQ(fake.callsOf("commands.save").size(), 0u);  // the first save is still queued
+}
+
 TEST_F(ManagerViewTest, SelectionModeAndABatch) {
   scriptLibrary();
   fake.replyData("commands.set_enabled", {{"count", 2}});

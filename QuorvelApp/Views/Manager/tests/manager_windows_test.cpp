@@ -1,11 +1,18 @@
 #include "quorvel_app/manager_views/manager_windows.hpp"
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include <QAbstractButton>
+#include <QDir>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
+#include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
 #include "support/view_fixture.hpp"
 
@@ -97,6 +104,33 @@ TEST_F(ManagerWindowsTest, QuickEditorForAnExistingCommandIsTitledEdit) {
   settle();
   EXPECT_FALSE(router->isOpen(AppWindow::quickEditor));
   EXPECT_TRUE(fake.callsOf("commands.save").empty());
+}
+
+
+// Applications are looked up, and the applications picker starts, in the folders the engine's catalogue scans.
+TEST_F(ManagerWindowsTest, ApplicationsComeFromTheCatalogueScanFolders) {
+  namespace fs = std::filesystem;
+  const fs::path missing = fs::temp_directory_path() / "quorvel-no-such-folder";
+  const fs::path root = fs::temp_directory_path() / ("quorvel-scan-root-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Editor.app" / "Contents");
+  std::ofstream(root / "Editor.app" / "Contents" / "Info.plist")
+      << "<plist><dict><key>CFBundleIdentifier</key><string>com.example.Editor</string></dict></plist>";
+  fake.replyData("catalog.status",
+                 {{"apps", 1},
+                  {"last_scan_ms", 5},
+                  {"scanning", false},
+                  {"roots",
+                   {{{"path", missing.string()}, {"exists", false}, {"builtin", true}, {"enabled", true}},
+                    {{"path", root.string()}, {"exists", true}, {"builtin", false}, {"enabled", true}}}}});
+  auto services = windowServices(*router, manager::EditorServices{nullptr, mainQueue, workQueue, clock, nullptr, nullptr, &center});
+  EXPECT_EQ(services.apps->applicationPath("com.example.Editor"), (root / "Editor.app").string());
+  EXPECT_EQ(applicationFolders(*engine), std::vector<fs::path>{root});
+  EXPECT_EQ(startFolder(manager::FilePickerOptions::applications(), {missing, root}),
+            QString::fromStdString(root.string()));
+  manager::FilePickerOptions files;
+  EXPECT_EQ(startFolder(files, {root}), QDir::homePath());
+  fs::remove_all(root);
 }
 
 }  // namespace

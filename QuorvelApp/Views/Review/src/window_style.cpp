@@ -316,7 +316,7 @@ void fill(QWidget* widget, std::string_view colorName) {
 }
 
 bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& primaryTitle,
-             std::string_view primaryIdentifier) {
+             std::string_view primaryIdentifier, std::string_view cancelIdentifier) {
     ConfirmOverride& override = confirmOverride();
     if (override.asked) override.asked(title);
     if (override.answer) return *override.answer;
@@ -326,6 +326,7 @@ bool confirm(QWidget* parent, const QString& title, const QString& message, cons
     QPushButton* primary = box.addButton(primaryTitle, QMessageBox::DestructiveRole);
     identify(primary, primaryIdentifier);
     QPushButton* cancel = box.addButton(qs(review::texts::cancel), QMessageBox::RejectRole);
+    if (!cancelIdentifier.empty()) identify(cancel, cancelIdentifier);
     box.setDefaultButton(cancel);
     box.exec();
     return box.clickedButton() == primary;

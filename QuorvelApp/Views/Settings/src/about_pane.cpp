@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -82,8 +83,20 @@ private:
         auto* line = new QHBoxLayout;
         line->setSpacing(ws::space("s3"));
         if (updater_->isChecking()) {
-            QLabel* checking = ws::label(ws::qs(tx::checking), "caption", QFont::Normal, "text2");
+            // A busy indicator and its text, one element for accessibility.
+            auto* checking = new QWidget;
+            auto* pair = new QHBoxLayout(checking);
+            pair->setContentsMargins(0, 0, 0, 0);
+            pair->setSpacing(ws::space("s2"));
+            auto* busy = new QProgressBar;
+            busy->setRange(0, 0);
+            busy->setTextVisible(false);
+            busy->setFixedSize(ws::size("controlH"), ws::space("s2"));
+            pair->addWidget(busy);
+            pair->addWidget(ws::label(ws::qs(tx::checking), "caption", QFont::Normal, "text2"));
             ws::identify(checking, "settings.update.checking");
+            checking->setAccessibleName(ws::qs(tx::checking));
+            checking->setAccessibleDescription(ws::qs(tx::checking));
             line->addWidget(checking);
         } else if (!s.lastUpdateCheckMs) {
             line->addWidget(ws::label(ws::qs(tx::checkUpdates)));

@@ -1,5 +1,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -16,6 +17,21 @@ namespace quorvel_app::settings_views {
 namespace ws = window_style;
 namespace tx = settings::texts;
 namespace {
+
+// A plain area that runs its action on a click anywhere inside it.
+class TapArea final : public QWidget {
+public:
+    explicit TapArea(std::function<void()> tapped) : tapped_(std::move(tapped)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && tapped_) tapped_();
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    std::function<void()> tapped_;
+};
 
 class AppsPane final : public RebuildingPane {
 public:
@@ -70,7 +86,7 @@ protected:
         ws::identify(clear, "settings.habits.clear");
         QObject::connect(clear, &QPushButton::clicked, this, [this] {
             if (ws::confirm(this, ws::qs(tx::clearHabitsTitle), ws::qs(tx::clearHabitsMessage), ws::qs(tx::clearHabits),
-                            "settings.confirm.primary"))
+                            "settings.confirm.primary", "settings.confirm.cancel"))
                 model_->clearHabits();
         });
         habits.row(ws::qs(tx::habitsRow), clear);
@@ -121,6 +137,7 @@ private:
 
     void buildRoots(Form& form) {
         Section section = form.section(ws::qs(tx::sectionRoots));
+        section.name("settings.roots", ws::qs(tx::sectionRoots));
         int i = 0;
         for (const RootStatus& root : model_->roots()) {
             if (i > 0) section.add(ws::divider(Qt::Horizontal));
@@ -166,6 +183,7 @@ private:
 
     void buildHidden(Form& form) {
         Section section = form.section(ws::qs(tx::sectionHidden));
+        section.name("settings.hidden", ws::qs(tx::sectionHidden));
         if (model_->hidden().empty()) section.add(ws::label(ws::qs(tx::noHidden), "body", QFont::Normal, "text2"));
         int i = 0;
         for (const auto& entry : model_->hidden()) {
@@ -190,6 +208,7 @@ private:
 
     void buildSystemItems(Form& form) {
         Section section = form.section(ws::qs(tx::sectionSystemItems));
+        section.name("settings.systemItems", ws::qs(tx::sectionSystemItems));
         for (settings::SystemItemGroup group : settings::kSystemItemGroups) {
             bool first = true;
             for (const auto& item : model_->systemItems()) {
@@ -205,12 +224,17 @@ private:
                 first = false;
                 auto* line = new QHBoxLayout;
                 line->setSpacing(ws::space("s3"));
-                auto* texts = new QVBoxLayout;
+                auto* toggle = new QCheckBox;
+                // The whole label area flips the switch; the switch alone speaks for accessibility.
+                auto* area = new TapArea([toggle] { toggle->toggle(); });
+                area->setObjectName(ws::qs("settings.systemItems." + item.id + ".label"));
+                area->setAccessibleName(QString());
+                auto* texts = new QVBoxLayout(area);
+                texts->setContentsMargins(0, 0, 0, 0);
                 texts->setSpacing(2);
                 texts->addWidget(ws::label(ws::qs(item.title)));
                 if (item.dangerous) texts->addWidget(ws::label(ws::qs(tx::confirmsFirst), "caption", QFont::Normal, "text2"));
-                line->addLayout(texts, 1);
-                auto* toggle = new QCheckBox;
+                line->addWidget(area, 1);
                 toggle->setChecked(item.enabled);
                 toggle->setAccessibleName(ws::qs(item.title));
                 toggle->setAccessibleDescription(item.dangerous ? ws::qs(tx::confirmsFirst) : QString());

@@ -18,6 +18,12 @@ void Section::row(const QString& label, QWidget* control) {
     rows_->addLayout(line);
 }
 
+void Section::name(std::string_view identifier, const QString& label) {
+    QWidget* box = rows_->parentWidget();
+    ws::identify(box, identifier);
+    box->setAccessibleName(label);
+}
+
 void Section::add(QWidget* widget) { rows_->addWidget(widget); }
 void Section::add(QLayout* layout) { rows_->addLayout(layout); }
 
@@ -52,7 +58,7 @@ Form::Form(QWidget* content) : layout_(new QVBoxLayout(content)) {
 
 void Form::add(QWidget* widget) { layout_->addWidget(widget); }
 
-Section Form::section(const QString& header, const QString& footer) {
+Section Form::section(const QString& header, const QString& footer, std::string_view footerIdentifier) {
     auto* column = new QVBoxLayout;
     column->setSpacing(ws::space("s1"));
     if (!header.isEmpty()) column->addWidget(ws::label(header, "caption", QFont::DemiBold, "text2"));
@@ -66,6 +72,7 @@ Section Form::section(const QString& header, const QString& footer) {
     if (!footer.isEmpty()) {
         QLabel* note = ws::label(footer, "caption", QFont::Normal, "text3");
         note->setWordWrap(true);
+        if (!footerIdentifier.empty()) ws::identify(note, footerIdentifier);
         column->addWidget(note);
     }
     layout_->addLayout(column);

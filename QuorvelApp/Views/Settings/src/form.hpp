@@ -21,6 +21,8 @@ public:
     QCheckBox* toggle(const QString& title, std::string_view identifier, bool on, std::function<void(bool)> changed);
     void caption(const QString& text, std::string_view identifier = {});
     QVBoxLayout* layout() const { return rows_; }
+    // Names the section's box, the container of its rows, for accessibility.
+    void name(std::string_view identifier, const QString& label);
 
 private:
     QVBoxLayout* rows_;
@@ -31,7 +33,7 @@ public:
     explicit Form(QWidget* content);
     void add(QWidget* widget);
     // A section with an optional header and footer caption.
-    Section section(const QString& header = {}, const QString& footer = {});
+    Section section(const QString& header = {}, const QString& footer = {}, std::string_view footerIdentifier = {});
 
 private:
     QVBoxLayout* layout_;

@@ -99,7 +99,7 @@ protected:
         picker->setAccessibleDescription(ws::qs(s.terminalApp));
         terminal.row(ws::qs(tx::terminalRow), picker);
 
-        Section shortcuts = form.section(ws::qs(tx::sectionShortcuts), ws::qs(tx::shortcutsFooter));
+        Section shortcuts = form.section(ws::qs(tx::sectionShortcuts), ws::qs(tx::shortcutsFooter), "settings.shortcuts");
         for (const auto& row : settings::shortcutRows()) shortcuts.row(ws::qs(row.title), ws::keyCap(ws::qs(row.keys)));
 
         Section account = form.section(ws::qs(tx::sectionAccount));

@@ -78,7 +78,8 @@ void WindowsHost::refreshSettings() {
     if (auto fresh = calls::settingsGet(*context_->engine)) context_->settings->setSettings(std::move(*fresh));
 }
 
-void WindowsHost::registerWith(shell_views::WindowRegistry& registry) {
+void WindowsHost::registerWith(shell_views::WindowRegistry& registry,
+                               std::function<void(const nlohmann::json&)> onCloud) {
     std::weak_ptr<WindowsHost> weak = weak_from_this();
     // The real builders run once the context is filled; a window asked for earlier gets the
     // context filled first (or the placeholder when the engine cannot give the settings).
@@ -89,7 +90,7 @@ void WindowsHost::registerWith(shell_views::WindowRegistry& registry) {
         return self;
     };
     auto inner = std::make_shared<shell_views::WindowRegistry>();
-    registerWindows(*inner, context_);
+    registerWindows(*inner, context_, std::move(onCloud));
     for (AppWindow route : {AppWindow::settings, AppWindow::review, AppWindow::onboarding, AppWindow::recovery}) {
         registry.setBuilder(route, [ensure, inner, route](const WindowRequest& request,
                                                          WindowRouter& router) -> std::unique_ptr<RouterWindow> {

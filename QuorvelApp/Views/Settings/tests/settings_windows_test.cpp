@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,16 @@ TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorB
     EXPECT_EQ(find<QWidget>(*view, "settings.error"), nullptr);  // the Apps pane has no such bar
 }
 
+TEST_F(SettingsWindowsTest, GeneralNamesTheShortcutCaptionAndTheHotkeyRecorder) {
+    auto view = open();
+    auto* caption = find<QLabel>(*view, "settings.shortcuts");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->text().startsWith(QString::fromUtf8("→ 只在光标位于输入末尾时打开更多操作。")));
+    auto* recorder = find<QPushButton>(*view, "settings.hotkey");
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->width(), 160);
+}
+
 TEST_F(SettingsWindowsTest, ASuccessfulSaveShowsTheToast) {
     auto view = open();
     find<QCheckBox>(*view, "settings.clearOnHide")->click();
@@ -159,6 +172,24 @@ TEST_F(SettingsWindowsTest, AboutShowsAnAvailableUpdateWithOnlySafeLinks) {
     testing_support::saveScreenshot(*view, "settings-about-update");
 }
 
+TEST_F(SettingsWindowsTest, AManualCheckShowsABusyIndicatorBesideItsText) {
+    auto view = open();
+    view->select(SettingsPane::about);
+    settle();
+    find<QPushButton>(*view, "settings.update.check")->click();
+    QApplication::processEvents();  // the check is still queued: the state is "checking"
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* checking = find<QWidget>(*view, "settings.update.checking");
+    ASSERT_NE(checking, nullptr);
+    EXPECT_EQ(checking->accessibleName(), QString::fromUtf8("正在检查更新…"));
+    EXPECT_EQ(checking->accessibleDescription(), QString::fromUtf8("正在检查更新…"));
+    auto* busy = checking->findChild<QProgressBar*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->maximum(), 0);  // no known end
+    EXPECT_FALSE(find<QPushButton>(*view, "settings.update.check")->isEnabled());
+    testing_support::saveScreenshot(*view, "settings-about-checking");
+}
+
 TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfirming) {
     auto view = open();
     view->select(SettingsPane::apps);
@@ -171,6 +202,51 @@ TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfi
     find<QPushButton>(*view, "settings.habits.clear")->click();
     settle();
     EXPECT_EQ(find<QLabel>(*view, "toast")->text(), QString::fromUtf8("已清除 3 条输入习惯"));
+}
+
+TEST_F(SettingsWindowsTest, AppsPaneNamesItsListsAndATapOnATitleFlipsItsSwitch) {
+    auto view = open();
+    view->select(SettingsPane::apps);
+    settle();
+    const std::pair<const char*, const char*> lists[] = {
+        {"settings.roots", "扫描目录"}, {"settings.hidden", "已隐藏的条目"}, {"settings.systemItems", "系统项"}};
+    for (const auto& [id, label] : lists) {
+        auto* list = find<QWidget>(*view, id);
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_EQ(list->accessibleName(), QString::fromUtf8(label)) << id;
+    }
+    EXPECT_NE(find<QWidget>(*find<QWidget>(*view, "settings.roots"), "settings.roots.row.0"), nullptr);
+    auto* area = find<QWidget>(*view, "settings.systemItems.sys.shutdown.label");
+    ASSERT_NE(area, nullptr);
+    const QPointF at(area->width() / 2.0, area->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(area, &press);
+    QApplication::sendEvent(area, &release);
+    const auto saves = fake.callsOf("settings.set");
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves.back().paramsJson().at("settings").at("enabled_dangerous_system_items"), json::array({"sys.shutdown"}));
+}
+
+TEST_F(SettingsWindowsTest, TheHabitsDialogNamesBothButtonsAndCancelSendsNothing) {
+    auto view = open();
+    view->select(SettingsPane::apps);
+    settle();
+    bool sawBoth = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* primary = box->findChild<QPushButton*>(QStringLiteral("settings.confirm.primary"));
+        auto* cancel = box->findChild<QPushButton*>(QStringLiteral("settings.confirm.cancel"));
+        sawBoth = primary != nullptr && cancel != nullptr;
+        if (cancel) cancel->click();
+        else box->close();
+    });
+    find<QPushButton>(*view, "settings.habits.clear")->click();
+    settle();
+    EXPECT_TRUE(sawBoth);
+    EXPECT_TRUE(fake.callsOf("habits.clear").empty());
 }
 
 TEST_F(SettingsWindowsTest, OnboardingPagesAndTheHotkeyTest) {

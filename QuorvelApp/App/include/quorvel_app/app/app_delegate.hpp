@@ -99,6 +99,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void rebuildMenu();
   void runDevAids();
   void showFirstWindow();
+  void watchWake();
   void scheduleDeferredWork();
   void listenForLaterStarts();
   void showLauncherFromUser(bool playSound);

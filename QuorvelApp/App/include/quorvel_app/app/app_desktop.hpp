@@ -51,6 +51,8 @@ class AppDesktop {
   // Accepts the requests of later starts; false when the channel cannot be set up.
   virtual bool listenForInstances(const std::string& dataFolder,
                                   std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) = 0;
+  // `onWake` runs on the main thread each time the system wakes from sleep, for the life of the process.
+  virtual void watchWake(std::function<void()> onWake) = 0;
   // Declares the program the desktop's handler of its URL scheme.
   virtual void registerUrlHandler(const std::string& scheme, const std::optional<std::string>& dataDir) = 0;
   // `--debug-appearance` (development mode): dark or light whatever the setting says.

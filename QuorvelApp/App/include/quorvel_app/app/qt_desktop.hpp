@@ -12,6 +12,7 @@
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/platform/instance_channel.hpp"
 #include "quorvel_app/platform/termination_signal.hpp"
+#include "quorvel_app/platform/wake_watcher.hpp"
 #include "quorvel_app/shell/app_log.hpp"
 #include "quorvel_app/shell/clock.hpp"
 #include "quorvel_app/shell/main_queue.hpp"
@@ -34,6 +35,7 @@ class QtDesktop final : public AppDesktop {
   void watchTermination(std::function<void()> onTerminate) override;
   bool listenForInstances(const std::string& dataFolder,
                           std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) override;
+  void watchWake(std::function<void()> onWake) override;
   void registerUrlHandler(const std::string& scheme, const std::optional<std::string>& dataDir) override;
   void forceAppearance(bool dark) override;
   void applyAppearance(Appearance setting) override;
@@ -58,6 +60,7 @@ class QtDesktop final : public AppDesktop {
   const Clock& clock_;
   std::unique_ptr<platform::TerminationWatcher> termination_;
   std::unique_ptr<platform::InstanceChannelServer> channel_;
+  std::unique_ptr<platform::WakeWatcher> wake_;
   std::shared_ptr<HotkeyBackend> hotkeys_;
   std::shared_ptr<shell_views::WindowRegistry> windows_;
   std::unique_ptr<QMenuBar> mainMenu_;

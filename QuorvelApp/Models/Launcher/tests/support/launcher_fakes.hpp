@@ -44,6 +44,7 @@ class FakeSurface : public LauncherSurface {
   void setAppearance(Appearance a) override { appearance = a; }
   void applyLayout(const PanelLayout& l) override { layout = l; }
   void ensureSearchIcon() override { searchIcon = true; }
+  std::optional<TintGeometry> tintGeometry() const override { return tint; }
   std::string searchText() const override { return search; }
   void setSearchText(const std::string& t) override { search = t; caret = utf16(t); }
   void setSearchFieldHidden(bool h) override { searchHidden = h; }
@@ -95,6 +96,7 @@ class FakeSurface : public LauncherSurface {
   std::optional<Field> focused;
   std::optional<Appearance> appearance;
   PanelLayout layout;
+  std::optional<TintGeometry> tint;
   std::string search, args;
   std::size_t caret = 0, selectionLength = 0;
   std::vector<Field> copied;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,11 @@ class ChangeSignal {
   Token next_ = 1;
 };
 
+template <class T>
+inline constexpr bool isOptional = false;
+template <class T>
+inline constexpr bool isOptional<std::optional<T>> = true;
+
 struct NeverEqual {
   template <class T>
   bool operator()(const T&, const T&) const { return false; }
@@ -45,6 +52,15 @@ class Observed {
   const T& operator()() const { return value_; }
   const T& get() const { return value_; }
   void set(T value) {
+    if constexpr (isOptional<T>) {
+      // Clearing needs no comparison (and gives the compiler no empty value to read).
+      if (!value.has_value()) {
+        if (!value_.has_value() && !std::is_same_v<Equal, NeverEqual>) return;
+        value_.reset();
+        signal_.notify();
+        return;
+      }
+    }
     if (Equal{}(value_, value)) return;
     value_ = std::move(value);
     signal_.notify();

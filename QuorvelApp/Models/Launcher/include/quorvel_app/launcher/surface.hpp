@@ -28,6 +28,13 @@ struct FieldState {
   std::size_t textLength = 0;
 };
 
+// The panel background's height and the wash's vertical extent, in the content's flipped coordinates.
+struct TintGeometry {
+  double panelHeight = 0;
+  double tintHeight = 0;
+  double tintY = 0;
+};
+
 // The field commands the views map keys to.
 enum class FieldCommand { moveUp, moveDown, moveRight, insertNewline, insertTab, insertBacktab, cancelOperation };
 
@@ -77,6 +84,9 @@ class LauncherSurface {
   virtual void setAppearance(Appearance appearance) = 0;
   virtual void applyLayout(const PanelLayout& layout) = 0;
   virtual void ensureSearchIcon() = 0;
+  // The translucent wash behind the controls, when a compositor blends the panel over what lies behind it;
+  // nothing with the plain opaque background. Written to the performance log on every layout.
+  virtual std::optional<TintGeometry> tintGeometry() const = 0;
 
   // ---- the fields ----
   virtual std::string searchText() const = 0;

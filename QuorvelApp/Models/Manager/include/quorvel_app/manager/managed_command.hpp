@@ -30,6 +30,11 @@ struct ManagedCommand {
 // The rows of the data of a "commands.list" reply; data that is no object with a list of commands gives no rows.
 std::vector<ManagedCommand> rowsFromList(const nlohmann::json& data);
 
+// The row a draft was stored as: the one with its id, or, for a command not saved before (id 0), the one with its
+// alias (both trimmed of spaces). None when the rows hold neither.
+const ManagedCommand* storedRowFor(const std::vector<ManagedCommand>& rows, std::int64_t draftId,
+                                   const std::string& alias);
+
 struct ManagerNav {
   enum class Kind { all, disabled, category };
   Kind kind = Kind::all;

@@ -41,6 +41,7 @@ class QuickEditorModel : public DraftPicking,
  private:
   explicit QuickEditorModel(EditorServices services) : services_(std::move(services)) {}
   void setDraft(std::optional<CommandDraft> draft);
+  void adoptStoredAfterBindingFailure();
 
   EditorServices services_;
   std::optional<CommandDraft> draft_;

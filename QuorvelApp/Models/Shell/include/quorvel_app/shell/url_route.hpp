@@ -36,7 +36,8 @@ std::string_view urlScheme(AppModeKind mode);
 // unknown action or an "add" without an absolute path.
 std::optional<URLRoute> parseURLRoute(std::string_view url, std::string_view scheme);
 
-// The "review.open" parameters of an add route: the same as a drop of those paths on the launcher.
-std::string addRouteReviewParams(const AddRoute& route);
+// The "review.open" parameters of an add route: the same as a drop of those paths on the launcher. Nothing when
+// a path is not valid UTF-8 (JSON cannot carry it, and a replaced byte would name another file).
+std::optional<std::string> addRouteReviewParams(const AddRoute& route);
 
 }  // namespace quorvel_app

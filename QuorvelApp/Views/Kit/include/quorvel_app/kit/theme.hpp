@@ -58,9 +58,10 @@ class Theme : public QObject {
   double fontSize(std::string_view role) const { return tokens_.fontSize(role); }
 
   QString fontFamily() const;
-  // The family at the role's point size and the given weight.
+  // The family at the role's size and the given weight. Token sizes are logical pixels, like every other
+  // metric of the tokens (a macOS point), so they are pixel sizes here, independent of the screen's dpi.
   QFont font(std::string_view role, FontWeight weight = FontWeight::regular) const;
-  QFont fontAt(double pointSize, FontWeight weight = FontWeight::regular) const;
+  QFont fontAt(double size, FontWeight weight = FontWeight::regular) const;
 
   // A palette for the current look (window, base, text, button, highlight...).
   QPalette palette() const;

@@ -43,6 +43,7 @@ class QtLauncherSurface : public QObject, public launcher::LauncherSurface {
   void setAppearance(Appearance appearance) override;
   void applyLayout(const launcher::PanelLayout& layout) override;
   void ensureSearchIcon() override;
+  std::optional<launcher::TintGeometry> tintGeometry() const override;
 
   std::string searchText() const override;
   void setSearchText(const std::string& text) override;
@@ -75,6 +76,7 @@ class QtLauncherSurface : public QObject, public launcher::LauncherSurface {
   // For tests and screenshots.
   LauncherPanel* panel() const { return panel_; }
   SearchField* searchField() const { return search_; }
+  QLabel* searchIcon() const { return searchIcon_; }
   ResultListView* list() const { return list_; }
   DropTargetView* content() const { return content_; }
   InfoBarView* infoBar() const { return infoBar_; }
@@ -88,6 +90,7 @@ class QtLauncherSurface : public QObject, public launcher::LauncherSurface {
  private:
   SearchField* fieldWidget(launcher::Field field) const;
   void applyStyleToAll();
+  void paintSearchIcon();
   void placeToast();
 
   std::shared_ptr<IconSource> icons_;

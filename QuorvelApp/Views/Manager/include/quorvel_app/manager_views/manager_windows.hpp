@@ -2,10 +2,12 @@
 // The router's windows of this area: the command manager (route 1) and the quick editor (route 3). The app
 // registers both builders with its window factory.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quorvel_app/manager/editor_services.hpp"
 #include "quorvel_app/manager/manager_model.hpp"
@@ -23,8 +25,13 @@ struct ManagerWindowHooks {
 };
 
 // The services the windows stand on, for the router's engine: queues, timers, look-ups, picker, notifications.
-// Missing look-ups and picker are the desktop's (application bundles on disk, the open dialog).
+// Missing look-ups and picker are the desktop's (application bundles on disk, the open dialog), both over the
+// folders the engine's catalogue scans.
 manager::EditorServices windowServices(const WindowRouter& router, manager::EditorServices base);
+
+// The folders the engine's catalogue scans for applications (those that exist and are switched on); the usual
+// application folders when the catalogue cannot say.
+std::vector<std::filesystem::path> applicationFolders(const Engine& engine);
 
 // Route 1: a new ManagerModel over the router's engine, with the router's hooks (account window, review of
 // dropped files and of export files); a close with unsaved edits asks first.

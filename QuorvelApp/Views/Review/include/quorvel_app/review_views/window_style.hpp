@@ -65,7 +65,7 @@ void fill(QWidget* widget, std::string_view colorName);
 // A modal confirmation: true when the primary (destructive) button was chosen. Tests replace the
 // dialog with `setConfirmAnswer`.
 bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& primaryTitle,
-             std::string_view primaryIdentifier);
+             std::string_view primaryIdentifier, std::string_view cancelIdentifier = {});
 // Answers every later confirmation without a dialog (nothing: show dialogs again); each question
 // asked is handed to `asked` when given.
 void setConfirmAnswer(std::optional<bool> answer, std::function<void(const QString& title)> asked = {});

@@ -3,7 +3,10 @@
 // onboarding (4) and recovery (5) windows, fills their WindowContext from the open engine and runs
 // the automatic update check of start-up.
 
+#include <functional>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "quorvel_app/review/desktop.hpp"
 #include "quorvel_app/settings/window_context.hpp"
@@ -22,8 +25,10 @@ public:
                                                const Clock& clock);
 
     // Registers the four builders. A window built before `attach` fills the context from the
-    // router's engine and the program's arguments.
-    void registerWith(shell_views::WindowRegistry& registry);
+    // router's engine and the program's arguments. `onCloud` receives the cloud member of an applied
+    // restore review (the account window shows it).
+    void registerWith(shell_views::WindowRegistry& registry,
+                      std::function<void(const nlohmann::json&)> onCloud = {});
     // At start-up, with the engine open: fills the context now and, unless the options say
     // --test-hotkey, --no-open or --perf-log and only while auto_check_updates is on, runs the
     // automatic update check 15 s later (the daily rule decides whether it asks).
