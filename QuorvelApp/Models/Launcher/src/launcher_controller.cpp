@@ -119,6 +119,7 @@ void LauncherController::refreshResults() {
     }
   }
   items_ = std::move(found);
+  deps_.running->noteItems(items_);
   selected_ = std::min(selected_, std::max(static_cast<int>(items_.size()) - 1, 0));
   const Settings s = settings();
   deps_.surface->setShowsActionHint(s.showActionHint && !argumentItem_);

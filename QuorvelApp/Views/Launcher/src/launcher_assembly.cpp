@@ -1,4 +1,5 @@
 #include "quorvel_app/launcher_views/launcher_assembly.hpp"
+#include "quorvel_app/launcher_views/shown_apps_running.hpp"
 
 #include "quorvel_app/launcher_views/qt_ports.hpp"
 #include "quorvel_app/launcher_views/kit_icon_source.hpp"
@@ -17,14 +18,6 @@ class FunctionSounds : public launcher::SoundPlayer {
 
  private:
   std::function<void(launcher::SoundCue)> play_;
-};
-
-class NoRunningApps : public launcher::RunningApps {
- public:
-  void start() override {}
-  bool isRunning(const std::string&) const override { return false; }
-  void quit(const std::string&) override {}
-  void setOnChange(std::function<void()>) override {}
 };
 
 // Stores the remembered origin through "settings.set" with the rest of the settings unchanged; the engine's
@@ -64,7 +57,8 @@ std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly 
   }
   deps.alerts = std::make_shared<MessageBoxAlerts>(surface->panel());
   deps.sounds = std::make_shared<FunctionSounds>(parts.playSound);
-  deps.running = parts.running ? parts.running : std::make_shared<NoRunningApps>();
+  deps.running = parts.running ? parts.running
+                               : std::make_shared<ShownAppsRunning>(kit::makeProcProcessTable(), *parts.timers);
   deps.makeInputSwitcher = parts.makeInputSwitcher;
   deps.mainQueue = parts.mainQueue;
   deps.workQueue = parts.workQueue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorvel_app/launcher/geometry.hpp"
+#include "quorvel_app/shell/item.hpp"
 #include "quorvel_app/shell/settings.hpp"
 
 namespace quorvel_app::launcher {
@@ -98,6 +99,9 @@ class RunningApps {
   virtual void quit(const std::string& itemKey) = 0;
   // Called on the main thread whenever the set of running applications changes.
   virtual void setOnChange(std::function<void()> onChange) = 0;
+  // The items of the latest search: where the platform cannot name running applications by identifier, the
+  // applications shown are the ones it looks for.
+  virtual void noteItems(const std::vector<Item>& /*items*/) {}
 };
 
 }  // namespace quorvel_app::launcher

@@ -24,7 +24,7 @@ struct LauncherAssembly {
   PerfLog* perf = nullptr;
   std::function<void(launcher::SoundCue)> playSound;
   std::function<std::unique_ptr<launcher::InputSourceSwitcher>()> makeInputSwitcher;
-  std::shared_ptr<launcher::RunningApps> running;  // none: no application counts as running
+  std::shared_ptr<launcher::RunningApps> running;  // none: the shown applications matched against /proc
   std::optional<std::string> debugPasteboard;       // development mode only
   std::shared_ptr<const TokenSource> tokens;
 };
