@@ -35,3 +35,15 @@ inline constexpr std::string_view days_ago = "{} 天前";
 inline constexpr std::string_view day = "{} 月 {} 日";
 
 }  // namespace quorvel_sync_host::account::texts
+
+namespace quorvel_sync_host::account::texts {
+
+inline constexpr std::string_view summary_counted = "从「{}」{}恢复 {} 条命令。";
+inline constexpr std::string_view summary = "从「{}」{}恢复命令。";
+inline constexpr std::string_view latest_part = "的最新状态";
+inline constexpr std::string_view snapshot_part = "{}的版本";
+inline constexpr std::string_view origin = "云端 · {}";
+inline constexpr std::string_view windows_only = "仅 Windows 可用";
+inline constexpr std::string_view mac_only = "仅 macOS 可用";
+
+}  // namespace quorvel_sync_host::account::texts
