@@ -49,10 +49,10 @@ class BoundedLines {
   void feed(std::string_view bytes, OnLine&& line) {
     while (!bytes.empty()) {
       const auto end = bytes.find('\n');
-      const auto piece = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
-      bytes.remove_prefix(piece.size());
+      const auto segment = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+      bytes.remove_prefix(segment.size());
       if (!skipping_) {
-        buffer_.append(piece);
+        buffer_.append(segment);
         if (buffer_.size() > limit_) {
           buffer_.clear();
           buffer_.shrink_to_fit();
