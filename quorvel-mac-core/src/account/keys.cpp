@@ -31,13 +31,7 @@ std::unexpected<CoreError> no_key() { return std::unexpected(CoreError::cloud("p
 // Shows a new recovery key once and keeps it pending with the four groups the user must type back. A key that
 // leaves no four non-empty groups to ask for is refused and the pending key stays as it was.
 Result<RecoveryKeyInfo> recovery_info(engine::Engine& engine, const std::string& key) {
-  std::vector<std::string_view> groups;
-  for (std::size_t start = 0;;) {
-    const auto dash = key.find('-', start);
-    groups.push_back(std::string_view(key).substr(start, dash == std::string::npos ? std::string::npos : dash - start));
-    if (dash == std::string::npos) break;
-    start = dash + 1;
-  }
+  const auto groups = rules::key_groups(key);
   const auto bytes = random_bytes();
   const auto picks = rules::pick_groups(groups.size(), bytes);
   if (!picks) return no_key();

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "quorvel_mac_core/account.hpp"
 #include "quorvel_mac_core/account_api.hpp"

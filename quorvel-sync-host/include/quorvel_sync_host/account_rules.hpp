@@ -30,6 +30,8 @@ struct Strength {
 };
 Strength password_strength(std::string_view password);
 
+// The groups of a recovery key: what lies between its "-" separators.
+std::vector<std::string_view> key_groups(std::string_view key);
 // Four distinct group positions (from 0), ascending; none with fewer than four groups.
 std::optional<std::array<std::uint32_t, 4>> pick_groups(std::size_t groups, std::span<const std::uint8_t> bytes);
 // "第 1、3、6、8 组" for the picks 0, 2, 5, 7.

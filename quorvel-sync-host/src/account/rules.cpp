@@ -19,17 +19,6 @@ constexpr std::size_t min_distinct_chars = 4;
 
 bool ascii_white(char32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-std::vector<std::string_view> split_groups(std::string_view key) {
-  std::vector<std::string_view> groups;
-  std::size_t start = 0;
-  for (;;) {
-    const auto dash = key.find('-', start);
-    groups.push_back(key.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
-    if (dash == std::string_view::npos) return groups;
-    start = dash + 1;
-  }
-}
-
 // Upper case, no blanks or dashes, and the look-alike letters read as the digits the key uses.
 std::string normalized_group(std::string_view text) {
   std::string out;
@@ -44,6 +33,16 @@ std::string normalized_group(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> key_groups(std::string_view key) {
+  std::vector<std::string_view> groups;
+  for (std::size_t start = 0;;) {
+    const auto dash = key.find('-', start);
+    groups.push_back(key.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+    if (dash == std::string_view::npos) return groups;
+    start = dash + 1;
+  }
+}
 
 std::optional<std::string> password_problem(std::string_view password, std::string_view again) {
   if (quorvel_core::utf8::count(password) < min_password_chars) return std::string(texts::too_short_problem);
@@ -99,7 +98,7 @@ std::string groups_label(const std::array<std::uint32_t, 4>& picks) {
 
 bool groups_match(std::string_view key, const std::array<std::uint32_t, 4>& picks,
                   const std::array<std::string, 4>& typed) {
-  const auto groups = split_groups(key);
+  const auto groups = key_groups(key);
   for (std::size_t i = 0; i < picks.size(); ++i) {
     if (picks[i] >= groups.size()) return false;
     if (quorvel_core::trim_white_space(typed[i]).empty()) return false;
