@@ -187,7 +187,23 @@ TEST_F(AccountEngineTest, UnlockWithPasswordAndRecoveryKeyThenStartFresh) {
   EXPECT_EQ(devices[0]["name"], "新的 Mac");
   EXPECT_EQ(devices[0]["current"], true);
 
-  ok("account.logout");
+  // The earlier device: removed, its cloud data kept and then deleted.
+  const std::size_t before = account_events();
+  EXPECT_EQ(devices[1]["remove_title"], "移除「书房的 Mac」？");
+  EXPECT_EQ(ok("account.devices.remove", {{"device_id", devices[1]["device_id"]}})["page"], "overview");
+  EXPECT_EQ(account_events(), before);
+  Json listed = ok("account.devices.list")["devices"];
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1]["removed"], true);
+  EXPECT_EQ(ok("account.devices.delete_data", {{"space_id", listed[1]["space_id"]}}), Json::object());
+  EXPECT_EQ(ok("account.devices.list")["devices"].size(), 1u);
+
+  // This computer: the helper ends its sign-in and the local device record goes.
+  Json state_after = ok("account.devices.remove", {{"device_id", devices[0]["device_id"]}});
+  EXPECT_EQ(state_after["page"], "login");
+  EXPECT_EQ(account_events(), before + 1);
+  EXPECT_EQ(ok("sync.status")["text"], "未登录 · 仅本机");
+
   ok("account.login.password", {{"email", email}, {"password", "sign-in secret"}});
   EXPECT_EQ(ok("account.unlock", {{"password", key_password}})["unlocked"], true);
 }
