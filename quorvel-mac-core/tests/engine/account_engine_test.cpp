@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "support/engine_fixture.hpp"
 #include "support/fake_cloud.hpp"
@@ -105,7 +104,9 @@ TEST_F(AccountEngineTest, KeySetUpRecoveryFileSyncDevicesAndSignOut) {
   EXPECT_LE(groups.back(), 8);
   EXPECT_EQ(info["groups_label"], "第 " + std::to_string(groups[0]) + "、" + std::to_string(groups[1]) + "、" +
                                       std::to_string(groups[2]) + "、" + std::to_string(groups[3]) + " 组");
-  EXPECT_TRUE(std::regex_match(info["recovery_key"].get<std::string>(), std::regex("([^-]{4}-){7}[^-]{4}")));
+  const std::string key = info["recovery_key"];
+  ASSERT_EQ(key.size(), 39u);
+  for (std::size_t i = 0; i < key.size(); ++i) EXPECT_EQ(key[i] == '-', i % 5 == 4) << key;
 
   // An existing, wider file is narrowed before it is cut and written.
   const fs::path file = home / "Quorvel 恢复密钥.txt";
