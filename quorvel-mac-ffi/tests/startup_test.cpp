@@ -84,7 +84,8 @@ TEST_F(StartupTest, SyncHelperFileMakesSyncAvailable) {
   fs::permissions(home / "helper", fs::perms::owner_exec, fs::perm_options::add);
   open({{"sync_helper", (home / "helper").string()}});
   EXPECT_EQ(ok("engine.info")["sync_available"], true);
-  EXPECT_EQ(error("account.login.send_code", {{"email", "a@b"}})["message"], "这个版本不含云端组件");
+  // With a helper the operation is answered by its handler: this address is refused before the helper is asked.
+  EXPECT_EQ(error("account.login.send_code", {{"email", "a@b"}})["code"], "invalid_argument");
   reopen({{"sync_helper", (home / "missing").string()}});
   EXPECT_EQ(ok("engine.info")["sync_available"], false);
   EXPECT_EQ(error("update.check"), (Json{{"code", "unsupported"}, {"message", "这个版本不含云端组件"}}));

@@ -112,7 +112,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // ---- settings ----
   settings::Settings settings() const;
   // Saves and replaces under the settings lock; answers the save's error and keeps the old record on failure.
-  Result<void> replace_settings(const settings::Settings& next, bool& roots_changed, bool& system_items_changed);
+  // The later of the stored and the given last update check is kept (a window's stale copy cannot move it back);
+  // `next` becomes the record as stored.
+  Result<void> replace_settings(settings::Settings& next, bool& roots_changed, bool& system_items_changed);
   // Sets the time in memory first, then saves; the time stays even when the save fails.
   void persist_last_check_ms(std::int64_t ms);
 

@@ -14,6 +14,7 @@
 #include <quorvel_core/command.hpp>
 #include <quorvel_runtime/review_session.hpp>
 #include <quorvel_store/store.hpp>
+#include <quorvel_sync_host/restore.hpp>
 
 #include "quorvel_mac_core/binding.hpp"
 #include "quorvel_mac_core/error.hpp"
@@ -30,6 +31,8 @@ using CandidatePair = std::pair<ReviewCandidate, std::optional<command_type::Bin
 struct CloudContext {
   std::map<std::string, std::string> uid_map;  // normalised primary alias -> record identifier
   std::optional<quorvel_store::CloudBase> base;  // the space and its record revisions, when it has a space
+  quorvel_sync_host::account::Source source;     // where the commands come from
+  quorvel_sync_host::account::JoinMode join = quorvel_sync_host::account::JoinMode::new_device;
 };
 
 struct Session {

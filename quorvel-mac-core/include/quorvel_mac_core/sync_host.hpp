@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 #include <quorvel_sync_host/client.hpp>
+#include <quorvel_sync_host/restore.hpp>
 #include <quorvel_sync_host/runner.hpp>
 #include <quorvel_sync_host/unlock_guard.hpp>
 
@@ -42,11 +43,12 @@ struct PendingRecovery {
   ~PendingRecovery();
 };
 
-// What the restore screens last loaded, kept as JSON rows until the restore operations arrive.
+// What the restore screens last loaded: the sources, whether this installation was a device then, and the versions
+// fetched per source index.
 struct RestoreCache {
-  std::vector<nlohmann::json> sources;
+  std::vector<quorvel_sync_host::account::Source> sources;
   bool had_device = false;
-  std::map<std::size_t, std::vector<nlohmann::json>> versions;
+  std::map<std::size_t, std::vector<quorvel_sync_host::account::Version>> versions;
 };
 
 class SyncHost {
@@ -80,6 +82,9 @@ class SyncHost {
   std::optional<std::uint64_t> unlock_wait();
   void unlock_failed();
   void unlock_succeeded();
+  // One unlock or verify attempt at a time: false while another is waiting for the helper.
+  bool begin_unlock_attempt();
+  void end_unlock_attempt();
   void set_recovery(std::string key, std::array<std::uint32_t, 4> groups);
   void recovery_done();
   bool recovery_confirmed() const;
@@ -114,6 +119,7 @@ class SyncHost {
   std::shared_ptr<quorvel_sync_host::client::Caller> caller_;
   std::shared_ptr<quorvel_sync_host::client::SyncClient> client_;
   bool recovery_confirmed_ = false;
+  bool unlock_in_flight_ = false;
   bool shutting_down_ = false;
 };
 

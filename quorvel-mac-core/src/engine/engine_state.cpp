@@ -23,9 +23,12 @@ settings::Settings Engine::settings() const {
   return settings_;
 }
 
-Result<void> Engine::replace_settings(const settings::Settings& next, bool& roots_changed,
-                                      bool& system_items_changed) {
+Result<void> Engine::replace_settings(settings::Settings& next, bool& roots_changed, bool& system_items_changed) {
   std::lock_guard lock(settings_mutex_);
+  if (settings_.last_update_check_ms &&
+      (!next.last_update_check_ms || *next.last_update_check_ms < *settings_.last_update_check_ms)) {
+    next.last_update_check_ms = settings_.last_update_check_ms;
+  }
   if (auto saved = next.save(dirs_.settings); !saved) return saved;
   roots_changed = next.extra_scan_roots != settings_.extra_scan_roots ||
                   next.disabled_builtin_roots != settings_.disabled_builtin_roots;

@@ -7,6 +7,9 @@
 #include <quorvel_core/thread_name.hpp>
 #include <quorvel_core/utf8.hpp>
 
+#include "account/account_texts.hpp"
+#include "quorvel_mac_core/account.hpp"
+#include "quorvel_mac_core/account_api.hpp"
 #include "quorvel_mac_core/alfred_api.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/command_type.hpp"
@@ -233,11 +236,22 @@ Result<json> apply(engine::Engine& engine, const json& params) {
   }
   const auto& outcome = **answer;
   finish_apply(engine, *id, before, *library);
-  return json{{"inserted", outcome.inserted},
-              {"overwritten", outcome.overwritten},
-              {"removed_by_replace", outcome.removed_by_replace},
-              {"before_snapshot", outcome.before_snapshot.string()},
-              {"backup_warning", api::optional_text(outcome.backup_warning)}};
+  json out{{"inserted", outcome.inserted},
+           {"overwritten", outcome.overwritten},
+           {"removed_by_replace", outcome.removed_by_replace},
+           {"before_snapshot", outcome.before_snapshot.string()},
+           {"backup_warning", api::optional_text(outcome.backup_warning)}};
+  if (cloud) {
+    // The commands are written by now: a join that cannot even report its state is a warning, not a failure.
+    auto joined = account::finish_restore(engine, *cloud);
+    if (joined) {
+      out["cloud"] = account_api::to_value(*joined);
+    } else {
+      engine.log().warn(account::texts::join_failed_log);
+      engine.emit(events::Warning{joined.error().message});
+    }
+  }
+  return out;
 }
 
 }  // namespace

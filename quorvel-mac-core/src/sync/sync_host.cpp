@@ -211,6 +211,18 @@ void SyncHost::unlock_succeeded() {
   unlock_guard_.succeeded();
 }
 
+bool SyncHost::begin_unlock_attempt() {
+  std::lock_guard lock(mutex_);
+  if (unlock_in_flight_) return false;
+  unlock_in_flight_ = true;
+  return true;
+}
+
+void SyncHost::end_unlock_attempt() {
+  std::lock_guard lock(mutex_);
+  unlock_in_flight_ = false;
+}
+
 void SyncHost::set_recovery(std::string key, std::array<std::uint32_t, 4> groups) {
   std::lock_guard lock(mutex_);
   pending_recovery_.reset();
