@@ -2,10 +2,7 @@
 // log (the first window event) and to the hot key being registered. Target: both <= 300 ms.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,50 +12,31 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <quorvel_store/store.hpp>
 
+#include "quorvel_app/desktop_testing/child_process.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/xvfb_session.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using quorvel_app::desktop_testing::readFile;
+using quorvel_app::desktop_testing::spawnProcess;
+using quorvel_app::desktop_testing::XvfbSession;
 
 constexpr int kCommands = 10'000;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
-            int extraFd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  std::vector<char*> args, envs;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
-  args.push_back(nullptr);
-  envs.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 struct Fixture {
   fs::path root;
   std::string display;
-  pid_t xvfb = -1;
+  std::optional<XvfbSession> xvfb;
 
   Fixture() {
     std::string pattern = (fs::temp_directory_path() / "qv-app-bench-XXXXXX").string();
@@ -75,21 +53,11 @@ struct Fixture {
                                                        "/tmp/target" + std::to_string(i)));
     }
     if (!store->apply_review({}, commands, {}, false)) std::abort();
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                 {"PATH=/usr/bin:/bin"}, root / "xvfb.log", fds[1]);
-    ::close(fds[1]);
-    pollfd ready{fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&ready, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-    ::close(fds[0]);
+    xvfb.emplace(root / "xvfb.log");
+    display = xvfb->displayNumber();
   }
   ~Fixture() {
-    if (xvfb > 0) {
-      ::kill(xvfb, SIGTERM);
-      ::waitpid(xvfb, nullptr, 0);
-    }
+    xvfb.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
   }
@@ -120,9 +88,9 @@ void BM_AppStartup(benchmark::State& state) {
     const fs::path log = f.root / "app.log";
     fs::remove(perf);
     const auto started = Clock::now();
-    const pid_t app = spawn({QUORVEL_APP_PROGRAM, "--data-dir", data.string(), "--test-hotkey", "--no-open",
-                             "--perf-log", perf.string()},
-                            env, log);
+    const pid_t app = spawnProcess({QUORVEL_APP_PROGRAM, "--data-dir", data.string(), "--test-hotkey",
+                                    "--no-open", "--perf-log", perf.string()},
+                                   env, log);
     std::optional<double> hotkeyMs;
     std::smatch match;
     std::string perfText;

@@ -4,10 +4,7 @@
 // starting xdotool). Reports figures; never fails.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -20,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,39 +24,22 @@
 #include <nlohmann/json.hpp>
 #include <quorvel_store/store.hpp>
 
+#include "quorvel_app/desktop_testing/child_process.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/wait_for.hpp"
+#include "quorvel_app/desktop_testing/xvfb_session.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using quorvel_app::desktop_testing::readFile;
+using quorvel_app::desktop_testing::spawnProcess;
+using quorvel_app::desktop_testing::XvfbSession;
 
 constexpr int kCommands = 10'000;
 constexpr int kApps = 2'000;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
-            int extraFd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  std::vector<char*> args, envs;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
-  args.push_back(nullptr);
-  envs.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 // The values of one event of the performance log, in order.
 std::vector<double> eventValues(const fs::path& perf, const std::string& event) {
@@ -83,7 +62,7 @@ double percentile(std::vector<double> values, double p) {
 struct Fixture {
   fs::path root;
   std::string display;
-  pid_t xvfb = -1;
+  std::optional<XvfbSession> xvfb;
   pid_t app = -1;
   fs::path perf;
 
@@ -110,28 +89,20 @@ struct Fixture {
                                                        "/tmp/target" + std::to_string(i)));
     }
     if (!store->apply_review({}, commands, {}, false)) std::abort();
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                 {"PATH=/usr/bin:/bin"}, root / "xvfb.log", fds[1]);
-    ::close(fds[1]);
-    pollfd ready{fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&ready, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-    ::close(fds[0]);
+    xvfb.emplace(root / "xvfb.log");
+    display = xvfb->displayNumber();
     if (display.empty()) return;
     perf = root / "perf.jsonl";
-    app = spawn({QUORVEL_APP_PROGRAM, "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open",
-                 "--perf-log", perf.string()},
-                env(), root / "app.log");
+    app = spawnProcess({QUORVEL_APP_PROGRAM, "--data-dir", (root / "data").string(), "--test-hotkey",
+                        "--no-open", "--perf-log", perf.string()},
+                       env(), root / "app.log");
   }
   ~Fixture() {
-    for (pid_t pid : {app, xvfb}) {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-      }
+    if (app > 0) {
+      ::kill(app, SIGTERM);
+      ::waitpid(app, nullptr, 0);
     }
+    xvfb.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
   }
@@ -141,17 +112,12 @@ struct Fixture {
   }
   std::string run(const std::vector<std::string>& argv) const {
     const fs::path out = root / "tool.out";
-    const pid_t pid = spawn(argv, env(), out);
+    const pid_t pid = spawnProcess(argv, env(), out);
     if (pid > 0) ::waitpid(pid, nullptr, 0);
     return readFile(out);
   }
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) const {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return quorvel_app::desktop_testing::waitFor(condition, limit, 1ms);
   }
 };
 

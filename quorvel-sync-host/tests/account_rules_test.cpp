@@ -134,8 +134,13 @@ TEST(AccountTexts, DeviceOrder) {
   account::sort_devices(newest, false);
   EXPECT_EQ(ids(newest), (std::vector<std::string>{"me", "new", "never", "bad", "gone"}));
   auto oldest = devices;
+  oldest[1].created_at = "2026-02-01T00:00:00Z";  // me
+  oldest[2].created_at = "2026-01-01T00:00:00Z";  // new: joined first, though it synced later
+  oldest[3].created_at = "2026-02-01T00:00:00Z";  // never: same time as me, after it by id
+  oldest[4].created_at = "2026-03-01T00:00:00Z";  // bad
   account::sort_devices(oldest, true);
-  EXPECT_EQ(ids(oldest), (std::vector<std::string>{"never", "bad", "me", "new", "gone"}));
+  EXPECT_EQ(ids(oldest), (std::vector<std::string>{"new", "me", "never", "bad", "gone"}))
+      << "oldest first is the join time ascending, ties by id, removed devices last";
 }
 
 TEST(TimeTexts, AgeTable) {

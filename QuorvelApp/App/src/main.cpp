@@ -22,6 +22,14 @@ namespace {
 constexpr const char* kLogSubsystem = "org.quorvel.Quorvel";
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build of the program reports at exit what the desktop's own libraries keep until the process ends
+// (the D-Bus connections Qt opens for the desktop's services); those allocations are not ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   using namespace quorvel_app;
   const std::uint64_t launchUptime = systemClock().uptimeNs();

@@ -3,112 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "quorvel_app/desktop_testing/child_process.hpp"
+#include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// A child process with its own environment and standard output and error in a file.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
-        int extraFd = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-    // The test program may block SIGTERM; the child starts with a clean mask and default dispositions.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t empty, all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envs;
-    for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
-    envs.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), envs.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-
-  // The exit status, or nothing when the child still runs after `limit`.
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!status_) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      } else if (std::chrono::steady_clock::now() > end) {
-        return std::nullopt;
-      } else {
-        std::this_thread::sleep_for(20ms);
-      }
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-  return count;
-}
-
-bool fileHas(const fs::path& path, const std::string& text) { return readFile(path).find(text) != std::string::npos; }
+using quorvel_app::desktop_testing::Child;
+using quorvel_app::desktop_testing::DesktopSandbox;
+using quorvel_app::desktop_testing::fileHas;
+using quorvel_app::desktop_testing::occurrences;
+using quorvel_app::desktop_testing::readFile;
+using quorvel_app::desktop_testing::waitFor;
 
 // How many records of `event` the performance log holds.
 std::size_t perfRecords(const fs::path& perf, const std::string& event) {
@@ -118,43 +39,14 @@ std::size_t perfRecords(const fs::path& perf, const std::string& event) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quorvel-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "home");
-    fs::create_directories(root_ / "runtime");
-    fs::permissions(root_ / "runtime", fs::perms::owner_all);
-    startXvfb();
+    sandbox_.emplace(fs::temp_directory_path() / ("quorvel-e2e-" + std::to_string(::getpid())));
+    root_ = sandbox_->root();
+    display_ = sandbox_->display();
   }
-  void TearDown() override {
-    xvfb_.reset();
-    fs::remove_all(root_);
-  }
-
-  void startXvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
-                                           "tcp"},
-                  std::vector<std::string>{"PATH=/usr/bin:/bin"}, root_ / "xvfb.log", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    while (::poll(&ready, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
+  void TearDown() override { sandbox_.reset(); }
 
   std::vector<std::string> environment() const {
-    const fs::path home = root_ / "home";
-    std::vector<std::string> env{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
-                                 "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                 "XDG_DATA_HOME=" + (home / ".local/share").string(),
-                                 "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "PATH=/usr/bin:/bin",
-                                 "LANG=C.UTF-8"};
+    std::vector<std::string> env = sandbox_->environment();
     // A sanitizer build's settings reach the program too, with the leaks of system libraries set aside.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -184,8 +76,8 @@ class EndToEnd : public ::testing::Test {
     return readFile(found).find_first_of("0123456789") != std::string::npos;
   }
 
+  std::optional<DesktopSandbox> sandbox_;
   fs::path root_;
-  std::optional<Child> xvfb_;
   std::string display_;
 };
 

@@ -164,10 +164,15 @@ void sort_devices(std::vector<quorvel_sync::ipc::DeviceInfo>& devices, bool olde
   auto synced = [](const quorvel_sync::ipc::DeviceInfo& d) {
     return d.last_sync_at ? parse_rfc3339_ms(*d.last_sync_at).value_or(0) : 0;
   };
+  auto joined = [](const quorvel_sync::ipc::DeviceInfo& d) { return parse_rfc3339_ms(d.created_at).value_or(0); };
   std::stable_sort(devices.begin(), devices.end(), [&](const auto& a, const auto& b) {
     const bool a_removed = a.removed_at.has_value(), b_removed = b.removed_at.has_value();
     if (a_removed != b_removed) return !a_removed;
-    if (oldest_first) return synced(a) < synced(b);
+    // "最早加入在前": by the time each device joined, then by id, so equal times keep one order.
+    if (oldest_first) {
+      const auto joined_a = joined(a), joined_b = joined(b);
+      return joined_a != joined_b ? joined_a < joined_b : a.id < b.id;
+    }
     if (a.current != b.current) return a.current;
     return synced(a) > synced(b);
   });

@@ -1,17 +1,11 @@
 // The real program under Xvfb: started with an export file to import, its review window is applied with a click,
 // and the commands are then in the library. Skipped, with a message, only when Xvfb cannot start.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "quorvel_app/desktop_testing/child_process.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/shell/engine.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
@@ -28,88 +25,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A child process with the given environment, its output appended to a file.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output,
-          int extraFd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-        std::vector<char*> args, envs;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
-        envs.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    void terminate() const { ::kill(pid_, SIGTERM); }
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!status_) {
-            int raw = 0;
-            if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            else if (std::chrono::steady_clock::now() > end) return std::nullopt;
-            else std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using quorvel_app::desktop_testing::Child;
+using quorvel_app::desktop_testing::DesktopSandbox;
+using quorvel_app::desktop_testing::readFile;
 
 class ImportEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quorvel-import-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "home");
-        fs::create_directories(root_ / "runtime");
-        fs::permissions(root_ / "runtime", fs::perms::owner_all);
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                      std::vector<std::string>{"PATH=/usr/bin:/bin"}, root_ / "xvfb.log", fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (::poll(&ready, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        sandbox_.emplace(fs::temp_directory_path() / ("quorvel-import-e2e-" + std::to_string(::getpid())));
+        root_ = sandbox_->root();
+        display_ = sandbox_->display();
     }
-    void TearDown() override {
-        xvfb_.reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { sandbox_.reset(); }
     std::vector<std::string> environment() const {
-        const fs::path home = root_ / "home";
-        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_DATA_HOME=" + (home / ".local/share").string(),
-                "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<std::string> env = sandbox_->environment();
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return env;
     }
     // Runs a tool to its end and answers what it printed.
     std::string run(std::vector<std::string> argv) const {
@@ -120,8 +51,8 @@ protected:
         return readFile(out);
     }
 
+    std::optional<DesktopSandbox> sandbox_;
     fs::path root_;
-    std::optional<Child> xvfb_;
     std::string display_;
 };
 
