@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::int64_t now = 1'700'000'000'000;
 
-// Few pieces, so that many aliases share prefixes and fill the top tiers; separators, full-width letters and
+// Few fragments, so that many aliases share prefixes and fill the top tiers; separators, full-width letters and
 // Han characters (with pinyin) make the compact and pinyin rules matter.
-const std::vector<std::string> pieces = {"a",  "b", "c",  "ab", "-", ".", " ", "_", "\xEF\xBC\xA1",  // Ａ
+const std::vector<std::string> fragments = {"a",  "b", "c",  "ab", "-", ".", " ", "_", "\xEF\xBC\xA1",  // Ａ
                                          "\xE4\xB8\xAD", "\xE6\x96\x87", "zh", "ong", "1"};      // 中 文
 
 class Random {
@@ -27,9 +27,9 @@ class Random {
   explicit Random(unsigned seed) : engine_(seed) {}
   int pick(int bound) { return bound <= 0 ? 0 : static_cast<int>(engine_() % static_cast<unsigned>(bound)); }
 
-  std::string text(int max_pieces) {
+  std::string text(int max_fragments) {
     std::string out;
-    for (int n = 1 + pick(max_pieces); n > 0; --n) out += pieces[pick(static_cast<int>(pieces.size()))];
+    for (int n = 1 + pick(max_fragments); n > 0; --n) out += fragments[pick(static_cast<int>(fragments.size()))];
     return out;
   }
 

@@ -64,17 +64,17 @@ std::string path_text(const std::filesystem::path& path) {
 }  // namespace
 
 bool has_env_reference(std::string_view text) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> segments;
   std::size_t start = 0;
   for (;;) {
     const std::size_t at = text.find('%', start);
     if (at == std::string_view::npos) break;
-    pieces.push_back(text.substr(start, at - start));
+    segments.push_back(text.substr(start, at - start));
     start = at + 1;
   }
-  // pieces[0] precedes the first "%"; candidates lie between the first and second, third and fourth, …
-  for (std::size_t i = 1; i < pieces.size(); i += 2) {
-    const std::string_view name = pieces[i];
+  // segments[0] precedes the first "%"; candidates lie between the first and second, third and fourth, …
+  for (std::size_t i = 1; i < segments.size(); i += 2) {
+    const std::string_view name = segments[i];
     if (!name.empty() && std::ranges::all_of(name, [](char c) {
           return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '(' || c == ')';
         })) {

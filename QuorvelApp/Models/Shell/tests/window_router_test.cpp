@@ -45,7 +45,7 @@ TEST(AppWindowTest, RoutesAndIdentifiers) {
   EXPECT_EQ(appWindowFromRaw("launcher"), std::nullopt);
 }
 
-TEST(AppWindowTest, Specs) {
+TEST(AppWindowTest, TitlesAndSizes) {
   auto settings = windowSpec(AppWindow::settings);
   EXPECT_EQ(settings.title, "设置");
   EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(720, 520));
