@@ -2,11 +2,11 @@
 // A work queue that tests run by hand, on the test's own thread, so background work happens at a known moment.
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
 
+#include "quorvel_app/shell/testing/manual_tasks.hpp"
 #include "quorvel_app/shell/work_queue.hpp"
 
 namespace quorvel_app::testing {
@@ -14,15 +14,15 @@ namespace quorvel_app::testing {
 class ManualWorkQueue : public WorkQueue {
  public:
   void run(WorkPriority priority, std::function<void()> task) override;
-  bool runOne();
-  std::size_t runAll();
-  std::size_t pending() const;
+  bool runOne() { return tasks_.runOne(); }
+  std::size_t runAll() { return tasks_.runAll(); }
+  std::size_t pending() const { return tasks_.pending(); }
   // The priorities of every task ever queued, in order.
   std::vector<WorkPriority> priorities() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
+  ManualTasks tasks_;
+  mutable std::mutex mutex_;  // guards priorities_
   std::vector<WorkPriority> priorities_;
 };
 
