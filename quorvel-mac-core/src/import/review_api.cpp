@@ -194,6 +194,16 @@ void finish_apply(engine::Engine& engine, std::uint32_t id, const std::vector<qu
   }
 }
 
+// Joins this computer to sync after a cloud restore was written. The commands are written by then: a join that
+// cannot even report its state is a warning, not a failure.
+std::optional<json> join_after_restore(engine::Engine& engine, const review::CloudContext& cloud) {
+  auto joined = account::finish_restore(engine, cloud);
+  if (joined) return account_api::to_value(*joined);
+  engine.log().warn(account::texts::join_failed_log);
+  engine.emit(events::Warning{joined.error().message});
+  return std::nullopt;
+}
+
 Result<json> apply(engine::Engine& engine, const json& params) {
   auto id = param<std::uint32_t>(params, "session");
   if (!id) return std::unexpected(id.error());
@@ -223,10 +233,14 @@ Result<json> apply(engine::Engine& engine, const json& params) {
     // announcement and the end of the session are not lost.
     // The thread keeps the library (whose writer will answer) but not the engine, which may close meanwhile.
     std::weak_ptr<engine::Engine> weak = engine.shared_from_this();
-    std::thread([weak, id = *id, before, library = *library, reply = std::move(*submission)]() mutable {
+    // A cloud restore still joins sync then; its outcome reaches the account window as "account_changed".
+    std::thread([weak, id = *id, before, cloud, library = *library, reply = std::move(*submission)]() mutable {
       quorvel_core::set_current_thread_name("quorvel-review-apply");
       auto late = reply.wait();
-      if (auto alive = weak.lock(); alive && late && *late) finish_apply(*alive, id, before, library);
+      auto alive = weak.lock();
+      if (!alive || !late || !*late) return;
+      finish_apply(*alive, id, before, library);
+      if (cloud) join_after_restore(*alive, *cloud);
     }).detach();
     return refuse(ErrorCode::busy, quorvel_runtime::texts::reply_timed_out);
   }
@@ -242,14 +256,7 @@ Result<json> apply(engine::Engine& engine, const json& params) {
            {"before_snapshot", outcome.before_snapshot.string()},
            {"backup_warning", api::optional_text(outcome.backup_warning)}};
   if (cloud) {
-    // The commands are written by now: a join that cannot even report its state is a warning, not a failure.
-    auto joined = account::finish_restore(engine, *cloud);
-    if (joined) {
-      out["cloud"] = account_api::to_value(*joined);
-    } else {
-      engine.log().warn(account::texts::join_failed_log);
-      engine.emit(events::Warning{joined.error().message});
-    }
+    if (auto joined = join_after_restore(engine, *cloud)) out["cloud"] = std::move(*joined);
   }
   return out;
 }
