@@ -3,8 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "option_names.hpp"
 #include "quorvel_app/app/bundle_layout.hpp"
@@ -41,6 +46,29 @@ TEST(BundleLayout, ReadsTextValuesOfTheInfoPlist) {
   std::ofstream(plist) << "not a plist";
   EXPECT_EQ(readPlistText(plist.string(), "QVMode"), std::nullopt);
   fs::remove(plist);
+}
+
+// The show and hide cues are 16-bit mono PCM WAV files that are not silent.
+TEST(BundleSounds, TheBundleCarriesBothCues) {
+  for (const char* name : {"Tink", "Pop"}) {
+    const fs::path file = fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/Resources/sounds" / (std::string(name) + ".wav");
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u) << name;
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(bytes[22], 1) << "mono";
+    EXPECT_EQ(bytes[34], 16) << "16-bit";
+    int loudest = 0;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+      const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+      loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(loudest, 10'000) << name;
+  }
 }
 
 TEST(BundleLocation, Rules) {
