@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "quorvel_app/manager/list_reply.hpp"
 #include "quorvel_app/manager/testing/fake_app_lookup.hpp"
 #include "quorvel_app/manager/testing/fake_file_picker.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
@@ -95,12 +96,9 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
-// The model's own share of a keystroke: parsing a 10,000-command reply and reading its rows.
+// The model's own share of a keystroke: reading the rows of a 10,000-command reply.
 void BM_ReadListReply(benchmark::State& state) {
-  for (auto _ : state) {
-    auto envelope = json::parse(library().all);
-    benchmark::DoNotOptimize(manager::rowsFromList(envelope["data"]));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(manager::rowsFromListReply(library().all));
 }
 BENCHMARK(BM_ReadListReply)->Unit(benchmark::kMillisecond);
 

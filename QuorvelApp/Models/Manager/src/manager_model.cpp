@@ -1,5 +1,7 @@
 #include "quorvel_app/manager/manager_model.hpp"
 
+#include "quorvel_app/manager/list_reply.hpp"
+
 #include "quorvel_app/manager/manager_texts.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
 
@@ -66,26 +68,20 @@ void ManagerModel::setPending(std::optional<PendingAction> pending) {
 }
 
 void ManagerModel::reload() {
-  // The list is read straight from the reply's envelope: with a large library, serialising its data again only
-  // to parse it once more would double the cost of every keystroke in the search field.
+  // The rows are read straight from the reply's text: with a large library, a document of the whole reply would
+  // cost most of every keystroke in the search field.
   auto reply = services_.engine->callJSON("commands.list", nlohmann::json{{"filter", filter_}});
   if (!reply) {
     setError(reply.error().message);
     return;
   }
-  auto envelope = nlohmann::json::parse(*reply, nullptr, /*allow_exceptions=*/false);
-  const nlohmann::json* data = nullptr;
-  if (envelope.is_object()) {
-    auto ok = envelope.find("ok");
-    auto found = envelope.find("data");
-    if (ok != envelope.end() && ok->is_boolean() && ok->get<bool>() && found != envelope.end()) data = &*found;
-  }
-  if (!data) {
+  auto rows = rowsFromListReply(*reply);
+  if (!rows) {
     auto failure = Engine::envelopeData(*reply);
     setError(failure ? std::string(texts::badFormat) : failure.error().message);
     return;
   }
-  assign(commands_, rowsFromList(*data), ManagerProperty::commands);
+  assign(commands_, std::move(*rows), ManagerProperty::commands);
 
   auto categories = calls::commandsCategories(*services_.engine);
   if (!categories) {
