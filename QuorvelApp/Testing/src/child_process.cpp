@@ -1,9 +1,11 @@
 #include "quorvel_app/desktop_testing/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -35,6 +37,18 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return pid;
+}
+
+std::string readAnnouncement(int fd) {
+  std::string line;
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, 10000) > 0) {
+    char c;
+    if (::read(fd, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  ::close(fd);
+  return line;
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,

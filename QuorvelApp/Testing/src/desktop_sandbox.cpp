@@ -13,6 +13,7 @@ DesktopSandbox::DesktopSandbox(fs::path root) : root_(std::move(root)) {
 }
 
 DesktopSandbox::~DesktopSandbox() {
+  accessibility_.reset();
   xvfb_.reset();
   std::error_code ignored;
   fs::remove_all(root_, ignored);
@@ -22,14 +23,31 @@ std::string DesktopSandbox::display() const { return xvfb_->ready() ? ":" + xvfb
 
 std::vector<std::string> DesktopSandbox::environment() const {
   const fs::path home = root_ / "home";
-  return {"DISPLAY=" + display(),
-          "QT_QPA_PLATFORM=xcb",
-          "HOME=" + home.string(),
-          "XDG_CONFIG_HOME=" + (home / ".config").string(),
-          "XDG_DATA_HOME=" + (home / ".local/share").string(),
-          "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
-          "PATH=/usr/bin:/bin",
-          "LANG=C.UTF-8"};
+  std::vector<std::string> entries{"DISPLAY=" + display(),
+                                   "QT_QPA_PLATFORM=xcb",
+                                   "HOME=" + home.string(),
+                                   "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                   "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                                   "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
+                                   "PATH=/usr/bin:/bin",
+                                   "LANG=C.UTF-8"};
+  if (const std::string bus = sessionBus(); !bus.empty()) {
+    entries.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+    entries.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+  }
+  return entries;
+}
+
+bool DesktopSandbox::startAccessibility() {
+  if (display().empty()) return false;
+  if (!accessibility_) accessibility_.emplace(root_ / "runtime", environment());
+  return accessibility_->ready();
+}
+
+std::string DesktopSandbox::sessionBus() const { return accessibility_ ? accessibility_->busAddress() : std::string(); }
+
+std::string DesktopSandbox::accessibilityBus() const {
+  return accessibility_ && accessibility_->ready() ? accessibility_->accessibilityAddress() : std::string();
 }
 
 }  // namespace quorvel_app::desktop_testing

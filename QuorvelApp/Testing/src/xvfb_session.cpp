@@ -1,6 +1,5 @@
 #include "quorvel_app/desktop_testing/xvfb_session.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <vector>
@@ -15,13 +14,7 @@ XvfbSession::XvfbSession(const std::filesystem::path& log) {
                   std::vector<std::string>{"PATH=/usr/bin:/bin"}, log, fds[1]);
   ::close(fds[1]);
   // Xvfb writes the display number and a newline once it accepts clients.
-  pollfd ready{fds[0], POLLIN, 0};
-  while (::poll(&ready, 1, 10000) > 0) {
-    char c;
-    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number_ += c;
-  }
-  ::close(fds[0]);
+  number_ = readAnnouncement(fds[0]);
 }
 
 }  // namespace quorvel_app::desktop_testing

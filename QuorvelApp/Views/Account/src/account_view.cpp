@@ -170,9 +170,15 @@ void AccountView::showPage() {
     }
     page_ = makePage(asOverview ? AccountPage::overview : m.page(), *model_);
     page_->setObjectName(QStringLiteral("account.page.") + qs(account::rawValue(m.page())));
-    // Top-aligned: the space left under a short page stays empty.
-    if (auto* box = qobject_cast<QBoxLayout*>(page_->layout())) box->addStretch(1);
-    scroll_->setWidget(page_);
+    // Top-aligned: the space left under a short page stays empty. The stretch sits outside the page, which keeps
+    // its natural height: with the stretch inside, whatever moved up when a line of the page hid left its old
+    // pixels behind on screen.
+    auto* holder = new QWidget;
+    auto* holderLayout = column(0);
+    holder->setLayout(holderLayout);
+    holderLayout->addWidget(page_);
+    holderLayout->addStretch(1);
+    scroll_->setWidget(holder);
     return;
   }
   page_->refresh();

@@ -198,10 +198,14 @@ class SetupPage : public AccountPageWidget {
     onRefresh([this, groups, entries, next] {
       const auto& recovery = model().recovery();
       groups->setText(qs(t::confirmHeading) + (recovery ? qs(recovery->groupsLabel) : QString()));
+      // Labels publish no text to accessibility; the description carries which groups to type.
+      groups->setAccessibleDescription(groups->text());
       for (std::size_t i = 0; i < entries.size(); ++i) {
         const bool named = recovery && recovery->groups.size() > i;
         entries[i]->setPlaceholderText(
             named ? qs(t::groupPrefix) + QString::number(recovery->groups[i]) + qs(t::groupSuffix) : QString());
+        // The prompt is the field's accessibility label, as for every other field.
+        entries[i]->setAccessibleDescription(entries[i]->placeholderText());
       }
       next->setEnabled(!model().busy());
     });

@@ -1,3 +1,5 @@
+#include <QScreen>
+
 #include "support/view_fixture.hpp"
 
 namespace quorvel_app::account_views::testing {
@@ -52,11 +54,37 @@ TEST_F(AccountPages, EncryptionSetUpShowsEachStep) {
   model->setupStep.set(2);
   settle();
   EXPECT_EQ(find<QLineEdit>("account.setup.confirm1")->placeholderText(), QStringLiteral("第 2 组"));
+  // Accessibility reads labels and prompts through the descriptions.
+  EXPECT_EQ(find<QLabel>("account.setup.groups")->accessibleDescription(),
+            QStringLiteral("③ 确认已保存：请输入第 2、3、5、6 组"));
+  EXPECT_EQ(find<QLineEdit>("account.setup.confirm4")->accessibleDescription(), QStringLiteral("第 6 组"));
   screenshot("setup-confirm");
   model->setupStep.set(3);
   settle();
   EXPECT_EQ(find<QLineEdit>("account.setup.deviceName")->text(), QStringLiteral("李雷的 MacBook"));
   screenshot("setup-device");
+}
+
+// What the window shows on screen is what it would draw afresh: the next button that moves up when the problem line
+// hides leaves no copy of itself behind.
+TEST_F(AccountPages, AHiddenProblemLineLeavesNothingBehindOnScreen) {
+  showState("setup");
+  fake.replyData("account.password.check",
+                 {{"strength_text", "太短"}, {"strength_tone", "danger"}, {"problem", "加密密码至少需要 10 个字符。"}});
+  type("account.setup.password", "short");
+  ASSERT_TRUE(shown("account.setup.problem"));
+  fake.replyData("account.password.check", {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}});
+  type("account.setup.password", "correct horse battery");
+  type("account.setup.passwordConfirm", "correct horse battery");
+  ASSERT_FALSE(shown("account.setup.problem"));
+  // Below the fields, where no text cursor blinks.
+  auto* confirm = find("account.setup.passwordConfirm");
+  const int top = confirm->mapTo(window.get(), QPoint(0, confirm->height())).y() + 1;
+  const QRect below(0, top, window->width(), window->height() - top);
+  const QImage onScreen =
+      window->screen()->grabWindow(window->winId()).toImage().copy(below).convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = window->grab(below).toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(onScreen == drawn);
 }
 
 TEST_F(AccountPages, CloseIsHeldByTheDialogWhileTheKeyIsUnconfirmed) {

@@ -18,6 +18,10 @@ enum class Output { append, truncate };
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::filesystem::path& output, Output mode = Output::truncate, int extraFd = -1);
 
+// The first line written to the pipe whose reading end is `fd`, without its newline, or "" when none comes in time;
+// closes `fd`. Servers announce their display or address this way once they accept clients.
+std::string readAnnouncement(int fd);
+
 // A child process that is killed, if it still runs, when this goes away.
 class Child {
  public:
