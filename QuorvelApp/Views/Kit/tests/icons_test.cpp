@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QBuffer>
 #include <QImage>
 #include <QThread>
 
@@ -105,6 +106,31 @@ TEST_F(IconFiles, RendersEveryPathAtTheRenderSize) {
   const QImage fitted = IconProvider::render((dir_ / "pic.png").string(), 72);
   EXPECT_EQ(fitted.pixelColor(36, 36), QColor(Qt::red));
   EXPECT_EQ(fitted.pixelColor(36, 2).alpha(), 0) << "kept its aspect ratio";
+}
+
+// An .icns file holding one 128 x 128 PNG picture ("ic07"), as application bundles carry them.
+void writeIcns(const fs::path& file, const QColor& color) {
+  QImage picture(128, 128, QImage::Format_ARGB32);
+  picture.fill(color);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  const auto bigEndian = [](qsizetype n) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = char((n >> (24 - 8 * i)) & 0xff);
+    return out;
+  };
+  const QByteArray entry = "ic07" + bigEndian(8 + png.size()) + png;
+  std::ofstream(file, std::ios::binary) << ("icns" + bigEndian(8 + entry.size()) + entry).toStdString();
+}
+
+TEST_F(IconFiles, ABundleShowsThePictureOfItsIcnsFile) {
+  const auto bundle = makeBundle("Blue.app", "", {});
+  writeIcns(bundle / "Contents" / "Resources" / "AppIcon.icns", QColor(0, 0, 255));
+  const QImage image = IconProvider::render(bundle.string(), 72);
+  EXPECT_EQ(image.size(), QSize(72, 72));
+  EXPECT_EQ(image.pixelColor(36, 36), QColor(0, 0, 255));
 }
 
 TEST_F(IconFiles, LoadsCompleteOnTheMainQueueAndFillTheCache) {
