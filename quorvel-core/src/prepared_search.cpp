@@ -1,0 +1,222 @@
+// The query side of the prepared index: matching a query against the compact fields, the top tiers by binary
+// search, and the scan for the rest.
+#include <algorithm>
+#include <optional>
+
+#include "prepared_index.hpp"
+#include "search_rules.hpp"
+#include "quorvel_core/utf8.hpp"
+
+namespace quorvel_core {
+namespace {
+
+using detail::PreparedIndex;
+
+struct Query {
+  std::string_view text;
+  std::string compact;
+  bool separated = false;
+  bool ascii = true;
+  std::uint64_t chars = 0;          // every character of the query
+  std::uint64_t solid_chars = 0;    // its non-separator characters
+};
+
+Query prepare_query(std::string_view q) {
+  Query query;
+  query.text = q;
+  utf8::for_each(q, [&](char32_t c, std::size_t pos, std::size_t length) {
+    query.chars |= char_bit(c);
+    query.ascii = query.ascii && c < 0x80;
+    if (is_separator(c)) {
+      query.separated = true;
+    } else {
+      query.solid_chars |= char_bit(c);
+      query.compact.append(q.substr(pos, length));
+    }
+  });
+  return query;
+}
+
+bool covers(std::uint64_t mask, std::uint64_t needed) { return (mask & needed) == needed; }
+
+bool subsequence(const Query& q, std::string_view text) {
+  if (!q.ascii) return is_subsequence(q.text, text);
+  std::size_t from = 0;
+  for (const char c : q.text) {
+    from = text.find(c, from);
+    if (from == std::string_view::npos) return false;
+    ++from;
+  }
+  return true;
+}
+
+class Matcher {
+ public:
+  Matcher(const PreparedIndex& index, const Query& q) : index_(index), q_(q) {}
+
+  // The alias rules in their order; the first that holds decides. Rules scoring below `floor` are not tried
+  // once every rule still ahead scores below it: such an alias cannot matter to the caller.
+  std::int32_t alias_score(const PreparedIndex::Field& f, std::int32_t floor) const {
+    const std::string_view n = index_.view(f.normalized);
+    const bool all_chars = covers(f.chars, q_.chars);
+    if (all_chars) {
+      if (n == q_.text) return score::alias_exact;
+      if (n.starts_with(q_.text)) return score::alias_prefix;
+    }
+    if ((f.separated || q_.separated) && covers(f.chars, q_.solid_chars)) {
+      const std::string_view c = index_.view(f.compact);
+      if (c == q_.compact) return score::alias_compact_equal;
+      if (floor > score::alias_compact_prefix) return 0;
+      if (!q_.compact.empty() && c.starts_with(q_.compact)) return score::alias_compact_prefix;
+    }
+    if (floor > score::alias_contains) return 0;
+    if (all_chars && n.find(q_.text) != std::string_view::npos) return score::alias_contains;
+    if (floor > score::alias_pinyin) return 0;
+    if (pinyin_prefix(f)) return score::alias_pinyin;
+    if (floor > score::alias_subsequence) return 0;
+    if (all_chars && subsequence(q_, n)) return score::alias_subsequence;
+    return 0;
+  }
+
+  std::int32_t title_score(const PreparedIndex::Field& f, std::int32_t floor) const {
+    if (floor > score::title_prefix) return 0;
+    const std::string_view t = index_.view(f.normalized);
+    const bool all_chars = covers(f.chars, q_.chars);
+    if (all_chars && t.starts_with(q_.text)) return score::title_prefix;
+    if (floor > score::title_compact_prefix) return 0;
+    if ((f.separated || q_.separated) && !q_.compact.empty() && covers(f.chars, q_.solid_chars) &&
+        index_.view(f.compact).starts_with(q_.compact)) {
+      return score::title_compact_prefix;
+    }
+    if (floor > score::title_contains) return 0;
+    if (all_chars && t.find(q_.text) != std::string_view::npos) return score::title_contains;
+    if (floor > score::title_pinyin) return 0;
+    if (pinyin_prefix(f)) return score::title_pinyin;
+    if (floor > score::title_subsequence) return 0;
+    if (all_chars && subsequence(q_, t)) return score::title_subsequence;
+    return 0;
+  }
+
+  // The entry's score when it is at least `floor`, else 0.
+  std::int32_t entry_score(const PreparedIndex::Entry& e, std::int32_t floor) const {
+    if (!covers(e.chars, q_.solid_chars)) return 0;
+    std::int32_t best = 0;
+    const PreparedIndex::Field* field = &index_.fields[e.first_field];
+    for (std::uint32_t i = 0; i < e.alias_count && best < score::alias_exact; ++i, ++field) {
+      best = std::max(best, alias_score(*field, std::max(floor, best + 1)));
+    }
+    if (best < score::title_prefix) {
+      best = std::max(best, title_score(index_.fields[e.first_field + e.alias_count], std::max(floor, best + 1)));
+    }
+    return best >= floor ? best : 0;
+  }
+
+ private:
+  bool pinyin_prefix(const PreparedIndex::Field& f) const {
+    // When both forms equal the normalised text, the prefix rule before this one already answered.
+    return f.pinyin_differs && covers(f.pinyin_chars, q_.chars) &&
+           (index_.view(f.pinyin_full).starts_with(q_.text) || index_.view(f.pinyin_initials).starts_with(q_.text));
+  }
+
+  const PreparedIndex& index_;
+  const Query& q_;
+};
+
+
+
+// The best `limit` matches offered, in ranking order.
+// Ties of score and bonus go by the primary alias's rank, which stands for its text and id.
+class Ranking {
+ public:
+  Ranking(const PreparedIndex& index, std::size_t limit) : rank_(index.tiers().primary_rank), limit_(limit) {
+    kept_.reserve(limit + 1);
+  }
+
+  bool full() const { return kept_.size() == limit_; }
+  std::int32_t last_score() const { return kept_.back().score; }
+
+  void offer(const RankedMatch& match) {
+    if (full() && !ahead(match, kept_.back())) return;
+    const auto at = std::upper_bound(kept_.begin(), kept_.end(), match,
+                                     [&](const RankedMatch& a, const RankedMatch& b) { return ahead(a, b); });
+    kept_.insert(at, match);
+    if (kept_.size() > limit_) kept_.pop_back();
+  }
+
+  std::vector<RankedMatch> take() { return std::move(kept_); }
+
+ private:
+  bool ahead(const RankedMatch& a, const RankedMatch& b) const {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.bonus != b.bonus) return a.bonus > b.bonus;
+    return rank_[a.entry] < rank_[b.entry];
+  }
+
+  const std::vector<std::uint32_t>& rank_;
+  std::size_t limit_;
+  std::vector<RankedMatch> kept_;
+};
+
+// The entries owning the fields of `sorted` (ordered by `text`) whose text begins with `wanted` or, with `whole`,
+// equals it.
+void owners_of(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
+               PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted, bool whole,
+               std::vector<std::uint32_t>& out) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  auto it = std::partition_point(sorted.begin(), sorted.end(),
+                                 [&](std::uint32_t f) { return index.view(index.fields[f].*text) < wanted; });
+  for (; it != sorted.end(); ++it) {
+    const std::string_view t = index.view(index.fields[*it].*text);
+    if (whole ? t != wanted : !t.starts_with(wanted)) break;
+    out.push_back(tiers.owner[*it]);
+  }
+}
+
+// Entries with an exact, separator-insensitive equal or prefix alias score at least 800, every other entry
+// below 800 (a title scores at most 700). When there are `limit` such entries, the answer is among them and
+// nothing else needs to be looked at; otherwise nothing is answered here.
+std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, const Query& query,
+                                                  const Matcher& matcher, std::size_t limit, std::int64_t now_ms,
+                                                  const std::vector<CommandUsage>& usage) {
+  const PreparedIndex::Tiers& tiers = index.tiers();
+  std::vector<std::uint32_t> candidates;
+  owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.text, false, candidates);
+  owners_of(index, tiers.by_compact, &PreparedIndex::Field::compact, query.compact, true, candidates);
+  // A query with separators also equals, once compacted, aliases without any.
+  if (query.separated) owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.compact, true, candidates);
+  if (candidates.size() < limit) return std::nullopt;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::erase_if(candidates, [&](std::uint32_t e) { return !index.entries[e].enabled; });
+  if (candidates.size() < limit) return std::nullopt;
+  Ranking ranking(index, limit);
+  for (const std::uint32_t e : candidates) {
+    ranking.offer(RankedMatch{e, matcher.entry_score(index.entries[e], 1), usage_bonus(usage[e], now_ms)});
+  }
+  return ranking.take();
+}
+
+}  // namespace
+
+std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,
+                                            const std::vector<CommandUsage>& usage) const {
+  const Query query = prepare_query(q);
+  const Matcher matcher(*this, query);
+  if (!q.empty()) {
+    if (auto found = top_tiers(*this, query, matcher, limit, now_ms, usage)) return std::move(*found);
+  }
+  // The rest by a scan: a mask test refuses most entries before any text is read.
+  Ranking ranking(*this, limit);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.enabled) continue;
+    // Once the list is full, a match scoring below its last element can never enter it.
+    const std::int32_t floor = ranking.full() ? ranking.last_score() : 1;
+    const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
+    if (s == 0) continue;
+    ranking.offer(RankedMatch{i, s, usage_bonus(usage[i], now_ms)});
+  }
+  return ranking.take();
+}
+
+}  // namespace quorvel_core
