@@ -62,6 +62,11 @@ struct PreparedIndex {
     // Primary alias fields in the order the ranking breaks ties in: text, then id, then field.
     std::vector<std::uint32_t> by_primary;
     std::vector<std::uint32_t> primary_rank;  // of each entry, its place in by_primary
+    // Parallel to by_alias, so that a prefix range is read in one sweep: the owner, and its primary rank or
+    // `disabled_rank` for an owner that is disabled.
+    std::vector<std::uint32_t> alias_owner;
+    std::vector<std::uint32_t> alias_rank;
+    static constexpr std::uint32_t disabled_rank = UINT32_MAX;
   };
 
   std::string arena;

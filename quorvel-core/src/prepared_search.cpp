@@ -157,42 +157,101 @@ class Ranking {
   std::vector<RankedMatch> kept_;
 };
 
-// The entries owning the fields of `sorted` (ordered by `text`) whose text begins with `wanted` or, with `whole`,
-// equals it.
-void owners_of(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
-               PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted, bool whole,
-               std::vector<std::uint32_t>& out) {
-  const PreparedIndex::Tiers& tiers = index.tiers();
-  auto it = std::partition_point(sorted.begin(), sorted.end(),
-                                 [&](std::uint32_t f) { return index.view(index.fields[f].*text) < wanted; });
-  for (; it != sorted.end(); ++it) {
-    const std::string_view t = index.view(index.fields[*it].*text);
-    if (whole ? t != wanted : !t.starts_with(wanted)) break;
-    out.push_back(tiers.owner[*it]);
+using Places = std::vector<std::uint32_t>::const_iterator;
+
+// The places in `sorted` (fields ordered by `text`) from the first text not below `wanted` on, while `holds`.
+template <typename Holds>
+std::pair<Places, Places> range_of(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
+                                   PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted,
+                                   Holds holds) {
+  const auto text_at = [&](std::uint32_t f) { return index.view(index.fields[f].*text); };
+  const Places first =
+      std::partition_point(sorted.begin(), sorted.end(), [&](std::uint32_t f) { return text_at(f) < wanted; });
+  // Texts that begin with (or equal) `wanted` are the first of those not below it.
+  const Places last = std::partition_point(first, sorted.end(), [&](std::uint32_t f) { return holds(text_at(f)); });
+  return {first, last};
+}
+
+// The enabled entries owning the fields of `sorted` whose text equals `wanted`.
+void owners_equal(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
+                  PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted,
+                  std::vector<std::uint32_t>& out) {
+  const auto [first, last] =
+      range_of(index, sorted, text, wanted, [&](std::string_view t) { return t == wanted; });
+  for (Places it = first; it != last; ++it) {
+    const std::uint32_t e = index.tiers().owner[*it];
+    if (index.entries[e].enabled) out.push_back(e);
+  }
+}
+
+// The `count` smallest distinct values of `values` that `skip` refuses not, ascending; fewer when there are no
+// more. Reorders `values`. Only the smallest values are sorted, so a long list costs one selection.
+template <typename Skip>
+std::vector<std::uint32_t> smallest_distinct(std::vector<std::uint32_t>& values, std::size_t count, Skip skip) {
+  for (std::size_t taken = count * 2;; taken *= 2) {
+    const bool all = taken >= values.size();
+    if (!all) std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(taken), values.end());
+    std::vector<std::uint32_t> head(values.begin(),
+                                    all ? values.end() : values.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::sort(head.begin(), head.end());
+    head.erase(std::unique(head.begin(), head.end()), head.end());
+    std::erase_if(head, skip);
+    // Every value left out is at least the largest one taken, so the first `count` taken are the smallest.
+    if (all || head.size() >= count) {
+      if (head.size() > count) head.resize(count);
+      return head;
+    }
   }
 }
 
 // Entries with an exact, separator-insensitive equal or prefix alias score at least 800, every other entry
 // below 800 (a title scores at most 700). When there are `limit` such entries, the answer is among them and
 // nothing else needs to be looked at; otherwise nothing is answered here.
+// An entry with a prefix alias but no exact or separator-insensitive equal one scores exactly 800, so among
+// those never launched (bonus 0) the order is the primary rank alone: only the `limit` of smallest rank are
+// ranked, and the rest of them is never scored.
 std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, const Query& query,
                                                   const Matcher& matcher, std::size_t limit, std::int64_t now_ms,
                                                   const std::vector<CommandUsage>& usage) {
   const PreparedIndex::Tiers& tiers = index.tiers();
-  std::vector<std::uint32_t> candidates;
-  owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.text, false, candidates);
-  owners_of(index, tiers.by_compact, &PreparedIndex::Field::compact, query.compact, true, candidates);
+  const auto [first, last] = range_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.text,
+                                      [&](std::string_view t) { return t.starts_with(query.text); });
+  // Exact aliases begin the prefix range.
+  std::vector<std::uint32_t> scored;
+  for (Places it = first; it != last && index.view(index.fields[*it].normalized) == query.text; ++it) {
+    const std::uint32_t e = tiers.owner[*it];
+    if (index.entries[e].enabled) scored.push_back(e);
+  }
+  owners_equal(index, tiers.by_compact, &PreparedIndex::Field::compact, query.compact, scored);
   // A query with separators also equals, once compacted, aliases without any.
-  if (query.separated) owners_of(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.compact, true, candidates);
-  if (candidates.size() < limit) return std::nullopt;
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  std::erase_if(candidates, [&](std::uint32_t e) { return !index.entries[e].enabled; });
-  if (candidates.size() < limit) return std::nullopt;
+  if (query.separated) owners_equal(index, tiers.by_alias, &PreparedIndex::Field::normalized, query.compact, scored);
+  if (scored.size() + static_cast<std::size_t>(last - first) < limit) return std::nullopt;
+  std::vector<std::uint32_t> plain_ranks;
+  plain_ranks.reserve(static_cast<std::size_t>(last - first));
+  const auto from = static_cast<std::size_t>(first - tiers.by_alias.begin());
+  const auto to = static_cast<std::size_t>(last - tiers.by_alias.begin());
+  for (std::size_t i = from; i < to; ++i) {
+    const std::uint32_t rank = tiers.alias_rank[i];
+    if (rank == PreparedIndex::Tiers::disabled_rank) continue;
+    const std::uint32_t e = tiers.alias_owner[i];
+    if (usage[e].launch_count > 0) {
+      scored.push_back(e);
+    } else {
+      plain_ranks.push_back(rank);
+    }
+  }
+  std::sort(scored.begin(), scored.end());
+  scored.erase(std::unique(scored.begin(), scored.end()), scored.end());
+  const auto entry_at_rank = [&](std::uint32_t rank) { return tiers.owner[tiers.by_primary[rank]]; };
+  const std::vector<std::uint32_t> plain = smallest_distinct(plain_ranks, limit, [&](std::uint32_t rank) {
+    return std::binary_search(scored.begin(), scored.end(), entry_at_rank(rank));
+  });
+  if (scored.size() + plain.size() < limit) return std::nullopt;
   Ranking ranking(index, limit);
-  for (const std::uint32_t e : candidates) {
+  for (const std::uint32_t e : scored) {
     ranking.offer(RankedMatch{e, matcher.entry_score(index.entries[e], 1), usage_bonus(usage[e], now_ms)});
   }
+  for (const std::uint32_t rank : plain) ranking.offer(RankedMatch{entry_at_rank(rank), score::alias_prefix, 0});
   return ranking.take();
 }
 

@@ -26,6 +26,13 @@ void PreparedIndex::place(Tiers& tiers) const {
   for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
     tiers.primary_rank[tiers.owner[tiers.by_primary[r]]] = static_cast<std::uint32_t>(r);
   }
+  tiers.alias_owner.resize(tiers.by_alias.size());
+  tiers.alias_rank.resize(tiers.by_alias.size());
+  for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) {
+    const std::uint32_t e = tiers.owner[tiers.by_alias[i]];
+    tiers.alias_owner[i] = e;
+    tiers.alias_rank[i] = entries[e].enabled ? tiers.primary_rank[e] : Tiers::disabled_rank;
+  }
 }
 
 namespace {

@@ -79,10 +79,11 @@ std::vector<std::pair<std::int64_t, std::int32_t>> ranked(const SearchIndex& ind
   return out;
 }
 
-UsageMap some_usage(Random& random, std::int64_t max_id) {
+// About one command in `one_in` gets a usage entry (some of them with no launch); 0 gives none.
+UsageMap some_usage(Random& random, std::int64_t max_id, int one_in = 4) {
   UsageMap usage;
-  for (std::int64_t id = 1; id <= max_id; ++id) {
-    if (random.pick(4) == 0) usage[id] = {random.pick(20), now - random.pick(40) * 86'400'000LL / 3};
+  for (std::int64_t id = 1; one_in > 0 && id <= max_id; ++id) {
+    if (random.pick(one_in) == 0) usage[id] = {random.pick(20), now - random.pick(40) * 86'400'000LL / 3};
   }
   return usage;
 }
@@ -99,6 +100,31 @@ TEST(SearchTiers, RankLikeAPlainSortOfAllMatches) {
       const std::string query = random.query(index);
       const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(random.pick(3) == 0 ? 60 : 10));
       ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit)) << "[" << query << "] " << limit;
+    }
+  }
+}
+
+// Many aliases of one command share the query's prefix, so the best prefix matches repeat their owners; with no
+// launches, every launch or a few, the order among plain prefix matches is the primary alias's alone.
+TEST(SearchTiers, PrefixMatchesOfManyAliasesRankLikeAPlainSort) {
+  for (const int one_in : {0, 1, 4}) {
+    for (unsigned seed = 200; seed < 230; ++seed) {
+      Random random(seed);
+      const std::string shared = random.text(1);
+      std::vector<Command> commands;
+      for (int i = 0, count = 1 + random.pick(300); i < count; ++i) {
+        Command c = random.command(i + 1);
+        if (random.pick(2) == 0) c.alias = shared + c.alias;
+        for (std::string& extra : c.extra_aliases) extra = shared + extra;
+        commands.push_back(std::move(c));
+      }
+      const SearchIndex index = SearchIndex::new_with_usage(commands, some_usage(random, 300, one_in));
+      for (int round = 0; round < 30; ++round) {
+        const std::string query = random.pick(2) == 0 ? shared : random.query(index);
+        const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(random.pick(2) == 0 ? 60 : 6));
+        ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit))
+            << "[" << query << "] " << limit << " one in " << one_in;
+      }
     }
   }
 }
