@@ -69,7 +69,8 @@ nlohmann::json Item::to_json() const {
 
 std::string items_json(const std::vector<Item>& items) {
   std::string out;
-  out.reserve(128);
+  // About what an item takes, so that a full reply grows its buffer rarely.
+  out.reserve(2 + items.size() * 256);
   out.push_back('[');
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out.push_back(',');
