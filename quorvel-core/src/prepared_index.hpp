@@ -67,6 +67,12 @@ struct PreparedIndex {
     std::vector<std::uint32_t> alias_owner;
     std::vector<std::uint32_t> alias_rank;
     static constexpr std::uint32_t disabled_rank = UINT32_MAX;
+    // The entries in primary rank order with the unions of their fields' masks, of the normalised texts and of
+    // the pinyin forms (0 for a disabled entry): the scan bounds an entry's score before reading it, and once
+    // the best are found, an entry ranking behind them needs a higher score to count.
+    std::vector<std::uint32_t> ranked_entries;
+    std::vector<std::uint64_t> ranked_chars;
+    std::vector<std::uint64_t> ranked_pinyin_chars;
   };
 
   std::string arena;

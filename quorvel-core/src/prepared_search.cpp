@@ -50,6 +50,8 @@ bool subsequence(const Query& q, std::string_view text) {
   return true;
 }
 
+constexpr std::int32_t best_pinyin = std::max(score::alias_pinyin, score::title_pinyin);
+
 class Matcher {
  public:
   Matcher(const PreparedIndex& index, const Query& q) : index_(index), q_(q) {}
@@ -264,15 +266,26 @@ std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limi
   if (!q.empty()) {
     if (auto found = top_tiers(*this, query, matcher, limit, now_ms, usage)) return std::move(*found);
   }
-  // The rest by a scan: a mask test refuses most entries before any text is read.
+  // The rest by a scan in rank order: a mask test refuses most entries before any text is read.
+  const Tiers& t = tiers();
   Ranking ranking(*this, limit);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t r = 0; r < t.ranked_entries.size(); ++r) {
+    // Every rule above the pinyin ones needs the query's characters in a normalised text, the pinyin rules in
+    // a pinyin form.
+    const std::int32_t bound = covers(t.ranked_chars[r], query.solid_chars)       ? score::alias_exact
+                               : covers(t.ranked_pinyin_chars[r], query.chars) ? best_pinyin
+                                                                                : 0;
+    if (bound == 0 || (ranking.full() && bound < ranking.last_score())) continue;
+    const std::uint32_t i = t.ranked_entries[r];
     const Entry& e = entries[i];
     if (!e.enabled) continue;
-    // Once the list is full, a match scoring below its last element can never enter it.
-    const std::int32_t floor = ranking.full() ? ranking.last_score() : 1;
+    // Once the list is full, a match scoring below its last element can never enter it, nor, ranking behind
+    // every kept one, a match of the same score without launches.
+    std::int32_t floor = 1;
+    if (ranking.full()) floor = ranking.last_score() + (usage[i].launch_count > 0 ? 0 : 1);
+    if (bound < floor) continue;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
-    if (s == 0) continue;
+    if (s < floor) continue;
     ranking.offer(RankedMatch{i, s, usage_bonus(usage[i], now_ms)});
   }
   return ranking.take();

@@ -26,6 +26,18 @@ void PreparedIndex::place(Tiers& tiers) const {
   for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
     tiers.primary_rank[tiers.owner[tiers.by_primary[r]]] = static_cast<std::uint32_t>(r);
   }
+  tiers.ranked_entries.resize(tiers.by_primary.size());
+  tiers.ranked_chars.assign(tiers.by_primary.size(), 0);
+  tiers.ranked_pinyin_chars.assign(tiers.by_primary.size(), 0);
+  for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
+    const std::uint32_t e = tiers.owner[tiers.by_primary[r]];
+    tiers.ranked_entries[r] = e;
+    if (!entries[e].enabled) continue;
+    for (std::uint32_t f = entries[e].first_field; f <= entries[e].first_field + entries[e].alias_count; ++f) {
+      tiers.ranked_chars[r] |= fields[f].chars;
+      tiers.ranked_pinyin_chars[r] |= fields[f].pinyin_chars;
+    }
+  }
   tiers.alias_owner.resize(tiers.by_alias.size());
   tiers.alias_rank.resize(tiers.by_alias.size());
   for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) {
