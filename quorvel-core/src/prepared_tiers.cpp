@@ -26,14 +26,18 @@ void PreparedIndex::place(Tiers& tiers) const {
   for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
     tiers.primary_rank[tiers.owner[tiers.by_primary[r]]] = static_cast<std::uint32_t>(r);
   }
-  tiers.ranked_entries.resize(tiers.by_primary.size());
-  tiers.ranked_chars.assign(tiers.by_primary.size(), 0);
-  tiers.ranked_pinyin_chars.assign(tiers.by_primary.size(), 0);
-  for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
-    const std::uint32_t e = tiers.owner[tiers.by_primary[r]];
-    tiers.ranked_entries[r] = e;
-    if (!entries[e].enabled) continue;
-    for (std::uint32_t f = entries[e].first_field; f <= entries[e].first_field + entries[e].alias_count; ++f) {
+  // Entries in their own order, so that the fields are read in one sweep.
+  tiers.ranked_entries.resize(entries.size());
+  tiers.ranked_chars.assign(entries.size(), 0);
+  tiers.ranked_pinyin_chars.assign(entries.size(), 0);
+  std::vector<std::uint32_t> rank_if_enabled(entries.size(), Tiers::disabled_rank);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const std::uint32_t r = tiers.primary_rank[i];
+    tiers.ranked_entries[r] = static_cast<std::uint32_t>(i);
+    if (!e.enabled) continue;
+    rank_if_enabled[i] = r;
+    for (std::uint32_t f = e.first_field; f <= e.first_field + e.alias_count; ++f) {
       tiers.ranked_chars[r] |= fields[f].chars;
       tiers.ranked_pinyin_chars[r] |= fields[f].pinyin_chars;
     }
@@ -43,7 +47,7 @@ void PreparedIndex::place(Tiers& tiers) const {
   for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) {
     const std::uint32_t e = tiers.owner[tiers.by_alias[i]];
     tiers.alias_owner[i] = e;
-    tiers.alias_rank[i] = entries[e].enabled ? tiers.primary_rank[e] : Tiers::disabled_rank;
+    tiers.alias_rank[i] = rank_if_enabled[e];
   }
 }
 
