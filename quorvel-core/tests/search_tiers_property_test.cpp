@@ -2,12 +2,16 @@
 // the plain rules applied to every entry followed by a full sort.
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "prepared_index.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/search_index.hpp"
 #include "search_rules.hpp"
@@ -125,6 +129,66 @@ TEST(SearchTiers, PrefixMatchesOfManyAliasesRankLikeAPlainSort) {
         ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit))
             << "[" << query << "] " << limit << " one in " << one_in;
       }
+    }
+  }
+}
+
+// The sorted arrays in plain byte order of their texts, with texts that share their first eight bytes or are
+// shorter, built whole and patched.
+TEST(SearchTiers, SortedArraysFollowTheTextOrder) {
+  using detail::PreparedIndex;
+  const auto expect_sorted = [](const PreparedIndex& index) {
+    const PreparedIndex::Tiers& t = index.tiers();
+    const auto text = [&](std::uint32_t f, PreparedIndex::Text PreparedIndex::Field::*member) {
+      return std::string(index.view(index.fields[f].*member));
+    };
+    const auto id = [&](std::uint32_t f) { return index.entries[t.owner[f]].id; };
+    for (std::size_t i = 1; i < t.by_alias.size(); ++i) {
+      const std::uint32_t a = t.by_alias[i - 1], b = t.by_alias[i];
+      ASSERT_TRUE(std::pair(text(a, &PreparedIndex::Field::normalized), a) <
+                  std::pair(text(b, &PreparedIndex::Field::normalized), b));
+    }
+    for (std::size_t i = 1; i < t.by_compact.size(); ++i) {
+      const std::uint32_t a = t.by_compact[i - 1], b = t.by_compact[i];
+      ASSERT_TRUE(std::pair(text(a, &PreparedIndex::Field::compact), a) <
+                  std::pair(text(b, &PreparedIndex::Field::compact), b));
+    }
+    ASSERT_EQ(t.by_primary.size(), index.entries.size());
+    for (std::size_t i = 1; i < t.by_primary.size(); ++i) {
+      const std::uint32_t a = t.by_primary[i - 1], b = t.by_primary[i];
+      ASSERT_TRUE(std::tuple(text(a, &PreparedIndex::Field::normalized), id(a), a) <
+                  std::tuple(text(b, &PreparedIndex::Field::normalized), id(b), b));
+    }
+  };
+  for (unsigned seed = 300; seed < 320; ++seed) {
+    Random random(seed);
+    const auto command = [&](std::int64_t id) {
+      Command c = random.command(id);
+      if (random.pick(2) == 0) c.alias = "abcdefg" + c.alias;
+      if (random.pick(3) == 0) c.extra_aliases.push_back("abcdefgh-" + random.text(2));
+      return c;
+    };
+    std::vector<RecordPtr> records;
+    std::int64_t next_id = 1;
+    for (int i = 1 + random.pick(300); i > 0; --i) records.push_back(make_record(command(next_id++)));
+    auto current = std::make_unique<PreparedIndex>();
+    current->build(records);
+    expect_sorted(*current);
+    for (int version = 0; version < 10; ++version) {
+      std::vector<RecordPtr> next = records;
+      for (int edits = 1 + random.pick(6); edits > 0; --edits) {
+        const auto at = static_cast<std::size_t>(random.pick(static_cast<int>(next.size())));
+        if (random.pick(2) == 0) {
+          next[at] = make_record(command(next[at]->command.id));
+        } else {
+          next.push_back(make_record(command(next_id++)));
+        }
+      }
+      auto patched = std::make_unique<PreparedIndex>();
+      if (!patched->patch(*current, records, next)) patched->build(next);
+      expect_sorted(*patched);
+      current = std::move(patched);
+      records = std::move(next);
     }
   }
 }
