@@ -1,5 +1,6 @@
 #include "quorvel_mac_core/json_out.hpp"
 
+#include <array>
 #include <charconv>
 
 namespace quorvel_mac_core::json_out {
@@ -36,7 +37,12 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 }
 
 // Printable ASCII other than the quote and the backslash goes out as it is.
-bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+bool plain(unsigned char c) { return kPlain[c]; }
 
 }  // namespace
 
