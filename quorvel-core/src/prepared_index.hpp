@@ -29,6 +29,10 @@ struct RankedMatch {
 
 namespace detail {
 
+// The first eight bytes of a text as one number, zeros past its end: where the numbers of two texts differ, they
+// order as the texts do, and a text beginning with another has the same leading bytes.
+std::uint64_t head_of(std::string_view text);
+
 struct PreparedIndex {
   struct Text {
     std::uint32_t offset = 0;
@@ -67,12 +71,13 @@ struct PreparedIndex {
     std::vector<std::uint32_t> alias_owner;
     std::vector<std::uint32_t> alias_rank;
     static constexpr std::uint32_t disabled_rank = UINT32_MAX;
-    // The entries in primary rank order with the unions of their fields' masks, of the normalised texts and of
-    // the pinyin forms (0 for a disabled entry): the scan bounds an entry's score before reading it, and once
-    // the best are found, an entry ranking behind them needs a higher score to count.
-    std::vector<std::uint32_t> ranked_entries;
-    std::vector<std::uint64_t> ranked_chars;
-    std::vector<std::uint64_t> ranked_pinyin_chars;
+    // Of each entry, the unions of its fields' masks of the normalised texts and of the pinyin forms (0 for a
+    // disabled entry), so that the scan bounds an entry's score before reading the entry.
+    std::vector<std::uint64_t> scan_chars;
+    std::vector<std::uint64_t> scan_pinyin_chars;
+    // Of each field, the first eight bytes of its compact text (zeros past its end), so that a prefix rule is
+    // refused without reading the text.
+    std::vector<std::uint64_t> compact_heads;
   };
 
   std::string arena;

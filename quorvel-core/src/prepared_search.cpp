@@ -19,6 +19,9 @@ struct Query {
   bool ascii = true;
   std::uint64_t chars = 0;          // every character of the query
   std::uint64_t solid_chars = 0;    // its non-separator characters
+  // The leading bytes of `compact` as in PreparedIndex::Tiers::compact_heads, and which bits of a head they fill.
+  std::uint64_t compact_head = 0;
+  std::uint64_t compact_head_bits = 0;
 };
 
 Query prepare_query(std::string_view q) {
@@ -34,6 +37,9 @@ Query prepare_query(std::string_view q) {
       query.compact.append(q.substr(pos, length));
     }
   });
+  query.compact_head = detail::head_of(query.compact);
+  const std::size_t head_bytes = std::min<std::size_t>(query.compact.size(), 8);
+  query.compact_head_bits = head_bytes == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - head_bytes));
   return query;
 }
 
@@ -51,6 +57,8 @@ bool subsequence(const Query& q, std::string_view text) {
 }
 
 constexpr std::int32_t best_pinyin = std::max(score::alias_pinyin, score::title_pinyin);
+// The best score of the rules that need no field beginning with the query: contains, pinyin, subsequence.
+constexpr std::int32_t best_inside = std::max(score::alias_contains, score::title_contains);
 
 class Matcher {
  public:
@@ -136,6 +144,7 @@ class Ranking {
 
   bool full() const { return kept_.size() == limit_; }
   std::int32_t last_score() const { return kept_.back().score; }
+  std::uint32_t last_rank() const { return rank_[kept_.back().entry]; }
 
   void offer(const RankedMatch& match) {
     if (full() && !ahead(match, kept_.back())) return;
@@ -257,6 +266,14 @@ std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, co
   return ranking.take();
 }
 
+// A field of `e` whose compact text may begin with the query's, by the leading bytes alone.
+bool any_compact_prefix(const PreparedIndex::Tiers& t, const Query& query, const PreparedIndex::Entry& e) {
+  for (std::uint32_t f = e.first_field; f <= e.first_field + e.alias_count; ++f) {
+    if (((t.compact_heads[f] ^ query.compact_head) & query.compact_head_bits) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limit, std::int64_t now_ms,
@@ -266,24 +283,29 @@ std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limi
   if (!q.empty()) {
     if (auto found = top_tiers(*this, query, matcher, limit, now_ms, usage)) return std::move(*found);
   }
-  // The rest by a scan in rank order: a mask test refuses most entries before any text is read.
+  // The rest by a scan: mask tests refuse most entries before the entry is read.
   const Tiers& t = tiers();
   Ranking ranking(*this, limit);
-  for (std::size_t r = 0; r < t.ranked_entries.size(); ++r) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     // Every rule above the pinyin ones needs the query's characters in a normalised text, the pinyin rules in
     // a pinyin form.
-    const std::int32_t bound = covers(t.ranked_chars[r], query.solid_chars)       ? score::alias_exact
-                               : covers(t.ranked_pinyin_chars[r], query.chars) ? best_pinyin
-                                                                                : 0;
+    const std::int32_t bound = covers(t.scan_chars[i], query.solid_chars)       ? score::alias_exact
+                               : covers(t.scan_pinyin_chars[i], query.chars) ? best_pinyin
+                                                                              : 0;
     if (bound == 0 || (ranking.full() && bound < ranking.last_score())) continue;
-    const std::uint32_t i = t.ranked_entries[r];
     const Entry& e = entries[i];
     if (!e.enabled) continue;
-    // Once the list is full, a match scoring below its last element can never enter it, nor, ranking behind
-    // every kept one, a match of the same score without launches.
+    // Once the list is full, a match scoring below its last element can never enter it, nor a match of the
+    // same score that has no launches and ranks behind it.
     std::int32_t floor = 1;
-    if (ranking.full()) floor = ranking.last_score() + (usage[i].launch_count > 0 ? 0 : 1);
+    if (ranking.full()) {
+      const bool behind = usage[i].launch_count <= 0 && t.primary_rank[i] > ranking.last_rank();
+      floor = ranking.last_score() + (behind ? 1 : 0);
+    }
     if (bound < floor) continue;
+    // Every rule above those is a prefix or an equality, which needs the compact text of a field to begin with
+    // the query's.
+    if (floor > best_inside && !any_compact_prefix(t, query, e)) continue;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
     if (s < floor) continue;
     ranking.offer(RankedMatch{i, s, usage_bonus(usage[i], now_ms)});

@@ -10,6 +10,12 @@
 
 namespace quorvel_core::detail {
 
+std::uint64_t head_of(std::string_view text) {
+  std::uint64_t head = 0;
+  for (std::size_t k = 0; k < 8; ++k) head = head << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+  return head;
+}
+
 const PreparedIndex::Tiers& PreparedIndex::tiers() const {
   std::call_once(tiers_once_, [&] {
     tiers_ = std::make_unique<const Tiers>(built_tiers());
@@ -28,20 +34,16 @@ void PreparedIndex::place(Tiers& tiers) const {
   for (std::size_t r = 0; r < tiers.by_primary.size(); ++r) {
     tiers.primary_rank[tiers.owner[tiers.by_primary[r]]] = static_cast<std::uint32_t>(r);
   }
-  // Entries in their own order, so that the fields are read in one sweep.
-  tiers.ranked_entries.resize(entries.size());
-  tiers.ranked_chars.assign(entries.size(), 0);
-  tiers.ranked_pinyin_chars.assign(entries.size(), 0);
+  tiers.scan_chars.assign(entries.size(), 0);
+  tiers.scan_pinyin_chars.assign(entries.size(), 0);
   std::vector<std::uint32_t> rank_if_enabled(entries.size(), Tiers::disabled_rank);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    const std::uint32_t r = tiers.primary_rank[i];
-    tiers.ranked_entries[r] = static_cast<std::uint32_t>(i);
     if (!e.enabled) continue;
-    rank_if_enabled[i] = r;
+    rank_if_enabled[i] = tiers.primary_rank[i];
     for (std::uint32_t f = e.first_field; f <= e.first_field + e.alias_count; ++f) {
-      tiers.ranked_chars[r] |= fields[f].chars;
-      tiers.ranked_pinyin_chars[r] |= fields[f].pinyin_chars;
+      tiers.scan_chars[i] |= fields[f].chars;
+      tiers.scan_pinyin_chars[i] |= fields[f].pinyin_chars;
     }
   }
   tiers.alias_owner.resize(tiers.by_alias.size());
@@ -78,14 +80,6 @@ struct ByPrimary {
     return a < b;
   }
 };
-
-// The first eight bytes of a text as one number, zeros past its end: where the numbers of two texts differ, they
-// order as the texts do.
-std::uint64_t head_of(std::string_view text) {
-  std::uint64_t head = 0;
-  for (std::size_t k = 0; k < 8; ++k) head = head << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
-  return head;
-}
 
 // Sorts fields by `order`, which orders them by `text` first: the heads of the texts decide most comparisons
 // without reading the texts.
@@ -128,6 +122,8 @@ PreparedIndex::Tiers PreparedIndex::built_tiers() const {
   const std::vector<std::int64_t> ids = ids_of_primaries(*this);
   sort_by(t.by_primary, *this, &Field::normalized, ByPrimary{*this, ids});
   place(t);
+  t.compact_heads.reserve(fields.size());
+  for (const Field& f : fields) t.compact_heads.push_back(head_of(view(f.compact)));
   return t;
 }
 
@@ -169,6 +165,10 @@ PreparedIndex::Tiers PreparedIndex::carried_tiers(const Tiers& previous, const s
   const std::vector<std::int64_t> ids = ids_of_primaries(*this);
   t.by_primary = carry(previous.by_primary, new_primaries, &Field::normalized, ByPrimary{*this, ids});
   place(t);
+  // Fields keep their places in a patched index; only the new ones need heads.
+  t.compact_heads.reserve(fields.size());
+  t.compact_heads.assign(previous.compact_heads.begin(), previous.compact_heads.begin() + first_new);
+  for (std::size_t f = first_new; f < fields.size(); ++f) t.compact_heads.push_back(head_of(view(fields[f].compact)));
   return t;
 }
 
