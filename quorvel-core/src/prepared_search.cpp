@@ -20,8 +20,8 @@ struct Query {
   std::uint64_t chars = 0;          // every character of the query
   std::uint64_t solid_chars = 0;    // its non-separator characters
   // The leading bytes of `compact` as in PreparedIndex::Tiers::compact_heads, and which bits of a head they fill.
-  std::uint64_t compact_head = 0;
-  std::uint64_t compact_head_bits = 0;
+  std::uint32_t compact_head = 0;
+  std::uint32_t compact_head_bits = 0;
 };
 
 Query prepare_query(std::string_view q) {
@@ -37,9 +37,9 @@ Query prepare_query(std::string_view q) {
       query.compact.append(q.substr(pos, length));
     }
   });
-  query.compact_head = detail::head_of(query.compact);
-  const std::size_t head_bytes = std::min<std::size_t>(query.compact.size(), 8);
-  query.compact_head_bits = head_bytes == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - head_bytes));
+  query.compact_head = detail::short_head_of(query.compact);
+  const std::size_t head_bytes = std::min<std::size_t>(query.compact.size(), 4);
+  query.compact_head_bits = head_bytes == 0 ? 0 : ~std::uint32_t{0} << (8 * (4 - head_bytes));
   return query;
 }
 
@@ -244,7 +244,7 @@ std::optional<std::vector<RankedMatch>> top_tiers(const PreparedIndex& index, co
   for (std::size_t i = from; i < to; ++i) {
     const std::uint32_t rank = tiers.alias_rank[i];
     if (rank == PreparedIndex::Tiers::disabled_rank) continue;
-    const std::uint32_t e = tiers.alias_owner[i];
+    const std::uint32_t e = tiers.owner[tiers.by_alias[i]];
     if (usage[e].launch_count > 0) {
       scored.push_back(e);
     } else {

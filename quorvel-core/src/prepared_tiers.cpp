@@ -46,13 +46,8 @@ void PreparedIndex::place(Tiers& tiers) const {
       tiers.scan_pinyin_chars[i] |= fields[f].pinyin_chars;
     }
   }
-  tiers.alias_owner.resize(tiers.by_alias.size());
   tiers.alias_rank.resize(tiers.by_alias.size());
-  for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) {
-    const std::uint32_t e = tiers.owner[tiers.by_alias[i]];
-    tiers.alias_owner[i] = e;
-    tiers.alias_rank[i] = rank_if_enabled[e];
-  }
+  for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) tiers.alias_rank[i] = rank_if_enabled[tiers.owner[tiers.by_alias[i]]];
 }
 
 namespace {
@@ -123,7 +118,7 @@ PreparedIndex::Tiers PreparedIndex::built_tiers() const {
   sort_by(t.by_primary, *this, &Field::normalized, ByPrimary{*this, ids});
   place(t);
   t.compact_heads.reserve(fields.size());
-  for (const Field& f : fields) t.compact_heads.push_back(head_of(view(f.compact)));
+  for (const Field& f : fields) t.compact_heads.push_back(short_head_of(view(f.compact)));
   return t;
 }
 
@@ -168,7 +163,9 @@ PreparedIndex::Tiers PreparedIndex::carried_tiers(const Tiers& previous, const s
   // Fields keep their places in a patched index; only the new ones need heads.
   t.compact_heads.reserve(fields.size());
   t.compact_heads.assign(previous.compact_heads.begin(), previous.compact_heads.begin() + first_new);
-  for (std::size_t f = first_new; f < fields.size(); ++f) t.compact_heads.push_back(head_of(view(fields[f].compact)));
+  for (std::size_t f = first_new; f < fields.size(); ++f) {
+    t.compact_heads.push_back(short_head_of(view(fields[f].compact)));
+  }
   return t;
 }
 
