@@ -303,8 +303,8 @@ std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limi
       floor = ranking.last_score() + (behind ? 1 : 0);
     }
     if (bound < floor) continue;
-    // Every rule above those is a prefix or an equality, which needs the compact text of a field to begin with
-    // the query's.
+    // Every rule above the contains ones is a prefix or an equality, which needs the compact text of a field to
+    // begin with the query's.
     if (floor > best_inside && !any_compact_prefix(t, query, e)) continue;
     const std::int32_t s = q.empty() ? score::empty_query : matcher.entry_score(e, floor);
     if (s < floor) continue;
