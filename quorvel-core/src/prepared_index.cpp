@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "search_rules.hpp"
 #include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core {

@@ -118,7 +118,7 @@ PreparedIndex::Tiers PreparedIndex::built_tiers() const {
   sort_by(t.by_primary, *this, &Field::normalized, ByPrimary{*this, ids});
   place(t);
   t.compact_heads.reserve(fields.size());
-  for (const Field& f : fields) t.compact_heads.push_back(short_head_of(view(f.compact)));
+  for (std::size_t f = 0; f < fields.size(); ++f) t.compact_heads.push_back(short_head_of(view(fields[f].compact)));
   return t;
 }
 
