@@ -29,6 +29,12 @@ struct RankedMatch {
 
 namespace detail {
 
+// The first eight bytes of a text as one number, zeros past its end: where the numbers of two texts differ, they
+// order as the texts do, and a text beginning with another has the same leading bytes.
+std::uint64_t head_of(std::string_view text);
+// The same of the first four bytes.
+inline std::uint32_t short_head_of(std::string_view text) { return static_cast<std::uint32_t>(head_of(text) >> 32); }
+
 struct PreparedIndex {
   struct Text {
     std::uint32_t offset = 0;
@@ -62,6 +68,17 @@ struct PreparedIndex {
     // Primary alias fields in the order the ranking breaks ties in: text, then id, then field.
     std::vector<std::uint32_t> by_primary;
     std::vector<std::uint32_t> primary_rank;  // of each entry, its place in by_primary
+    // Parallel to by_alias, so that a prefix range is read in one sweep: the owner's primary rank, or
+    // `disabled_rank` for an owner that is disabled.
+    std::vector<std::uint32_t> alias_rank;
+    static constexpr std::uint32_t disabled_rank = UINT32_MAX;
+    // Of each entry, the unions of its fields' masks of the normalised texts and of the pinyin forms (0 for a
+    // disabled entry), so that the scan bounds an entry's score before reading the entry.
+    std::vector<std::uint64_t> scan_chars;
+    std::vector<std::uint64_t> scan_pinyin_chars;
+    // Of each field, the first four bytes of its compact text (zeros past its end), so that a prefix rule is
+    // refused without reading the text.
+    std::vector<std::uint32_t> compact_heads;
   };
 
   std::string arena;

@@ -2,12 +2,16 @@
 // the plain rules applied to every entry followed by a full sort.
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "prepared_index.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/search_index.hpp"
 #include "search_rules.hpp"
@@ -79,10 +83,11 @@ std::vector<std::pair<std::int64_t, std::int32_t>> ranked(const SearchIndex& ind
   return out;
 }
 
-UsageMap some_usage(Random& random, std::int64_t max_id) {
+// About one command in `one_in` gets a usage entry (some of them with no launch); 0 gives none.
+UsageMap some_usage(Random& random, std::int64_t max_id, int one_in = 4) {
   UsageMap usage;
-  for (std::int64_t id = 1; id <= max_id; ++id) {
-    if (random.pick(4) == 0) usage[id] = {random.pick(20), now - random.pick(40) * 86'400'000LL / 3};
+  for (std::int64_t id = 1; one_in > 0 && id <= max_id; ++id) {
+    if (random.pick(one_in) == 0) usage[id] = {random.pick(20), now - random.pick(40) * 86'400'000LL / 3};
   }
   return usage;
 }
@@ -99,6 +104,91 @@ TEST(SearchTiers, RankLikeAPlainSortOfAllMatches) {
       const std::string query = random.query(index);
       const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(random.pick(3) == 0 ? 60 : 10));
       ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit)) << "[" << query << "] " << limit;
+    }
+  }
+}
+
+// Many aliases of one command share the query's prefix, so the best prefix matches repeat their owners; with no
+// launches, every launch or a few, the order among plain prefix matches is the primary alias's alone.
+TEST(SearchTiers, PrefixMatchesOfManyAliasesRankLikeAPlainSort) {
+  for (const int one_in : {0, 1, 4}) {
+    for (unsigned seed = 200; seed < 230; ++seed) {
+      Random random(seed);
+      const std::string shared = random.text(1);
+      std::vector<Command> commands;
+      for (int i = 0, count = 1 + random.pick(300); i < count; ++i) {
+        Command c = random.command(i + 1);
+        if (random.pick(2) == 0) c.alias = shared + c.alias;
+        for (std::string& extra : c.extra_aliases) extra = shared + extra;
+        commands.push_back(std::move(c));
+      }
+      const SearchIndex index = SearchIndex::new_with_usage(commands, some_usage(random, 300, one_in));
+      for (int round = 0; round < 30; ++round) {
+        const std::string query = random.pick(2) == 0 ? shared : random.query(index);
+        const std::size_t limit = 1 + static_cast<std::size_t>(random.pick(random.pick(2) == 0 ? 60 : 6));
+        ASSERT_EQ(ranked(index, query, limit), plain_search(index, query, limit))
+            << "[" << query << "] " << limit << " one in " << one_in;
+      }
+    }
+  }
+}
+
+// The sorted arrays in plain byte order of their texts, with texts that share their first eight bytes or are
+// shorter, built whole and patched.
+TEST(SearchTiers, SortedArraysFollowTheTextOrder) {
+  using detail::PreparedIndex;
+  const auto expect_sorted = [](const PreparedIndex& index) {
+    const PreparedIndex::Tiers& t = index.tiers();
+    const auto text = [&](std::uint32_t f, PreparedIndex::Text PreparedIndex::Field::*member) {
+      return std::string(index.view(index.fields[f].*member));
+    };
+    const auto id = [&](std::uint32_t f) { return index.entries[t.owner[f]].id; };
+    for (std::size_t i = 1; i < t.by_alias.size(); ++i) {
+      const std::uint32_t a = t.by_alias[i - 1], b = t.by_alias[i];
+      ASSERT_TRUE(std::pair(text(a, &PreparedIndex::Field::normalized), a) <
+                  std::pair(text(b, &PreparedIndex::Field::normalized), b));
+    }
+    for (std::size_t i = 1; i < t.by_compact.size(); ++i) {
+      const std::uint32_t a = t.by_compact[i - 1], b = t.by_compact[i];
+      ASSERT_TRUE(std::pair(text(a, &PreparedIndex::Field::compact), a) <
+                  std::pair(text(b, &PreparedIndex::Field::compact), b));
+    }
+    ASSERT_EQ(t.by_primary.size(), index.entries.size());
+    for (std::size_t i = 1; i < t.by_primary.size(); ++i) {
+      const std::uint32_t a = t.by_primary[i - 1], b = t.by_primary[i];
+      ASSERT_TRUE(std::tuple(text(a, &PreparedIndex::Field::normalized), id(a), a) <
+                  std::tuple(text(b, &PreparedIndex::Field::normalized), id(b), b));
+    }
+  };
+  for (unsigned seed = 300; seed < 320; ++seed) {
+    Random random(seed);
+    const auto command = [&](std::int64_t id) {
+      Command c = random.command(id);
+      if (random.pick(2) == 0) c.alias = "abcdefg" + c.alias;
+      if (random.pick(3) == 0) c.extra_aliases.push_back("abcdefgh-" + random.text(2));
+      return c;
+    };
+    std::vector<RecordPtr> records;
+    std::int64_t next_id = 1;
+    for (int i = 1 + random.pick(300); i > 0; --i) records.push_back(make_record(command(next_id++)));
+    auto current = std::make_unique<PreparedIndex>();
+    current->build(records);
+    expect_sorted(*current);
+    for (int version = 0; version < 10; ++version) {
+      std::vector<RecordPtr> next = records;
+      for (int edits = 1 + random.pick(6); edits > 0; --edits) {
+        const auto at = static_cast<std::size_t>(random.pick(static_cast<int>(next.size())));
+        if (random.pick(2) == 0) {
+          next[at] = make_record(command(next[at]->command.id));
+        } else {
+          next.push_back(make_record(command(next_id++)));
+        }
+      }
+      auto patched = std::make_unique<PreparedIndex>();
+      if (!patched->patch(*current, records, next)) patched->build(next);
+      expect_sorted(*patched);
+      current = std::move(patched);
+      records = std::move(next);
     }
   }
 }

@@ -99,6 +99,8 @@ class MacDb {
   sqlite::Connection db_;
   sqlite::Connection reader_;
   std::unique_ptr<std::mutex> reader_mutex_ = std::make_unique<std::mutex>();
+  // The habit lookup of every keystroke, prepared once on the reader; under reader_mutex_.
+  std::unique_ptr<sqlite::Statement> habit_query_;
 };
 
 // Times above the largest signed 64-bit value are stored as that value.

@@ -1,5 +1,6 @@
 #include "quorvel_mac_core/json_out.hpp"
 
+#include <array>
 #include <charconv>
 
 namespace quorvel_mac_core::json_out {
@@ -35,6 +36,14 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return len;
 }
 
+// Printable ASCII other than the quote and the backslash goes out as it is.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+bool plain(unsigned char c) { return kPlain[c]; }
+
 }  // namespace
 
 std::string sanitize_utf8(std::string_view text) {
@@ -57,6 +66,19 @@ void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
+    // A run of plain characters and valid UTF-8 sequences is copied at once.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto b = static_cast<unsigned char>(text[run]);
+      const std::size_t len = plain(b) ? 1 : b >= 0x80 ? utf8_length(text, run) : 0;
+      if (len == 0) break;
+      run += len;
+    }
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       std::size_t len = utf8_length(text, i);

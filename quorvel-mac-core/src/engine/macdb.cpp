@@ -295,13 +295,25 @@ Result<std::uint64_t> MacDb::import_habits(const std::vector<Habit>& habits) {
 
 Result<std::optional<std::string>> MacDb::top_habit(const std::string& query_norm) {
   std::lock_guard lock(*reader_mutex_);
-  Statement stmt(reader_,
-                 "SELECT item_key FROM habits WHERE query_norm = ?1 ORDER BY hits DESC, last_ms DESC LIMIT 1");
-  if (!stmt.ok() || !stmt.bind(1, query_norm)) return db_error();
-  int rc = stmt.step();
-  if (rc == SQLITE_DONE) return std::optional<std::string>();
-  if (rc != SQLITE_ROW) return db_error();
-  return std::optional<std::string>(stmt.text(0));
+  if (!habit_query_) {
+    habit_query_ = std::make_unique<Statement>(
+        reader_, "SELECT item_key FROM habits WHERE query_norm = ?1 ORDER BY hits DESC, last_ms DESC LIMIT 1");
+  }
+  Statement& stmt = *habit_query_;
+  if (!stmt.ok()) {
+    habit_query_.reset();
+    return db_error();
+  }
+  // Reset after every use, so that no read transaction stays open between keystrokes.
+  const auto done = [&](Result<std::optional<std::string>> result) {
+    stmt.reset();
+    return result;
+  };
+  if (!stmt.bind(1, query_norm)) return done(db_error());
+  const int rc = stmt.step();
+  if (rc == SQLITE_DONE) return done(std::optional<std::string>());
+  if (rc != SQLITE_ROW) return done(db_error());
+  return done(std::optional<std::string>(stmt.text(0)));
 }
 
 Result<std::uint64_t> MacDb::clear_habits() {

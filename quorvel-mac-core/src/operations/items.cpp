@@ -30,25 +30,26 @@ Item Item::create(std::string_view query) {
 
 void Item::append_json(std::string& out) const {
   using namespace json_out;
+  // The member names are written as they are: none needs escaping.
   out += "{\"key\":";
   append_string(out, key);
-  append_key(out, "kind");
+  out += ",\"kind\":";
   append_string(out, item_kind_name(kind));
-  append_key(out, "title");
+  out += ",\"title\":";
   append_string(out, title);
-  append_key(out, "subtitle");
+  out += ",\"subtitle\":";
   append_string(out, subtitle);
-  append_key(out, "alias");
+  out += ",\"alias\":";
   append_optional_string(out, alias);
-  append_key(out, "icon_path");
+  out += ",\"icon_path\":";
   append_optional_string(out, icon_path);
-  append_key(out, "command_type");
+  out += ",\"command_type\":";
   append_optional_string(out, command_type);
-  append_key(out, "accepts_args");
+  out += ",\"accepts_args\":";
   append_bool(out, accepts_args);
-  append_key(out, "dangerous");
+  out += ",\"dangerous\":";
   append_bool(out, dangerous);
-  append_key(out, "score");
+  out += ",\"score\":";
   append_int(out, score);
   out.push_back('}');
 }
@@ -69,7 +70,8 @@ nlohmann::json Item::to_json() const {
 
 std::string items_json(const std::vector<Item>& items) {
   std::string out;
-  out.reserve(128);
+  // About what an item takes, so that a full reply grows its buffer rarely.
+  out.reserve(2 + items.size() * 256);
   out.push_back('[');
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out.push_back(',');
