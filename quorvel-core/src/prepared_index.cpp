@@ -180,19 +180,30 @@ void PreparedIndex::add_entry(const CommandRecord& record) {
   entries.push_back(e);
 }
 
-void PreparedIndex::build(const std::vector<RecordPtr>& records) {
+namespace {
+
+// At most what add_entry stores of one record: texts equal to others are stored once.
+struct EntrySize {
+  std::size_t fields = 0;
   std::size_t bytes = 0;
-  std::size_t field_count = 0;
-  for (const RecordPtr& record : records) {
-    field_count += record->forms.size();
-    bytes += record->normalized_title.size() + record->title_pinyin_full.size() + record->title_pinyin_initials.size();
-    for (const AliasIndex& alias : record->aliases) {
+
+  void add(const CommandRecord& record) {
+    fields += record.forms.size();
+    bytes += record.normalized_title.size() + record.title_pinyin_full.size() + record.title_pinyin_initials.size();
+    for (const AliasIndex& alias : record.aliases) {
       bytes += alias.normalized.size() + alias.pinyin_full.size() + alias.pinyin_initials.size();
     }
-    for (const FieldForms& forms : record->forms) bytes += forms.compact.size();
+    for (const FieldForms& forms : record.forms) bytes += forms.compact.size();
   }
-  arena.reserve(bytes);
-  fields.reserve(field_count);
+};
+
+}  // namespace
+
+void PreparedIndex::build(const std::vector<RecordPtr>& records) {
+  EntrySize size;
+  for (const RecordPtr& record : records) size.add(*record);
+  arena.reserve(size.bytes);
+  fields.reserve(size.fields);
   entries.reserve(records.size());
   for (const RecordPtr& record : records) add_entry(*record);
 }
@@ -201,7 +212,20 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
                           const std::vector<RecordPtr>& records) {
   // Once more than half of the fields are left over from replaced entries, a fresh build is smaller and faster.
   if (previous.unused_fields * 2 > previous.fields.size()) return false;
+  // Sized once for what is added, so that no copy of the whole index is made twice.
+  EntrySize added;
+  std::size_t k = 0;
+  for (const RecordPtr& record : records) {
+    while (k < before.size() && before[k]->command.id < record->command.id) ++k;
+    if (k < before.size() && before[k] == record) {
+      ++k;
+    } else {
+      added.add(*record);
+    }
+  }
+  arena.reserve(previous.arena.size() + added.bytes);
   arena = previous.arena;
+  fields.reserve(previous.fields.size() + added.fields);
   fields = previous.fields;
   unused_fields = previous.unused_fields;
   entries.reserve(records.size());

@@ -199,7 +199,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   struct IndexBasis {
     std::optional<std::uint64_t> commands_generation;  // none without a library
     std::map<std::int64_t, command_type::Binding> bindings;
-    std::vector<catalog::AppEntry> apps;
+    std::uint64_t apps_generation = 0;  // the catalog's apps change only with it
     std::vector<std::string> shortcuts;
     std::set<std::string> hidden;
     std::vector<std::string> disabled_system_items;
@@ -228,6 +228,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   mutable std::mutex catalog_mutex_;
   catalog::Catalog catalog_;
   std::uint64_t last_applied_scan_ = 0;  // under catalog_mutex_
+  std::uint64_t apps_generation_ = 0;    // counts changes of catalog_; under catalog_mutex_
   std::atomic<std::uint64_t> scan_generation_{0};
 
   std::mutex macdb_mutex_;

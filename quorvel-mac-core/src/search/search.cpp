@@ -241,12 +241,15 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
   if (const char* home = std::getenv("HOME")) entries->home = home;
+  const std::size_t others = sources.apps.size() + sources.system_items.size() + sources.shortcuts.size();
   entries->commands.reserve(given.size());
-  entries->ids.reserve(given.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size());
+  entries->others.reserve(others);
+  entries->ids.reserve(given.size() + others);
 
   // Commands first: with their ids below the synthetic ones, the index stays in id order. Commands given
   // without a record, and the synthetic entries, are prepared below in one go.
   std::vector<quorvel_core::RecordPtr> records(given.size());
+  records.reserve(given.size() + others);
   std::vector<Command> to_prepare;
   std::vector<std::size_t> prepared_at;
   for (std::size_t i = 0; i < given.size(); ++i) {
