@@ -26,6 +26,7 @@
 #include "quorvel_mac_core/config.hpp"
 #include "quorvel_mac_core/error.hpp"
 #include "quorvel_mac_core/events.hpp"
+#include "quorvel_mac_core/index_reaper.hpp"
 #include "quorvel_mac_core/logging.hpp"
 #include "quorvel_mac_core/macdb.hpp"
 #include "quorvel_mac_core/paths.hpp"
@@ -244,9 +245,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   std::mutex index_build_mutex_;  // one build at a time, published in the order their inputs were taken
   std::optional<IndexBasis> last_basis_;  // under index_build_mutex_
-  std::shared_ptr<const SearchIndex> retired_index_;  // the one published before index_; under index_build_mutex_
+  std::shared_ptr<const SearchIndex> retired_index_;  // replaced while a search held it; under index_build_mutex_
   mutable std::shared_mutex index_mutex_;
   std::shared_ptr<const SearchIndex> index_;
+  IndexReaper reaper_;
 
   std::atomic<std::uint64_t> last_scan_ms_{kNoScanYet};
   std::atomic<bool> scanning_{true};

@@ -266,9 +266,9 @@ void Engine::rebuild_index() {
   // nothing but usage changed since the last build, the services may answer from that build without the
   // commands being copied again.
   std::lock_guard order(index_build_mutex_);
-  // No search can reach the retired index any more; when none still holds it, it goes before the build, so that
-  // only two indexes are alive while a third is made.
-  if (retired_index_.use_count() == 1) retired_index_.reset();
+  // No search can reach a retired index; once none holds it, it goes before the build, so that only two indexes
+  // are alive while a third is made.
+  if (retired_index_.use_count() == 1) reaper_.retire(std::move(retired_index_));
   IndexBasis basis;
   const bool usage_only = last_basis_.has_value();
   IndexInputs inputs = collect_index_inputs(basis, !usage_only);
@@ -284,8 +284,10 @@ void Engine::rebuild_index() {
     std::unique_lock lock(index_mutex_);
     replaced = std::exchange(index_, std::move(built));
   }
-  // The index replaced is kept until the next build, so that a search still using it never ends up freeing
-  // it; the one kept before is released here, on this thread and outside the index lock.
+  // The index replaced goes to the reaper once no search holds it; one still in use waits for the next build.
+  if (!replaced) return;
+  if (replaced.use_count() == 1) return reaper_.retire(std::move(replaced));
+  if (retired_index_) reaper_.retire(std::move(retired_index_));
   retired_index_ = std::move(replaced);
 }
 
