@@ -38,8 +38,9 @@ std::int64_t wall_clock_ms() {
       .count();
 }
 
-// Below this many commands one thread builds the records: starting others costs more than it saves.
-constexpr std::size_t min_records_per_thread = 4096;
+// Below this many commands one thread builds the records: starting others saves a few milliseconds, and what
+// each allocates lands in a malloc arena of its own, which keeps memory for as long as the records live.
+constexpr std::size_t min_records_per_thread = 8192;
 constexpr unsigned max_record_threads = 8;
 
 std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const UsageMap& usage) {
