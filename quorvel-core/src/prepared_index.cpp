@@ -29,28 +29,35 @@ std::uint64_t char_mask(std::string_view text) {
 }
 
 PreparedIndex::Text PreparedIndex::store(std::string_view text) {
-  const Text t{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
-  arena.append(text);
+  const Text t{static_cast<std::uint32_t>(base_bytes_ + own_arena_.size()), static_cast<std::uint32_t>(text.size())};
+  own_arena_.append(text);
   return t;
 }
 
-std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_view full, std::string_view initials,
-                                       const FieldForms& forms) {
+PreparedIndex::Text PreparedIndex::store_compact(std::string_view normalized) {
+  const auto start = own_arena_.size();
+  utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
+    if (!is_separator(c)) own_arena_.append(normalized.substr(pos, length));
+  });
+  return Text{static_cast<std::uint32_t>(base_bytes_ + start), static_cast<std::uint32_t>(own_arena_.size() - start)};
+}
+
+std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_view full, std::string_view initials) {
   Field f;
   f.normalized = store(normalized);
-  f.chars = forms.chars;
-  f.separated = forms.separated;
-  f.compact = f.separated ? store(forms.compact) : f.normalized;
+  f.chars = char_mask(normalized);
+  f.separated = has_separator(normalized);
+  f.compact = f.separated ? store_compact(normalized) : f.normalized;
   f.pinyin_differs = full != normalized || initials != normalized;
   if (f.pinyin_differs) {
     f.pinyin_full = full == normalized ? f.normalized : store(full);
     f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
-    f.pinyin_chars = forms.pinyin_chars;
+    f.pinyin_chars = char_mask(full) | char_mask(initials);
   } else {
     f.pinyin_full = f.pinyin_initials = f.normalized;
     f.pinyin_chars = f.chars;
   }
-  fields.push_back(f);
+  fields.own_.push_back(f);
   return f.chars | f.pinyin_chars;
 }
 
@@ -60,38 +67,84 @@ void PreparedIndex::add_entry(const CommandRecord& record) {
   e.alias_count = static_cast<std::uint32_t>(record.aliases.size());
   for (std::size_t i = 0; i < record.aliases.size(); ++i) {
     const AliasIndex& alias = record.aliases[i];
-    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials, record.forms[i]);
+    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
   }
-  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials,
-                       record.forms.back());
+  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
   e.enabled = record.command.enabled;
   e.id = record.command.id;
   entries.push_back(e);
 }
 
-void PreparedIndex::build(const std::vector<RecordPtr>& records) {
+namespace {
+
+// At most what add_entry stores of one record: texts equal to others are stored once, a compact form is shorter
+// than its text.
+struct EntrySize {
+  std::size_t fields = 0;
   std::size_t bytes = 0;
-  std::size_t field_count = 0;
-  for (const RecordPtr& record : records) {
-    field_count += record->forms.size();
-    bytes += record->normalized_title.size() + record->title_pinyin_full.size() + record->title_pinyin_initials.size();
-    for (const AliasIndex& alias : record->aliases) {
-      bytes += alias.normalized.size() + alias.pinyin_full.size() + alias.pinyin_initials.size();
-    }
-    for (const FieldForms& forms : record->forms) bytes += forms.compact.size();
+
+  void add_field(std::string_view normalized, std::string_view full, std::string_view initials) {
+    ++fields;
+    bytes += normalized.size() + full.size() + initials.size() + (has_separator(normalized) ? normalized.size() : 0);
   }
-  arena.reserve(bytes);
-  fields.reserve(field_count);
+
+  void add(const CommandRecord& record) {
+    for (const AliasIndex& alias : record.aliases) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+  }
+};
+
+}  // namespace
+
+void PreparedIndex::build(const std::vector<RecordPtr>& records) {
+  EntrySize size;
+  for (const RecordPtr& record : records) size.add(*record);
+  own_arena_.reserve(size.bytes);
+  fields.own_.reserve(size.fields);
   entries.reserve(records.size());
   for (const RecordPtr& record : records) add_entry(*record);
+  share_built();
+}
+
+void PreparedIndex::share_built() {
+  auto storage = std::make_shared<Storage>();
+  storage->arena = std::move(own_arena_);
+  storage->fields = std::move(fields.own_);
+  own_arena_.clear();
+  fields.own_.clear();
+  base_ = std::move(storage);
+  base_arena_ = base_->arena.data();
+  base_bytes_ = base_->arena.size();
+  fields.base_ = base_->fields.data();
+  fields.base_size_ = base_->fields.size();
 }
 
 bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before,
                           const std::vector<RecordPtr>& records) {
   // Once more than half of the fields are left over from replaced entries, a fresh build is smaller and faster.
   if (previous.unused_fields * 2 > previous.fields.size()) return false;
-  arena = previous.arena;
-  fields = previous.fields;
+  // Nor is what was added since the last full build allowed to grow into a second copy of the library.
+  if (previous.fields.own_.size() > previous.fields.base_size_ / 16 + 1024) return false;
+  // The own part is sized once for what is added.
+  EntrySize added;
+  std::size_t k = 0;
+  for (const RecordPtr& record : records) {
+    while (k < before.size() && before[k]->command.id < record->command.id) ++k;
+    if (k < before.size() && before[k] == record) {
+      ++k;
+    } else {
+      added.add(*record);
+    }
+  }
+  base_ = previous.base_;
+  base_arena_ = previous.base_arena_;
+  base_bytes_ = previous.base_bytes_;
+  fields.base_ = previous.fields.base_;
+  fields.base_size_ = previous.fields.base_size_;
+  own_arena_.reserve(previous.own_arena_.size() + added.bytes);
+  own_arena_ = previous.own_arena_;
+  fields.own_.reserve(previous.fields.own_.size() + added.fields);
+  fields.own_ = previous.fields.own_;
   unused_fields = previous.unused_fields;
   entries.reserve(records.size());
   const bool carry = previous.tiers_ready_.load(std::memory_order_acquire);

@@ -1,5 +1,5 @@
 #pragma once
-// The keystroke path's compact copy of the index: every text the matching rules read lies in one arena, each
+// The keystroke path's compact copy of the index: every text the matching rules read lies in an arena, each
 // alias and title is one small record, and each record carries a 64-bit mask of the characters in it. A query
 // character missing from a record's mask proves that no rule needing that character can hold there, so most
 // records are refused with one AND. Scores are exactly those of search_rules.
@@ -81,8 +81,26 @@ struct PreparedIndex {
     std::vector<std::uint32_t> compact_heads;
   };
 
-  std::string arena;
-  std::vector<Field> fields;
+  // The texts and fields of a full build. Every index patched from it shares them and holds only what was
+  // added since, so that two generations alive at once do not hold the library's texts twice.
+  struct Storage {
+    std::string arena;
+    std::vector<Field> fields;
+  };
+  // The shared fields, then the index's own; the fields of one entry lie in one part, one after the other.
+  class Fields {
+   public:
+    const Field& operator[](std::size_t i) const { return i < base_size_ ? base_[i] : own_[i - base_size_]; }
+    std::size_t size() const { return base_size_ + own_.size(); }
+
+   private:
+    friend struct PreparedIndex;
+    const Field* base_ = nullptr;
+    std::size_t base_size_ = 0;
+    std::vector<Field> own_;
+  };
+
+  Fields fields;
   std::vector<Entry> entries;
   std::size_t unused_fields = 0;  // fields (and their texts) of entries replaced since the last full build
 
@@ -104,13 +122,25 @@ struct PreparedIndex {
   const Tiers& tiers() const;
 
   Text store(std::string_view text);
-  std::uint64_t add_field(std::string_view normalized, std::string_view full, std::string_view initials,
-                          const FieldForms& forms);
+  // The normalised text without its separators.
+  Text store_compact(std::string_view normalized);
+  std::uint64_t add_field(std::string_view normalized, std::string_view full, std::string_view initials);
   void add_entry(const CommandRecord& record);
 
-  std::string_view view(Text text) const { return {arena.data() + text.offset, text.length}; }
+  std::string_view view(Text text) const {
+    const char* at = text.offset < base_bytes_ ? base_arena_ + text.offset : own_arena_.data() + (text.offset - base_bytes_);
+    return {at, text.length};
+  }
 
  private:
+  // Makes what was built so far the shared part.
+  void share_built();
+
+  std::shared_ptr<const Storage> base_;
+  const char* base_arena_ = nullptr;
+  std::size_t base_bytes_ = 0;
+  std::string own_arena_;
+
   Tiers built_tiers() const;
   // The tiers of `previous` without the fields in `dropped`, with the alias fields from `first_new` on added.
   Tiers carried_tiers(const Tiers& previous, const std::vector<bool>& dropped, std::uint32_t first_new) const;

@@ -13,7 +13,6 @@
 #include "pinyin.hpp"
 #include "prepared_index.hpp"
 #include "search_rules.hpp"
-#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core {
 namespace {
@@ -39,21 +38,9 @@ std::int64_t wall_clock_ms() {
       .count();
 }
 
-FieldForms forms_of(std::string_view normalized, std::string_view full, std::string_view initials) {
-  FieldForms forms;
-  forms.chars = char_mask(normalized);
-  forms.separated = has_separator(normalized);
-  if (forms.separated) {
-    utf8::for_each(normalized, [&](char32_t c, std::size_t pos, std::size_t length) {
-      if (!is_separator(c)) forms.compact.append(normalized.substr(pos, length));
-    });
-  }
-  forms.pinyin_chars = char_mask(full) | char_mask(initials);
-  return forms;
-}
-
-// Below this many commands one thread builds the records: starting others costs more than it saves.
-constexpr std::size_t min_records_per_thread = 4096;
+// Below this many commands one thread builds the records: starting others saves a few milliseconds, and what
+// each allocates lands in a malloc arena of its own, which keeps memory for as long as the records live.
+constexpr std::size_t min_records_per_thread = 8192;
 constexpr unsigned max_record_threads = 8;
 
 std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const UsageMap& usage) {
@@ -69,6 +56,7 @@ std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const 
 
 RecordPtr make_record(Command command) {
   auto record = std::make_shared<CommandRecord>();
+  record->aliases.reserve(1 + command.extra_aliases.size());
   for (std::string_view alias : command.aliases()) {
     PinyinForms pinyin = pinyin_forms(alias);
     record->aliases.push_back({normalize(alias), std::move(pinyin.full), std::move(pinyin.initials)});
@@ -78,12 +66,6 @@ RecordPtr make_record(Command command) {
   PinyinForms title_pinyin = pinyin_forms(record->normalized_title);
   record->title_pinyin_full = std::move(title_pinyin.full);
   record->title_pinyin_initials = std::move(title_pinyin.initials);
-  record->forms.reserve(record->aliases.size() + 1);
-  for (const AliasIndex& alias : record->aliases) {
-    record->forms.push_back(forms_of(alias.normalized, alias.pinyin_full, alias.pinyin_initials));
-  }
-  record->forms.push_back(
-      forms_of(record->normalized_title, record->title_pinyin_full, record->title_pinyin_initials));
   record->command = std::move(command);
   return record;
 }

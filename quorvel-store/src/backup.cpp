@@ -11,6 +11,7 @@ SqlResult<void> online_copy(Connection& source, const std::filesystem::path& tar
   int flags = read_write_flags() | (refuse_links ? SQLITE_OPEN_NOFOLLOW : 0);
   auto dest = Connection::open(file_uri(target), flags);
   if (!dest) return std::unexpected(dest.error());
+  if (auto set = dest->exec(cache_pragma(copy_cache_kib)); !set) return std::unexpected(set.error());
 
   sqlite3_backup* copy = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
   if (copy == nullptr) return std::unexpected(dest->last_error());
@@ -49,6 +50,7 @@ Result<void> Store::backup(const std::filesystem::path& target) {
 
   auto check_db = Connection::open(file_uri(target), read_write_flags() | SQLITE_OPEN_NOFOLLOW);
   if (!check_db) return sql_failure(check_db);
+  if (auto set = check_db->exec(cache_pragma(copy_cache_kib)); !set) return sql_failure(set);
   auto verdict = check_db->check("PRAGMA integrity_check");
   if (!verdict) return sql_failure(verdict);
   if (*verdict != "ok") return std::unexpected(texts::fill(texts::backup_check_failed, *verdict));

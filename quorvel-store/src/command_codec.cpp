@@ -40,9 +40,14 @@ std::string encode_args(const std::vector<std::string>& args) { return quorvel_c
 
 std::string encode_env(const EnvMap& env) { return quorvel_core::dump_json(nlohmann::json(env)); }
 
-Result<ActionKind> decode_kind(const std::string& text) { return quorvel_core::action_kind_from_json_text(text); }
+// The two texts the store writes are answered without a parser, as are the empty lists below: most commands
+// have no arguments and no environment.
+Result<ActionKind> decode_kind(const std::string& text) {
+  if (text == R"("open")") return ActionKind::open;
+  if (text == R"("program")") return ActionKind::program;
+  return quorvel_core::action_kind_from_json_text(text);
+}
 
-// Most commands have no arguments and no environment: their stored texts are answered without a parser.
 Result<std::vector<std::string>> decode_args(const std::string& text) {
   if (text == "[]") return std::vector<std::string>{};
   auto value = quorvel_core::parse_json_strict(text);

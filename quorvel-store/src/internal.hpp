@@ -14,6 +14,11 @@ namespace quorvel_store {
 inline constexpr std::int64_t max_revision = 9223372036854775806;  // one below the largest signed 64-bit value
 inline constexpr int busy_timeout_ms = 2000;
 inline constexpr int backup_pages_per_step = 100;
+// Page caches in KiB. The library connection keeps what a save touches; a copy being written or checked reads
+// each page about once, so a cache would only hold memory.
+inline constexpr int library_cache_kib = 512;
+inline constexpr int copy_cache_kib = 128;
+inline std::string cache_pragma(int kib) { return "PRAGMA cache_size=-" + std::to_string(kib); }
 
 // A "file:" URI naming `path` exactly (every byte outside the unreserved set escaped), with optional query.
 std::string file_uri(const std::filesystem::path& path, std::string_view query = {});

@@ -1,7 +1,6 @@
 // Reading every command back, from any schema version 1 to 5.
 
-#include <map>
-#include <tuple>
+#include <optional>
 
 #include "command_codec.hpp"
 #include "internal.hpp"
@@ -11,35 +10,61 @@ namespace quorvel_store {
 
 namespace {
 
-struct AliasRow {
-  std::int64_t ordinal;
-  std::string alias;
-  std::string alias_norm;
+// The registry rows in command order, read alongside the commands so that they are never all held at once.
+class AliasRows {
+ public:
+  static Result<AliasRows> open(Connection& db) {
+    auto stmt = db.prepare("SELECT command_id,ordinal,alias,alias_norm FROM command_aliases ORDER BY command_id,ordinal");
+    if (!stmt) return sql_failure(stmt);
+    AliasRows rows(std::move(*stmt));
+    if (auto first = rows.advance(); !first) return std::unexpected(first.error());
+    return rows;
+  }
+
+  // Checks the rows of `command` against the invariants and takes its extra aliases from them. Rows of ids
+  // passed over belong to no command; they are told apart from the first failure of a command.
+  Result<void> attach(Command& command) {
+    while (has_row_ && stmt_.int64(0) < command.id) {
+      orphans_ = true;
+      if (auto next = advance(); !next) return next;
+    }
+    std::int64_t ordinal = 0;
+    for (; has_row_ && stmt_.int64(0) == command.id; ++ordinal) {
+      const std::string alias = stmt_.text(2);
+      bool consistent = stmt_.int64(1) == ordinal && normalize_text(alias) == stmt_.text(3) &&
+                        (ordinal != 0 || alias == command.alias);
+      if (!consistent) return std::unexpected(std::string(texts::alias_rows_inconsistent));
+      if (ordinal > 0) command.extra_aliases.push_back(alias);
+      if (auto next = advance(); !next) return next;
+    }
+    if (ordinal == 0) return std::unexpected(std::string(texts::alias_rows_missing));
+    return {};
+  }
+
+  // Rows left after the last command, or passed over, belong to no command.
+  bool orphans() const { return orphans_ || has_row_; }
+
+ private:
+  explicit AliasRows(Statement stmt) : stmt_(std::move(stmt)) {}
+
+  Result<void> advance() {
+    auto row = stmt_.step();
+    if (!row) return sql_failure(row);
+    has_row_ = *row;
+    return {};
+  }
+
+  Statement stmt_;
+  bool has_row_ = false;
+  bool orphans_ = false;
 };
 
-Result<std::map<std::int64_t, std::vector<AliasRow>>> read_alias_rows(Connection& db) {
-  std::map<std::int64_t, std::vector<AliasRow>> rows;
-  auto stmt = db.prepare("SELECT command_id,ordinal,alias,alias_norm FROM command_aliases ORDER BY command_id,ordinal");
+Result<std::size_t> command_count(Connection& db) {
+  auto stmt = db.prepare("SELECT count(*) FROM commands");
   if (!stmt) return sql_failure(stmt);
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return sql_failure(row);
-    if (!*row) break;
-    rows[stmt->int64(0)].push_back(AliasRow{stmt->int64(1), stmt->text(2), stmt->text(3)});
-  }
-  return rows;
-}
-
-// Checks the registry rows of one command against the invariants and takes its extra aliases from them.
-Result<void> attach_aliases(Command& command, const std::vector<AliasRow>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const AliasRow& row = rows[i];
-    bool consistent = row.ordinal == static_cast<std::int64_t>(i) && normalize_text(row.alias) == row.alias_norm &&
-                      (i != 0 || row.alias == command.alias);
-    if (!consistent) return std::unexpected(std::string(texts::alias_rows_inconsistent));
-    if (i > 0) command.extra_aliases.push_back(row.alias);
-  }
-  return {};
+  auto row = stmt->step();
+  if (!row) return sql_failure(row);
+  return *row ? static_cast<std::size_t>(stmt->int64(0)) : 0;
 }
 
 }  // namespace
@@ -55,14 +80,17 @@ Result<std::vector<Command>> load_commands(Connection& db) {
   auto stmt = db.prepare(sql);
   if (!stmt) return sql_failure(stmt);
 
-  std::map<std::int64_t, std::vector<AliasRow>> aliases;
+  std::optional<AliasRows> aliases;
   if (*version >= 4) {
-    auto rows = read_alias_rows(db);
+    auto rows = AliasRows::open(db);
     if (!rows) return std::unexpected(rows.error());
-    aliases = std::move(*rows);
+    aliases.emplace(std::move(*rows));
   }
 
+  auto count = command_count(db);
+  if (!count) return std::unexpected(count.error());
   std::vector<Command> commands;
+  commands.reserve(*count);
   for (;;) {
     auto row = stmt->step();
     if (!row) return sql_failure(row);
@@ -86,16 +114,13 @@ Result<std::vector<Command>> load_commands(Connection& db) {
     command.env = std::move(*env);
     command.category = stmt->text(10);
 
-    if (*version >= 4) {
-      auto entry = aliases.find(command.id);
-      if (entry == aliases.end()) return std::unexpected(std::string(texts::alias_rows_missing));
-      if (auto attached = attach_aliases(command, entry->second); !attached) return std::unexpected(attached.error());
-      aliases.erase(entry);
+    if (aliases) {
+      if (auto attached = aliases->attach(command); !attached) return std::unexpected(attached.error());
     }
     if (auto invalid = validation_message(command)) return std::unexpected(*invalid);
     commands.push_back(std::move(command));
   }
-  if (!aliases.empty()) return std::unexpected(std::string(texts::orphan_alias_rows));
+  if (aliases && aliases->orphans()) return std::unexpected(std::string(texts::orphan_alias_rows));
   return commands;
 }
 

@@ -32,6 +32,7 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   }
 
   if (auto set = db->set_busy_timeout(busy_timeout_ms); !set) return sql_failure(set);
+  if (auto set = db->exec(cache_pragma(library_cache_kib)); !set) return sql_failure(set);
   auto version = db->user_version();
   if (!version) return sql_failure(version);
   // No version below 0 was ever written by Quorvel; such a file is refused as untouched as a newer one.

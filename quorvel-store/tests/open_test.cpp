@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenLibrary{"OrphanRows",
                       "PRAGMA foreign_keys=OFF; INSERT INTO command_aliases VALUES(99,0,'ghost','ghost')",
                       std::string(texts::orphan_alias_rows)},
+        BrokenLibrary{"OrphanRowsBetweenCommands", "PRAGMA foreign_keys=OFF; DELETE FROM commands WHERE id=2",
+                      std::string(texts::orphan_alias_rows)},
         BrokenLibrary{"InvalidStoredCommand", "UPDATE commands SET target='   ' WHERE id=4",
                       "目标不能为空或含 NUL 字符"}),
     [](const auto& info) { return std::string(info.param.name); });

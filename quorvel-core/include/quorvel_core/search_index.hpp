@@ -40,14 +40,6 @@ struct AliasIndex {
   std::string pinyin_initials;
 };
 
-// What the keystroke path reads of one alias or title besides its texts, computed once with the record.
-struct FieldForms {
-  std::string compact;             // normalized without separators; empty when it has none
-  std::uint64_t chars = 0;         // mask of the characters of normalized
-  std::uint64_t pinyin_chars = 0;  // mask of the characters of both pinyin forms
-  bool separated = false;          // normalized has a separator
-};
-
 // One command revision prepared for matching. Built once and never changed, so that every index holding this
 // revision (the library's, the unified one, the versions after later changes) shares it.
 struct CommandRecord {
@@ -57,7 +49,6 @@ struct CommandRecord {
   std::string normalized_target;
   std::string title_pinyin_full;    // pinyin forms of the normalised title
   std::string title_pinyin_initials;
-  std::vector<FieldForms> forms;    // the aliases, then the title
 };
 
 using RecordPtr = std::shared_ptr<const CommandRecord>;

@@ -26,6 +26,7 @@
 #include "quorvel_mac_core/config.hpp"
 #include "quorvel_mac_core/error.hpp"
 #include "quorvel_mac_core/events.hpp"
+#include "quorvel_mac_core/index_reaper.hpp"
 #include "quorvel_mac_core/logging.hpp"
 #include "quorvel_mac_core/macdb.hpp"
 #include "quorvel_mac_core/paths.hpp"
@@ -199,7 +200,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   struct IndexBasis {
     std::optional<std::uint64_t> commands_generation;  // none without a library
     std::map<std::int64_t, command_type::Binding> bindings;
-    std::vector<catalog::AppEntry> apps;
+    std::uint64_t apps_generation = 0;  // the catalog's apps change only with it
     std::vector<std::string> shortcuts;
     std::set<std::string> hidden;
     std::vector<std::string> disabled_system_items;
@@ -228,6 +229,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   mutable std::mutex catalog_mutex_;
   catalog::Catalog catalog_;
   std::uint64_t last_applied_scan_ = 0;  // under catalog_mutex_
+  std::uint64_t apps_generation_ = 0;    // counts changes of catalog_; under catalog_mutex_
   std::atomic<std::uint64_t> scan_generation_{0};
 
   std::mutex macdb_mutex_;
@@ -243,9 +245,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   std::mutex index_build_mutex_;  // one build at a time, published in the order their inputs were taken
   std::optional<IndexBasis> last_basis_;  // under index_build_mutex_
-  std::shared_ptr<const SearchIndex> retired_index_;  // the one published before index_; under index_build_mutex_
+  std::shared_ptr<const SearchIndex> retired_index_;  // replaced while a search held it; under index_build_mutex_
   mutable std::shared_mutex index_mutex_;
   std::shared_ptr<const SearchIndex> index_;
+  IndexReaper reaper_;
 
   std::atomic<std::uint64_t> last_scan_ms_{kNoScanYet};
   std::atomic<bool> scanning_{true};

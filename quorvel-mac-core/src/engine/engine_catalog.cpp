@@ -124,8 +124,10 @@ CatalogChanges Engine::replace_source(catalog::AppSource source, std::vector<cat
     std::lock_guard lock(catalog_mutex_);
     if (generation < last_applied_scan_) return {};
     last_applied_scan_ = generation;
+    const std::vector<catalog::AppEntry> before = catalog_.apps();
     diff = catalog_.replace_source(source, std::move(entries));
     apps = catalog_.apps();
+    if (apps != before) ++apps_generation_;
   }
   if (source == catalog::AppSource::Scan || diff.any()) {
     save_cache(apps);
@@ -164,8 +166,10 @@ void Engine::on_fs_change(const std::vector<fs::path>& paths, bool rescan) {
   std::vector<catalog::AppEntry> apps;
   {
     std::lock_guard lock(catalog_mutex_);
+    const std::vector<catalog::AppEntry> before = catalog_.apps();
     diff = catalog_.apply_bundle_changes(paths, roots);
     apps = catalog_.apps();
+    if (apps != before) ++apps_generation_;
   }
   if (!diff.any()) return;
   save_cache(apps);
@@ -238,7 +242,7 @@ IndexInputs Engine::collect_index_inputs(IndexBasis& basis, bool with_commands) 
   // The generation is read before the list, so a list published in between makes the next basis differ.
   basis.commands_generation = service_ ? std::optional(service_->commands_generation()) : std::nullopt;
   basis.bindings = bound;
-  basis.apps = in.apps;
+  basis.apps_generation = apps_generation_;
   basis.shortcuts = in.shortcuts;
   basis.hidden = in.hidden;
   basis.disabled_system_items = in.disabled_system_items;
@@ -262,6 +266,9 @@ void Engine::rebuild_index() {
   // nothing but usage changed since the last build, the services may answer from that build without the
   // commands being copied again.
   std::lock_guard order(index_build_mutex_);
+  // No search can reach a retired index; once none holds it, it goes before the build, so that only two indexes
+  // are alive while a third is made.
+  if (retired_index_.use_count() == 1) reaper_.retire(std::move(retired_index_));
   IndexBasis basis;
   const bool usage_only = last_basis_.has_value();
   IndexInputs inputs = collect_index_inputs(basis, !usage_only);
@@ -277,8 +284,10 @@ void Engine::rebuild_index() {
     std::unique_lock lock(index_mutex_);
     replaced = std::exchange(index_, std::move(built));
   }
-  // The index replaced is kept until the next build, so that a search still using it never ends up freeing
-  // it; the one kept before is released here, on this thread and outside the index lock.
+  // The index replaced goes to the reaper once no search holds it; one still in use waits for the next build.
+  if (!replaced) return;
+  if (replaced.use_count() == 1) return reaper_.retire(std::move(replaced));
+  if (retired_index_) reaper_.retire(std::move(retired_index_));
   retired_index_ = std::move(replaced);
 }
 

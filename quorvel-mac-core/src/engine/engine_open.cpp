@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -107,6 +111,16 @@ void watch_root_presence(std::weak_ptr<Engine> weak, std::shared_ptr<const Engin
   }
 }
 
+// The index's large arrays are made anew on every change of the library. glibc raises its mmap threshold after
+// the first large block is freed and then carves such arrays out of the heap, where the holes they leave stay
+// resident; with the threshold fixed each keeps a mapping of its own, given back to the system when freed.
+void keep_large_blocks_mapped() {
+#ifdef __GLIBC__
+  static const bool done = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+  (void)done;
+#endif
+}
+
 // Failures the library service heals itself go to the engine log, as long as the log lives.
 quorvel_runtime::ServiceOptions library_options(const std::shared_ptr<logging::Logger>& log) {
   quorvel_runtime::ServiceOptions options;
@@ -205,6 +219,7 @@ Engine::~Engine() {
 }
 
 Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink, EngineParts parts) {
+  keep_large_blocks_mapped();
   fs::path home = paths::home_folder();
   auto dirs = paths::DataDirs::resolve(config.mode, home.string(), config.data_dir);
   if (auto ensured = dirs.ensure(); !ensured) return std::unexpected(ensured.error());

@@ -235,18 +235,21 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
-  const std::vector<GivenCommand> given = given_commands(sources);
+  std::vector<GivenCommand> given = given_commands(sources);
   if (previous && previous->entries_->same_sources(given, sources)) return with_usage(previous, sources.usage);
 
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
   if (const char* home = std::getenv("HOME")) entries->home = home;
+  const std::size_t others = sources.apps.size() + sources.system_items.size() + sources.shortcuts.size();
   entries->commands.reserve(given.size());
-  entries->ids.reserve(given.size() + sources.apps.size() + sources.system_items.size() + sources.shortcuts.size());
+  entries->others.reserve(others);
+  entries->ids.reserve(given.size() + others);
 
   // Commands first: with their ids below the synthetic ones, the index stays in id order. Commands given
   // without a record, and the synthetic entries, are prepared below in one go.
   std::vector<quorvel_core::RecordPtr> records(given.size());
+  records.reserve(given.size() + others);
   std::vector<Command> to_prepare;
   std::vector<std::size_t> prepared_at;
   for (std::size_t i = 0; i < given.size(); ++i) {
@@ -261,6 +264,10 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
     entries->ids.push_back(given[i].command->id);
   }
   const std::vector<bool> covered = covered_apps(sources.apps, given);
+  // The commands as given are not read past this point; freed now, they stay out of the peak of the build below.
+  given = {};
+  sources.commands = {};
+  sources.command_records = {};
   // A synthetic entry is a function of its source and place: when the previous index had the same source at
   // the same place, its record is taken as it is.
   const auto earlier = [&](std::int64_t id, bool same_source) -> quorvel_core::RecordPtr {
