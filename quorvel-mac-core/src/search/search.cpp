@@ -24,10 +24,19 @@ using quorvel_core::CommandUsage;
 // A command as the sources give it: from a transfer form (no record yet) or with the library's record.
 struct GivenCommand {
   const Command* command;
-  quorvel_core::RecordPtr record;
-  const Binding* binding;  // null for none
+  quorvel_core::RecordPtr* record;  // the library's record, moved into the index; null for a transfer form
+  const Binding* binding;           // null for none
   CommandType command_type;
+  std::int64_t id;
 };
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+// Application path -> how many open commands target it.
+using TargetCounts = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
 // "cmd:" and the decimal id as written by std::to_string, and nothing else.
 std::optional<std::int64_t> canonical_command_id(std::string_view key) {
@@ -39,9 +48,7 @@ std::optional<std::int64_t> canonical_command_id(std::string_view key) {
   return id;
 }
 
-bool same_binding(const std::optional<Binding>& kept, const Binding* given) {
-  return kept ? given && *kept == *given : !given;
-}
+bool same_binding(const Binding* kept, const Binding* given) { return kept ? given && *kept == *given : !given; }
 
 }  // namespace
 
@@ -61,19 +68,22 @@ struct UnifiedIndex::Entries {
   std::vector<system_items::SystemItem> system_items;
   std::vector<std::string> shortcuts;
   std::set<std::string> hidden;
+  // Every path of `apps`, with the open commands that target it: a build after a save recounts only the
+  // commands that changed.
+  TargetCounts open_targets;
 
-  std::optional<Binding> binding_at(std::size_t position) const {
+  const Binding* bound_at(std::size_t position) const {
+    if (bindings.empty()) return nullptr;
     auto it = bindings.find(position);
-    if (it == bindings.end()) return std::nullopt;
-    return it->second;
+    return it == bindings.end() ? nullptr : &it->second;
   }
 
   bool same_sources(const std::vector<GivenCommand>& given, const Sources& s) const {
     if (given.size() != commands.size()) return false;
     for (std::size_t i = 0; i < given.size(); ++i) {
       const KeptCommand& kept = commands[i];
-      if (kept.command_type != given[i].command_type || !same_binding(binding_at(i), given[i].binding)) return false;
-      if (kept.record != given[i].record && !(kept.command() == *given[i].command)) return false;
+      if (kept.command_type != given[i].command_type || !same_binding(bound_at(i), given[i].binding)) return false;
+      if (!(given[i].record && kept.record == *given[i].record) && !(kept.command() == *given[i].command)) return false;
     }
     return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
   }
@@ -111,48 +121,103 @@ Command synthetic(std::int64_t id, std::string_view alias_source, std::string_vi
   return command;
 }
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+// The commands as given and, against the previous index's commands, those it had that are gone or replaced
+// and the positions of those it did not have. A record it had is matched by pointer and is not read again.
+struct Given {
+  std::vector<GivenCommand> commands;
+  bool diffed = false;
+  std::vector<const Command*> left;
+  std::vector<std::size_t> arrived;
 };
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-// Applications a command stands for: opened by path, or bound to it as "app". The applications' paths are
-// gathered, and each command's target is looked up in them.
-std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const std::vector<GivenCommand>& commands) {
-  std::vector<std::string> app_paths;
-  app_paths.reserve(apps.size());
-  for (const catalog::AppEntry& entry : apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
-  const TextSet wanted(app_paths.begin(), app_paths.end());
-  TextSet paths;
-  TextSet bundle_ids;
-  for (const GivenCommand& given : commands) {
-    if (given.binding && given.binding->role == command_type::BindingRole::app) bundle_ids.insert(given.binding->value);
-    if (given.command->kind != quorvel_core::ActionKind::open) continue;
-    if (auto it = wanted.find(without_trailing_slashes(given.command->target)); it != wanted.end()) paths.insert(*it);
+const Binding* binding_of(const Sources& sources, std::int64_t id) {
+  if (sources.bindings.empty()) return nullptr;
+  auto it = sources.bindings.find(id);
+  return it == sources.bindings.end() ? nullptr : &it->second;
+}
+
+CommandType type_of(const Command& command, const Binding* binding) {
+  static const std::optional<Binding> unbound;
+  return binding ? command_type::derive_type(command, *binding) : command_type::derive_type(command, unbound);
+}
+
+Given given_commands(Sources& sources, const UnifiedIndex::Entries* before) {
+  Given out;
+  out.commands.reserve(sources.commands.size() + sources.command_records.size());
+  for (const CommandDto& dto : sources.commands) {
+    out.commands.push_back({&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type, dto.command.id});
   }
-  std::vector<bool> out(apps.size());
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    out[i] = paths.contains(app_paths[i]) || (!apps[i].bundle_id.empty() && bundle_ids.contains(apps[i].bundle_id));
+  const auto add = [&](quorvel_core::RecordPtr& record, std::int64_t id) {
+    const Binding* binding = binding_of(sources, id);
+    out.commands.push_back({&record->command, &record, binding, type_of(record->command, binding), id});
+  };
+  if (!before || !sources.commands.empty()) {
+    for (quorvel_core::RecordPtr& record : sources.command_records) add(record, record->command.id);
+    return out;
   }
+  // Both lists are in id order as the library keeps them; any other order only makes more records new.
+  out.diffed = true;
+  const std::vector<KeptCommand>& kept = before->commands;
+  std::size_t k = 0;
+  const auto matched = [&](quorvel_core::RecordPtr& record) {
+    const std::int64_t id = before->ids[k];
+    const Binding* binding = binding_of(sources, id);
+    const CommandType type =
+        same_binding(before->bound_at(k), binding) ? kept[k].command_type : type_of(record->command, binding);
+    out.commands.push_back({&record->command, &record, binding, type, id});
+    ++k;
+  };
+  for (quorvel_core::RecordPtr& record : sources.command_records) {
+    if (k < kept.size() && kept[k].record == record) {
+      matched(record);
+      continue;
+    }
+    const std::int64_t id = record->command.id;
+    while (k < kept.size() && before->ids[k] < id) out.left.push_back(&kept[k++].command());
+    if (k < kept.size() && kept[k].record == record) {
+      matched(record);
+      continue;
+    }
+    out.arrived.push_back(out.commands.size());
+    add(record, id);
+    if (k < kept.size() && before->ids[k] == id) out.left.push_back(&kept[k++].command());
+  }
+  while (k < kept.size()) out.left.push_back(&kept[k++].command());
   return out;
 }
 
-std::vector<GivenCommand> given_commands(const Sources& sources) {
-  std::vector<GivenCommand> out;
-  out.reserve(sources.commands.size() + sources.command_records.size());
-  for (const CommandDto& dto : sources.commands) {
-    out.push_back({&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type});
+void count_target(TargetCounts& counts, const Command& command, int step) {
+  if (command.kind != quorvel_core::ActionKind::open) return;
+  if (auto it = counts.find(without_trailing_slashes(command.target)); it != counts.end()) it->second += step;
+}
+
+// Open commands per application path: the previous counts patched by the commands that changed when the
+// applications are the same, else counted anew.
+TargetCounts open_targets(const std::vector<std::string>& app_paths, const Given& given, const Sources& sources,
+                          const UnifiedIndex::Entries* before) {
+  if (given.diffed && before->apps == sources.apps) {
+    TargetCounts counts = before->open_targets;
+    for (const Command* command : given.left) count_target(counts, *command, -1);
+    for (std::size_t at : given.arrived) count_target(counts, *given.commands[at].command, 1);
+    return counts;
   }
-  static const std::optional<Binding> unbound;
-  for (const quorvel_core::RecordPtr& record : sources.command_records) {
-    auto it = sources.bindings.find(record->command.id);
-    if (it == sources.bindings.end()) {
-      out.push_back({&record->command, record, nullptr, command_type::derive_type(record->command, unbound)});
-    } else {
-      const CommandType type = command_type::derive_type(record->command, it->second);
-      out.push_back({&record->command, record, &it->second, type});
-    }
+  TargetCounts counts;
+  for (const std::string& path : app_paths) counts.emplace(path, 0);
+  for (const GivenCommand& command : given.commands) count_target(counts, *command.command, 1);
+  return counts;
+}
+
+// Applications a command stands for: opened by path, or bound to it as "app".
+std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const std::vector<std::string>& app_paths,
+                               const TargetCounts& open_targets, const std::vector<GivenCommand>& commands) {
+  TextSet bundle_ids;
+  for (const GivenCommand& given : commands) {
+    if (given.binding && given.binding->role == command_type::BindingRole::app) bundle_ids.insert(given.binding->value);
+  }
+  std::vector<bool> out(apps.size());
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    out[i] = open_targets.find(app_paths[i])->second > 0 ||
+             (!apps[i].bundle_id.empty() && bundle_ids.contains(apps[i].bundle_id));
   }
   return out;
 }
@@ -235,8 +300,10 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
-  std::vector<GivenCommand> given = given_commands(sources);
-  if (previous && previous->entries_->same_sources(given, sources)) return with_usage(previous, sources.usage);
+  const Entries* before = previous ? previous->entries_.get() : nullptr;
+  Given given_list = given_commands(sources, before);
+  std::vector<GivenCommand>& given = given_list.commands;
+  if (previous && before->same_sources(given, sources)) return with_usage(previous, sources.usage);
 
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
@@ -252,20 +319,25 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   records.reserve(given.size() + others);
   std::vector<Command> to_prepare;
   std::vector<std::size_t> prepared_at;
+  std::vector<std::string> app_paths;
+  app_paths.reserve(sources.apps.size());
+  for (const catalog::AppEntry& entry : sources.apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
+  entries->open_targets = open_targets(app_paths, given_list, sources, before);
+  const std::vector<bool> covered = covered_apps(sources.apps, app_paths, entries->open_targets, given);
   for (std::size_t i = 0; i < given.size(); ++i) {
     if (given[i].record) {
-      records[i] = given[i].record;
+      entries->commands.push_back(KeptCommand{*given[i].record, given[i].command_type});
+      records[i] = std::move(*given[i].record);
     } else {
+      entries->commands.push_back(KeptCommand{nullptr, given[i].command_type});
       to_prepare.push_back(*given[i].command);
       prepared_at.push_back(i);
     }
     if (given[i].binding) entries->bindings.emplace(i, *given[i].binding);
-    entries->commands.push_back(KeptCommand{given[i].record, given[i].command_type});
-    entries->ids.push_back(given[i].command->id);
+    entries->ids.push_back(given[i].id);
   }
-  const std::vector<bool> covered = covered_apps(sources.apps, given);
   // The commands as given are not read past this point; freed now, they stay out of the peak of the build below.
-  given = {};
+  given_list = {};
   sources.commands = {};
   sources.command_records = {};
   // A synthetic entry is a function of its source and place: when the previous index had the same source at
@@ -289,7 +361,6 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
       to_prepare.push_back(make_command());
     }
   };
-  const Entries* before = previous ? previous->entries_.get() : nullptr;
   const auto same_at = [](const auto& list, std::size_t i, const auto& value) {
     return i < list.size() && list[i] == value;
   };
