@@ -128,7 +128,12 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
   // The own part is sized once for what is added.
   EntrySize added;
   std::size_t k = 0;
+  // A record shared with `before` is recognised by its pointer alone; ids are read only around changes.
   for (const RecordPtr& record : records) {
+    if (k < before.size() && before[k] == record) {
+      ++k;
+      continue;
+    }
     while (k < before.size() && before[k]->command.id < record->command.id) ++k;
     if (k < before.size() && before[k] == record) {
       ++k;
@@ -156,6 +161,10 @@ bool PreparedIndex::patch(const PreparedIndex& previous, const std::vector<Recor
   };
   std::size_t j = 0;
   for (const RecordPtr& record : records) {
+    if (j < before.size() && before[j] == record) {
+      entries.push_back(previous.entries[j++]);
+      continue;
+    }
     const std::int64_t id = record->command.id;
     while (j < before.size() && before[j]->command.id < id) drop(j++);
     if (j < before.size() && before[j] == record) {

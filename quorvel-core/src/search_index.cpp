@@ -43,9 +43,18 @@ std::int64_t wall_clock_ms() {
 constexpr std::size_t min_records_per_thread = 8192;
 constexpr unsigned max_record_threads = 8;
 
-std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const UsageMap& usage) {
+std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const UsageMap& usage, bool ascending) {
   std::vector<CommandUsage> out(records.size());
   if (usage.empty()) return out;
+  // Few usage entries in a large index in id order are placed by binary search, without reading every record.
+  if (ascending && usage.size() < records.size() / 32) {
+    for (const auto& [id, value] : usage) {
+      const auto it = std::lower_bound(records.begin(), records.end(), id,
+                                       [](const RecordPtr& record, std::int64_t key) { return record->command.id < key; });
+      if (it != records.end() && (*it)->command.id == id) out[static_cast<std::size_t>(it - records.begin())] = value;
+    }
+    return out;
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (const auto it = usage.find(records[i]->command.id); it != usage.end()) out[i] = it->second;
   }
@@ -135,7 +144,7 @@ SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const Usag
     auto patched = std::make_unique<detail::PreparedIndex>();
     if (patched->patch(*before, previous->records(), records)) index.prepared_->set(std::move(patched));
   }
-  index.usage_ = usage_of(records, usage);
+  index.usage_ = usage_of(records, usage, index.ids_ascending_);
   index.records_ = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
   return index;
 }
