@@ -50,9 +50,10 @@ struct Sources {
   std::set<std::string> hidden;
 };
 
-// A command entry: the command itself lives in its shared record.
+// A command entry: the command itself lives in its record, held by the index's record list (which every index
+// sharing these entries shares too), so an entry costs no reference count.
 struct KeptCommand {
-  quorvel_core::RecordPtr record;
+  const quorvel_core::CommandRecord* record = nullptr;
   command_type::CommandType command_type = command_type::CommandType::app;
 
   const quorvel_core::Command& command() const { return record->command; }

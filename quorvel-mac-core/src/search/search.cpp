@@ -83,7 +83,7 @@ struct UnifiedIndex::Entries {
     for (std::size_t i = 0; i < given.size(); ++i) {
       const KeptCommand& kept = commands[i];
       if (kept.command_type != given[i].command_type || !same_binding(bound_at(i), given[i].binding)) return false;
-      if (!(given[i].record && kept.record == *given[i].record) && !(kept.command() == *given[i].command)) return false;
+      if (!(given[i].record && kept.record == given[i].record->get()) && !(kept.command() == *given[i].command)) return false;
     }
     return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
   }
@@ -168,13 +168,13 @@ Given given_commands(Sources& sources, const UnifiedIndex::Entries* before) {
     ++k;
   };
   for (quorvel_core::RecordPtr& record : sources.command_records) {
-    if (k < kept.size() && kept[k].record == record) {
+    if (k < kept.size() && kept[k].record == record.get()) {
       matched(record);
       continue;
     }
     const std::int64_t id = record->command.id;
     while (k < kept.size() && before->ids[k] < id) out.left.push_back(&kept[k++].command());
-    if (k < kept.size() && kept[k].record == record) {
+    if (k < kept.size() && kept[k].record == record.get()) {
       matched(record);
       continue;
     }
@@ -326,7 +326,7 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   const std::vector<bool> covered = covered_apps(sources.apps, app_paths, entries->open_targets, given);
   for (std::size_t i = 0; i < given.size(); ++i) {
     if (given[i].record) {
-      entries->commands.push_back(KeptCommand{*given[i].record, given[i].command_type});
+      entries->commands.push_back(KeptCommand{given[i].record->get(), given[i].command_type});
       records[i] = std::move(*given[i].record);
     } else {
       entries->commands.push_back(KeptCommand{nullptr, given[i].command_type});
@@ -394,7 +394,7 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                : quorvel_core::make_records(std::move(to_prepare));
   for (std::size_t i = 0; i < prepared.size(); ++i) records[prepared_at[i]] = std::move(prepared[i]);
   for (std::size_t i = 0; i < entries->commands.size(); ++i) {
-    if (!entries->commands[i].record) entries->commands[i].record = records[i];
+    if (!entries->commands[i].record) entries->commands[i].record = records[i].get();
   }
   entries->ids_ascending = std::is_sorted(entries->ids.begin(), entries->ids.end());
   if (!entries->ids_ascending) {
