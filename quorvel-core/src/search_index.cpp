@@ -131,12 +131,33 @@ SearchIndex SearchIndex::new_with_usage(std::vector<Command> commands, const Usa
   return from_records(make_records(std::move(commands)), usage);
 }
 
+bool SearchIndex::ascending_against(const std::vector<RecordPtr>& records, const SearchIndex& previous) {
+  // Two records that follow each other in `previous` (in id order) do so here too; ids are read only where a
+  // run of such records starts.
+  const std::vector<RecordPtr>& before = previous.records();
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::size_t at = none;  // the place in `previous` of the record before this one
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (at != none && at + 1 < before.size() && before[at + 1] == records[i]) {
+      ++at;
+      continue;
+    }
+    const std::int64_t id = records[i]->command.id;
+    if (i > 0 && records[i - 1]->command.id >= id) return false;
+    const auto found = previous.position_of(id);
+    at = found && before[*found] == records[i] ? *found : none;
+  }
+  return true;
+}
+
 SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage,
                                       const SearchIndex* previous) {
   SearchIndex index;
-  index.ids_ascending_ = std::adjacent_find(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
-                           return a->command.id >= b->command.id;
-                         }) == records.end();
+  index.ids_ascending_ = previous && previous->ids_ascending_ ? ascending_against(records, *previous)
+                                                              : std::adjacent_find(records.begin(), records.end(),
+                                                                                   [](const RecordPtr& a, const RecordPtr& b) {
+                                                                                     return a->command.id >= b->command.id;
+                                                                                   }) == records.end();
   // What `previous` prepared is carried over now, at the cost of what changed; an index never searched (the
   // library's own) prepares nothing.
   const detail::PreparedIndex* before = previous && previous->prepared_ ? previous->prepared_->ready() : nullptr;

@@ -177,6 +177,8 @@ class SearchIndex {
 
  private:
   std::optional<std::size_t> position_of(std::int64_t id) const;
+  // Whether `records` are in strictly increasing id order, read mostly from `previous`, itself in that order.
+  static bool ascending_against(const std::vector<RecordPtr>& records, const SearchIndex& previous);
 
   // Shared between copies, so that an index with other usage costs a copy of the usage only.
   std::shared_ptr<const std::vector<RecordPtr>> records_;
