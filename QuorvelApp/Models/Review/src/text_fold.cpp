@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "quorvel_app/shell/utf8_append.hpp"
+
 namespace quorvel_app::review::detail {
 namespace {
 
@@ -53,24 +55,6 @@ char32_t lower(char32_t c) {
     return c;
 }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::string_view trimBlanks(std::string_view text) {
@@ -99,7 +83,7 @@ std::string lowercase(std::string_view text) {
         if (d.scalar == 0xFFFD && d.length == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
             out.push_back(text[at]);  // keep undecodable bytes as they are
         } else {
-            append(out, lower(d.scalar));
+            appendUtf8(out, lower(d.scalar));
         }
         at += d.length;
     }
