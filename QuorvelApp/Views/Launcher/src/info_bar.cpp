@@ -23,6 +23,7 @@ InfoBarView::InfoBarView(QWidget* parent) : QWidget(parent) {
   close_->setAccessibleName("launcher.infobar.close");
   close_->setFlat(true);
   close_->setCursor(Qt::PointingHandCursor);
+  close_->setFocusPolicy(Qt::NoFocus);  // a click on it leaves the keyboard with the search field
   connect(close_, &QPushButton::clicked, this, [this] {
     if (onClose) onClose();
   });

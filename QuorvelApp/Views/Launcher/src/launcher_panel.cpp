@@ -9,7 +9,8 @@ LauncherPanel::LauncherPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
   setObjectName("launcher.panel");
   setAccessibleName("launcher.panel");
-  setFocusPolicy(Qt::StrongFocus);
+  // Only the panel's text fields take the keyboard; a click on the panel itself leaves it with them.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 bool LauncherPanel::event(QEvent* event) {

@@ -75,6 +75,7 @@ QtLauncherSurface::QtLauncherSurface(Timers& timers, std::shared_ptr<IconSource>
   content_->overlay()->raise();
 
   search_->installEventFilter(this);
+  panel_->installEventFilter(this);
   connect(search_, &SearchField::userTextChanged, this, [this] {
     if (auto e = events_.lock()) e->textChanged(Field::search);
   });
@@ -392,6 +393,13 @@ void QtLauncherSurface::hideToast() {
 
 bool QtLauncherSurface::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  if (watched == panel_) {
+    // No field had the focus, so the key reached the window itself: it belongs to the field on show.
+    SearchField* field = argumentBar_ && argumentBar_->isVisible() ? argumentBar_->field() : search_;
+    field->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(field, event);
+    return true;
+  }
   auto events = events_.lock();
   if (!events) return false;
   auto* key = static_cast<QKeyEvent*>(event);

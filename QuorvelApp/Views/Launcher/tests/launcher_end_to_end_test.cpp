@@ -1,7 +1,8 @@
 // The real program under Xvfb, the way a user meets the launcher: the hot key shows the panel, typing searches a
-// small library, Return runs the command. Checked through what the program writes: the launch plan the engine
-// recorded (--no-open) and the "shown" and "rendered" marks of the performance log. Saves a screenshot of the
-// panel with its results. Skipped, with a message, only when Xvfb cannot start.
+// small library, Return runs the command, and a click anywhere in the panel leaves the keys working. Checked
+// through what the program writes: the launch plan the engine recorded (--no-open) and the "shown" and
+// "rendered" marks of the performance log, and whether the panel's window is still mapped. Saves screenshots of
+// the panel with its results and after a click on a row. Skipped, with a message, only when Xvfb cannot start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,18 @@ bool hasEvent(const fs::path& perf, const std::string& event) {
   return false;
 }
 
+std::size_t eventCount(const fs::path& perf, const std::string& event) {
+  std::size_t count = 0;
+  for (const auto& e : perfEvents(perf)) count += e == event;
+  return count;
+}
+
+// A window's place on the screen; without a window manager its position is in root-window coordinates.
+struct WindowBox {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class LauncherEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +109,44 @@ class LauncherEndToEnd : public ::testing::Test {
   void tool(const std::vector<std::string>& argv) const {
     Child child(argv, environment(), root_ / "tools.log");
     child.wait(15s);
+  }
+  std::string toolOutput(const std::vector<std::string>& argv) const {
+    const fs::path out = root_ / "tool-output.txt";
+    fs::remove(out);
+    Child child(argv, environment(), out);
+    child.wait(15s);
+    return readFile(out);
+  }
+  // The window that has the keyboard, with its geometry.
+  WindowBox focusedWindow() const {
+    WindowBox box;
+    box.id = toolOutput({"xdotool", "getwindowfocus"});
+    box.id.erase(box.id.find_last_not_of(" \n") + 1);
+    std::istringstream lines(toolOutput({"xdotool", "getwindowgeometry", "--shell", box.id}));
+    for (std::string line; std::getline(lines, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string name = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (name == "X") box.x = value;
+      if (name == "Y") box.y = value;
+      if (name == "WIDTH") box.width = value;
+      if (name == "HEIGHT") box.height = value;
+    }
+    return box;
+  }
+  bool isMapped(const std::string& window) const {
+    return toolOutput({"xwininfo", "-id", window}).find("IsViewable") != std::string::npos;
+  }
+  void click(int x, int y) const {
+    tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  fs::path screenshot(const std::string& name) const {
+    fs::create_directories(fs::path(QUORVEL_BINARY_DIR) / "screenshots");
+    const fs::path shot = fs::path(QUORVEL_BINARY_DIR) / "screenshots" / name;
+    fs::remove(shot);
+    tool({"import", "-window", "root", shot.string()});
+    return shot;
   }
 
   std::optional<DesktopSandbox> sandbox_;
@@ -138,6 +190,56 @@ TEST_F(LauncherEndToEnd, HotkeyTypeReturnRunsTheCommand) {
   const auto line = json::parse(readFile(plans).substr(0, readFile(plans).find('\n')));
   EXPECT_EQ(line["key"], "cmd:" + std::to_string(id));
   EXPECT_EQ(line["plan"].dump().find((root_ / "项目 文件夹").string()) != std::string::npos, true) << line.dump();
+
+  ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+  EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
+}
+
+// A click on a result row, or on the panel's bare edge, must leave the keys with the search field: Return still
+// runs the selected row (a click neither selects nor runs one), typing still searches, and Esc still clears and
+// then hides the panel.
+TEST_F(LauncherEndToEnd, ClicksInThePanelLeaveTheKeysWithTheSearchField) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  const std::int64_t id = seedLibrary();
+  ASSERT_GT(id, 0);
+  const fs::path log = root_ / "quorvel.log";
+  const fs::path perf = root_ / "perf.jsonl";
+  Child app({(kBundle / "Contents/MacOS/Quorvel").string(), "--data-dir", (root_ / "data").string(), "--test-hotkey",
+             "--no-open", "--perf-log", perf.string()},
+            environment(), log);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return hasEvent(perf, "ready"); })) << readFile(log);
+  ASSERT_TRUE(waitFor([&] { return readFile(log).find("hotkey registered") != std::string::npos; })) << readFile(log);
+
+  tool({"xdotool", "key", "ctrl+alt+super+y"});
+  ASSERT_TRUE(waitFor([&] { return hasEvent(perf, "shown"); })) << readFile(log);
+  tool({"xdotool", "type", "--delay", "60", "qvdocs"});
+  ASSERT_TRUE(waitFor([&] { return eventCount(perf, "rendered") >= 6; })) << readFile(log);
+  const WindowBox panel = focusedWindow();
+  ASSERT_EQ(panel.width, 680) << panel.id;
+  ASSERT_GT(panel.height, 56) << "the panel shows no result row";
+
+  // The first row: below the 56 px input row and its 1 px separator, 54 px high.
+  click(panel.x + panel.width / 2, panel.y + 56 + 1 + 54 / 2);
+  EXPECT_TRUE(fs::exists(screenshot("launcher-e2e-after-click.png")));
+  tool({"xdotool", "key", "Return"});
+  const fs::path plans = root_ / "data/logs/launch-plans.jsonl";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(plans) && !readFile(plans).empty(); })) << readFile(log);
+  const auto line = json::parse(readFile(plans).substr(0, readFile(plans).find('\n')));
+  EXPECT_EQ(line["key"], "cmd:" + std::to_string(id));
+  ASSERT_TRUE(waitFor([&] { return !isMapped(panel.id); })) << "the launch did not hide the panel";
+
+  tool({"xdotool", "key", "ctrl+alt+super+y"});
+  ASSERT_TRUE(waitFor([&] { return eventCount(perf, "shown") >= 2 && isMapped(panel.id); })) << readFile(log);
+  // The panel's edge, left of the magnifier: the bare background. Typing after it still searches.
+  click(panel.x + 4, panel.y + 28);
+  const std::size_t rendered = eventCount(perf, "rendered");
+  tool({"xdotool", "type", "x"});
+  ASSERT_TRUE(waitFor([&] { return eventCount(perf, "rendered") > rendered; })) << "typing after the click was lost";
+  // The query is not empty: the first Esc empties it, the second hides the panel.
+  tool({"xdotool", "key", "Escape"});
+  tool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(waitFor([&] { return !isMapped(panel.id); })) << "Esc after a click on the panel's edge did nothing";
 
   ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);

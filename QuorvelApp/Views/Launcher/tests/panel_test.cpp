@@ -229,6 +229,34 @@ TEST_F(PanelTest, InfoBarShowsOutsideTextPlainAndCloses) {
   EXPECT_EQ(surface->panel()->height(), 56 + 1 + 5 * 54 + 4 * 4 + 8);
 }
 
+TEST_F(PanelTest, OnlyTheTextFieldsTakeTheKeyboard) {
+  controller->show(false);
+  typeText("sa");
+  controller->showInfo("无法打开");
+  controller->showToast("已复制");
+  key(surface->searchField(), Qt::Key_Down);
+  key(surface->searchField(), Qt::Key_Down);
+  key(surface->searchField(), Qt::Key_Tab);
+  ASSERT_TRUE(surface->argumentBar());
+  QList<QWidget*> widgets = surface->panel()->findChildren<QWidget*>();
+  widgets.push_back(surface->panel());
+  for (QWidget* w : widgets) {
+    const bool field = w == surface->searchField() || w == surface->argumentBar()->field();
+    EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, field) << w->metaObject()->className() << " "
+                                                      << w->objectName().toStdString();
+  }
+}
+
+TEST_F(PanelTest, AKeyThatReachesThePanelItselfGoesToTheField) {
+  controller->show(false);
+  surface->searchField()->clearFocus();
+  key(surface->panel(), Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+  EXPECT_EQ(surface->searchField()->text(), "s");
+  EXPECT_EQ(engine.lastSearch()->first, "s");
+  key(surface->panel(), Qt::Key_Escape);
+  EXPECT_EQ(surface->searchField()->text(), "");
+}
+
 // Icons that arrive later, as the icon source answers them.
 class HeldIcons : public IconSource {
  public:
