@@ -125,11 +125,10 @@ void LauncherController::confirmDangerous(const Item& item, std::function<void()
     auto self = weak.lock();
     if (!self) return;
     self->menuOpen_ = false;
-    if (confirmed) {
-      then();
-    } else if (self->isVisible()) {
-      self->deps_.surface->present(Field::search);
-    }
+    if (confirmed) then();
+    // The confirmation had the keyboard: whatever it led to, a panel still up (a cancel, a failed launch) takes
+    // it back, or paste and copy would act without knowing which field the keys go to.
+    if (self->isVisible()) self->deps_.surface->present(self->argumentItem_ ? Field::arguments : Field::search);
   });
 }
 

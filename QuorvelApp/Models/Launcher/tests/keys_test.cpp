@@ -226,6 +226,22 @@ TEST_F(KeysTest, DangerousItemsAreConfirmedFirst) {
   EXPECT_FALSE(l.surface->visible);
 }
 
+TEST_F(KeysTest, AConfirmedLaunchThatFailsGivesTheKeyboardBackToTheField) {
+  results({kSleep});
+  l.engine.replyError("launch", "io", "无法睡眠");
+  l.command(FieldCommand::insertNewline);
+  l.surface->focused = std::nullopt;  // the confirmation took the keyboard
+  l.surface->key = false;
+  const int presented = l.surface->presentCount;
+  l.alerts->answer(true);
+  ASSERT_EQ(l.callsOf("launch").size(), 1u);
+  EXPECT_TRUE(l.surface->visible);
+  EXPECT_EQ(l.surface->infoBar, "无法睡眠");
+  EXPECT_EQ(l.surface->presentCount, presented + 1);
+  EXPECT_TRUE(l.surface->key);
+  EXPECT_EQ(l.surface->focused, Field::search);
+}
+
 TEST_F(KeysTest, TheCreateOfferOpensTheQuickEditorWithTheTrimmedQuery) {
   results({kCreate}, " \tmy tool\u3000 ");
   l.command(FieldCommand::insertNewline);

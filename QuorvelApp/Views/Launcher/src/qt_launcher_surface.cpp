@@ -260,8 +260,9 @@ launcher::FieldState QtLauncherSurface::fieldState(Field field) const {
   return s;
 }
 
+// The panel's own focus widget is the field its keys go to, also while the panel is not the active window.
 std::optional<Field> QtLauncherSurface::focusedField() const {
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = panel_->focusWidget();
   if (focus == search_) return Field::search;
   if (argumentBar_ && focus == argumentBar_->field()) return Field::arguments;
   return std::nullopt;

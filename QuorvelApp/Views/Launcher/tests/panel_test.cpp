@@ -257,6 +257,13 @@ TEST_F(PanelTest, AKeyThatReachesThePanelItselfGoesToTheField) {
   EXPECT_EQ(surface->searchField()->text(), "");
 }
 
+// Paste and copy ask which field has the keys; the answer holds also while another window is active.
+TEST_F(PanelTest, TheFocusedFieldIsKnownWhileThePanelIsNotActive) {
+  surface->focus(launcher::Field::search);
+  ASSERT_FALSE(surface->panel()->isActiveWindow());
+  EXPECT_EQ(surface->focusedField(), launcher::Field::search);
+}
+
 // Icons that arrive later, as the icon source answers them.
 class HeldIcons : public IconSource {
  public:
