@@ -12,6 +12,8 @@ SearchField::SearchField(const QString& placeholder, const QString& objectName, 
   setObjectName(objectName);
   setAccessibleName(accessibleName);
   setAttribute(Qt::WA_MacShowFocusRect, false);
+  // Files dropped here belong to the panel's drop target, not in the query as "file://" text.
+  setAcceptDrops(false);
   connect(this, &QLineEdit::textChanged, this, [this] {
     if (!quiet_) Q_EMIT userTextChanged();
   });

@@ -264,6 +264,35 @@ TEST_F(PanelTest, TheFocusedFieldIsKnownWhileThePanelIsNotActive) {
   EXPECT_EQ(surface->focusedField(), launcher::Field::search);
 }
 
+// Where Qt sends a drag: the widget under the pointer, or the nearest of its parents that accepts drops.
+QWidget* dropTargetAt(QWidget* window, const QPoint& pos) {
+  QWidget* w = window->childAt(pos);
+  if (!w) w = window;
+  while (w && !w->isWindow() && !w->acceptDrops()) w = w->parentWidget();
+  return w && w->acceptDrops() ? w : nullptr;
+}
+
+TEST_F(PanelTest, AFileDroppedOnTheSearchFieldGoesToThePanelsDropTarget) {
+  controller->show(false);
+  typeText("sa");
+  engine.replyData("review.open", {{"session", 1}});
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+  SearchField* field = surface->searchField();
+  const QPoint onField = field->mapTo(surface->panel(), field->rect().center());
+  QWidget* target = dropTargetAt(surface->panel(), onField);
+  ASSERT_EQ(target, surface->content());
+  const QPoint local = target->mapFrom(surface->panel(), onField);
+  QDragEnterEvent enter(local, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(local), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_EQ(field->text(), "sa");
+  ASSERT_EQ(engine.callsOf("review.open").size(), 1u);
+  EXPECT_EQ(engine.callsOf("review.open")[0].paramsJson()["paths"], json({"/tmp/a.txt"}));
+}
+
 // Icons that arrive later, as the icon source answers them.
 class HeldIcons : public IconSource {
  public:
