@@ -1,6 +1,9 @@
 #include "quorvel_app/launcher/item_actions.hpp"
 
+#include <cctype>
+
 #include "quorvel_app/launcher/launcher_texts.hpp"
+#include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::launcher {
 
@@ -63,7 +66,7 @@ std::vector<ItemAction> actionsFor(const Item& item, bool running) {
 std::vector<ActionMenuEntry> actionMenuEntries(const Item& item, bool running) {
   std::vector<ActionMenuEntry> out;
   for (ItemAction a : actionsFor(item, running)) {
-    ActionMenuEntry e{a, {}, {}, a == ItemAction::hide || a == ItemAction::quit};
+    ActionMenuEntry e{a, {}, {}, a == ItemAction::hide || a == ItemAction::quit, {}};
     switch (a) {
       case ItemAction::open: e.title = texts::actionOpen; break;
       case ItemAction::reveal: e.title = texts::actionReveal; e.keyEquivalent = "\r"; break;
@@ -75,6 +78,11 @@ std::vector<ActionMenuEntry> actionMenuEntries(const Item& item, bool running) {
       case ItemAction::edit: e.title = editTitle(item); e.keyEquivalent = "e"; break;
       case ItemAction::hide: e.title = texts::actionHide; break;
       case ItemAction::quit: e.title = texts::actionQuit; break;
+    }
+    if (e.keyEquivalent == "\r") {
+      e.keyLabel = KeyNames::shortcut("↩");
+    } else if (!e.keyEquivalent.empty()) {
+      e.keyLabel = KeyNames::shortcut(std::string(1, static_cast<char>(std::toupper(e.keyEquivalent[0]))));
     }
     out.push_back(std::move(e));
   }

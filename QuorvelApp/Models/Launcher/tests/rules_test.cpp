@@ -45,6 +45,9 @@ TEST(ItemActions, MenuTitlesKeysAndSeparators) {
   for (const auto& e : entries) titles.push_back((e.separatorBefore ? "-" : "") + e.title + "/" + e.keyEquivalent);
   EXPECT_EQ(titles, (std::vector<std::string>{"打开/", "在访达中显示/\r", "复制路径/c", "起别名…/e", "-隐藏此项/",
                                               "-退出应用/"}));
+  std::vector<std::string> keys;
+  for (const auto& e : actionMenuEntries(item(ItemKind::command, "cmd:1", "path"), false)) keys.push_back(e.keyLabel);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "Ctrl+↩", "Ctrl+T", "Ctrl+C", "Ctrl+E"}));
   EXPECT_EQ(actionMenuEntries(item(ItemKind::command, "cmd:1", "web_search"), false)[1].title, "复制网址");
   EXPECT_EQ(actionMenuEntries(item(ItemKind::command, "cmd:1", "path"), false)[2].title, "在终端中打开");
   EXPECT_EQ(actionMenuEntries(item(ItemKind::command, "cmd:1", "path"), false)[4].title, "编辑命令…");

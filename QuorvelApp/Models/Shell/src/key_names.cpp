@@ -32,6 +32,12 @@ const std::unordered_map<std::int64_t, std::string>& functionKeys() {
   return table;
 }
 
+constexpr std::string_view kCommandGlyph = "⌘";
+
+std::string_view shortcutModifier(ShortcutPlatform platform) {
+  return platform == ShortcutPlatform::mac ? kCommandGlyph : std::string_view("Ctrl+");
+}
+
 }  // namespace
 
 std::string KeyNames::name(std::int64_t keyCode) {
@@ -57,6 +63,25 @@ std::string KeyNames::display(std::int64_t keyCode, std::int64_t modifiers) {
   if ((modifiers & modifier::shift) != 0) out += "⇧";
   if ((modifiers & modifier::command) != 0) out += "⌘";
   return out + name(keyCode);
+}
+
+std::string KeyNames::shortcut(std::string_view key, ShortcutPlatform platform) {
+  return std::string(shortcutModifier(platform)) + std::string(key);
+}
+
+std::string KeyNames::shortcutText(std::string_view text, ShortcutPlatform platform) {
+  const std::string_view modifier = shortcutModifier(platform);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.substr(at, kCommandGlyph.size()) == kCommandGlyph) {
+      out += modifier;
+      at += kCommandGlyph.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
 }
 
 }  // namespace quorvel_app

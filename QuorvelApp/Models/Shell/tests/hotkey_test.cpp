@@ -28,6 +28,44 @@ TEST(KeyNamesTest, Display) {
   EXPECT_EQ(KeyNames::display(HotkeySpec{49, 2048}), "⌥Space");
 }
 
+TEST(KeyNamesTest, ShortcutsShowTheKeyThatWorksOnEachPlatform) {
+  struct Case {
+    const char* written;
+    const char* mac;
+    const char* onLinux;
+  };
+  const Case cases[] = {
+      {"K", "⌘K", "Ctrl+K"},
+      {"↩", "⌘↩", "Ctrl+↩"},
+      {",", "⌘,", "Ctrl+,"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyNames::shortcut(c.written, ShortcutPlatform::mac), c.mac) << c.written;
+    EXPECT_EQ(KeyNames::shortcut(c.written, ShortcutPlatform::linuxDesktop), c.onLinux) << c.written;
+  }
+  EXPECT_EQ(KeyNames::shortcut("1"), "Ctrl+1");  // this build runs on Linux
+}
+
+TEST(KeyNamesTest, ShortcutTextsShowTheKeyThatWorksOnEachPlatform) {
+  struct Case {
+    const char* written;
+    const char* onLinux;
+  };
+  const Case cases[] = {
+      {"⋯ ⌘K", "⋯ Ctrl+K"},
+      {"⌘1 – ⌘9", "Ctrl+1 – Ctrl+9"},
+      {"更多操作（⌘K；光标在输入末尾时也可以按 →）", "更多操作（Ctrl+K；光标在输入末尾时也可以按 →）"},
+      {"还没有命令。在启动器里按 ⌘N 新建一条。", "还没有命令。在启动器里按 Ctrl+N 新建一条。"},
+      {"↩ 打开", "↩ 打开"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyNames::shortcutText(c.written, ShortcutPlatform::linuxDesktop), c.onLinux) << c.written;
+    EXPECT_EQ(KeyNames::shortcutText(c.written, ShortcutPlatform::mac), c.written) << c.written;
+    EXPECT_EQ(KeyNames::shortcutText(c.written), c.onLinux) << c.written;
+  }
+}
+
 TEST(KeyNamesTest, KeyCodeOfAName) {
   EXPECT_EQ(KeyNames::keyCode("A"), 0);
   EXPECT_EQ(KeyNames::keyCode("Y"), 16);

@@ -332,7 +332,8 @@ std::optional<launcher::ItemAction> QtLauncherSurface::runActionsMenu(
   std::vector<std::pair<QAction*, launcher::ItemAction>> actions;
   for (const auto& e : entries) {
     if (e.separatorBefore) menu.addSeparator();
-    QAction* a = menu.addAction(QString::fromStdString(e.title));
+    // The text after the tab is what the menu shows as the key; the shortcut set below is what it answers to.
+    QAction* a = menu.addAction(QString::fromStdString(e.keyLabel.empty() ? e.title : e.title + "\t" + e.keyLabel));
     if (e.keyEquivalent == "\r") {
       a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     } else if (!e.keyEquivalent.empty()) {

@@ -12,6 +12,7 @@
 #include "quorvel_app/launcher/launcher_texts.hpp"
 #include "quorvel_app/launcher/panel_rules.hpp"
 #include "quorvel_app/shell/copy.hpp"
+#include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::launcher_views {
 
@@ -25,7 +26,7 @@ constexpr double kDotSize = 8;
 constexpr double kBadgeMaxWidth = 120;
 constexpr double kBadgeHeight = 18;
 
-QString keyCapText(int row) { return row < 9 ? QStringLiteral("⌘") + QString::number(row + 1) : QString(); }
+QString keyCapText(int row) { return row < 9 ? qs(KeyNames::shortcut(std::to_string(row + 1))) : QString(); }
 
 // The natural width of a label rounded up, plus twice s2, as the kit's token labels measure themselves.
 double preferredWidth(const QFont& font, const QString& text, double s2) {
@@ -226,10 +227,11 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 
 // ---- action hint ----
 
-ActionHintView::ActionHintView(QWidget* parent) : QWidget(parent), text_(qs(launcher::texts::hintLabel)) {
+ActionHintView::ActionHintView(QWidget* parent)
+    : QWidget(parent), text_(qs(KeyNames::shortcutText(launcher::texts::hintLabel))) {
   setObjectName("launcher.actionHint");
   setAccessibleName(qs(launcher::texts::hintAccessibleName));
-  setToolTip(qs(launcher::texts::hintToolTip));
+  setToolTip(qs(KeyNames::shortcutText(launcher::texts::hintToolTip)));
   setCursor(Qt::PointingHandCursor);
   hide();
 }

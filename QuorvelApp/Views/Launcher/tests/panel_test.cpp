@@ -293,6 +293,13 @@ TEST_F(PanelTest, AFileDroppedOnTheSearchFieldGoesToThePanelsDropTarget) {
   EXPECT_EQ(engine.callsOf("review.open")[0].paramsJson()["paths"], json({"/tmp/a.txt"}));
 }
 
+TEST_F(PanelTest, KeyCapsAndTheHintShowTheCtrlKeysThatWork) {
+  controller->show(false);
+  typeText("sa");
+  EXPECT_EQ(surface->list()->actionHint()->text(), "⋯ Ctrl+K");
+  EXPECT_EQ(surface->list()->actionHint()->toolTip(), "更多操作（Ctrl+K；光标在输入末尾时也可以按 →）");
+}
+
 // Icons that arrive later, as the icon source answers them.
 class HeldIcons : public IconSource {
  public:

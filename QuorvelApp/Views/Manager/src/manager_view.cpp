@@ -18,6 +18,7 @@
 #include "manager_parts.hpp"
 #include "quorvel_app/manager_views/command_editor_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
+#include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::manager_views {
 
@@ -343,7 +344,7 @@ void ManagerView::refreshList() {
   listModel_->setMarks(model_->isSelecting(), model_->selection(), model_->current());
   list_->setVisible(!empty);
   emptyText_->setVisible(empty);
-  emptyText_->setText(q(model_->filter().empty() ? texts::emptyLibrary : texts::noMatch));
+  emptyText_->setText(q(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
 }
 
 void ManagerView::refreshNotices() {

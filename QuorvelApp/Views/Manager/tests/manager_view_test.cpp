@@ -142,7 +142,7 @@ TEST_F(ManagerViewTest, EmptyTextsFollowTheSearch) {
   auto view = open();
   auto* empty = find<QLabel>(*view, "manager.list.empty");
   EXPECT_TRUE(empty->isVisible());
-  EXPECT_EQ(empty->text(), "还没有命令。在启动器里按 ⌘N 新建一条。");
+  EXPECT_EQ(empty->text(), "还没有命令。在启动器里按 Ctrl+N 新建一条。");
   testing::screenshot(*view, "manager-empty");
   QTest::keyClicks(find<QLineEdit>(*view, "manager.search"), "zz");
   EXPECT_EQ(model->filter(), "zz");

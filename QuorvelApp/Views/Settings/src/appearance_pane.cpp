@@ -2,6 +2,7 @@
 #include "quorvel_app/review_views/window_style.hpp"
 #include "quorvel_app/settings/general_pane_model.hpp"
 #include "quorvel_app/settings/settings_texts.hpp"
+#include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::settings_views {
 namespace ws = window_style;
@@ -29,7 +30,7 @@ protected:
                                      if (const auto appearance = appearanceFromRaw(key))
                                          settings::saveBound(*store_, toast_, [&](Settings& x) { x.appearance = *appearance; });
                                  }));
-        Section hint = form.section({}, ws::qs(tx::actionHintFooter));
+        Section hint = form.section({}, ws::qs(KeyNames::shortcutText(tx::actionHintFooter)));
         hint.toggle(ws::qs(tx::actionHint), "settings.actionHint", s.showActionHint, [this](bool on) {
             settings::saveBound(*store_, toast_, [on](Settings& x) { x.showActionHint = on; });
         });

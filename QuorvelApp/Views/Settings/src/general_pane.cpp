@@ -10,6 +10,7 @@
 #include "quorvel_app/settings/settings_texts.hpp"
 #include "quorvel_app/settings_views/hotkey_recorder.hpp"
 #include "quorvel_app/settings_views/terminal_identity.hpp"
+#include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::settings_views {
 namespace ws = window_style;
@@ -86,7 +87,7 @@ protected:
         app.toggle(ws::qs(tx::menuBarIcon), "settings.menuBarIcon", s.showMenuBarIcon,
                    [this](bool on) { model_.bind([on](Settings& x) { x.showMenuBarIcon = on; }); });
 
-        Section terminal = form.section(ws::qs(tx::sectionTerminal), ws::qs(tx::terminalFooter));
+        Section terminal = form.section(ws::qs(tx::sectionTerminal), ws::qs(KeyNames::shortcutText(tx::terminalFooter)));
         std::vector<std::pair<std::string, QString>> terminals{{"terminal", ws::qs(tx::terminalDefault)}};
         const std::string choice(settings::terminalChoiceKey(s.terminalApp));
         if (choice == "iterm") terminals.emplace_back("iterm", ws::qs(tx::terminalITerm));
@@ -99,8 +100,8 @@ protected:
         picker->setAccessibleDescription(ws::qs(s.terminalApp));
         terminal.row(ws::qs(tx::terminalRow), picker);
 
-        Section shortcuts = form.section(ws::qs(tx::sectionShortcuts), ws::qs(tx::shortcutsFooter), "settings.shortcuts");
-        for (const auto& row : settings::shortcutRows()) shortcuts.row(ws::qs(row.title), ws::keyCap(ws::qs(row.keys)));
+        Section shortcuts = form.section(ws::qs(tx::sectionShortcuts), ws::qs(KeyNames::shortcutText(tx::shortcutsFooter)), "settings.shortcuts");
+        for (const auto& row : settings::shortcutRows()) shortcuts.row(ws::qs(row.title), ws::keyCap(ws::qs(KeyNames::shortcutText(row.keys))));
 
         Section account = form.section(ws::qs(tx::sectionAccount));
         account.toggle(ws::qs(tx::accountEntryHidden), "settings.accountEntryHidden", s.accountEntryHidden.value_or(false),

@@ -25,6 +25,7 @@ struct ActionMenuEntry {
   std::string title;
   std::string keyEquivalent;  // "" none, "\r" Return, else the character; the modifier is always ⌘
   bool separatorBefore = false;
+  std::string keyLabel;  // the key equivalent as the menu shows it ("⌘T" on a Mac, "Ctrl+T" on Linux); "" for none
 };
 
 std::vector<ActionMenuEntry> actionMenuEntries(const Item& item, bool running);
