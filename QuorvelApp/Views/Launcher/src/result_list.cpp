@@ -33,6 +33,22 @@ double preferredWidth(const QFont& font, const QString& text, double s2) {
   return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 2 * s2;
 }
 
+// The hint's text in the runs it is drawn in: the leading "⋯" alone, then the keys. Shaped next to Latin letters,
+// the CJK interface font swaps the midline ellipsis for its baseline dots; shaped on its own it keeps the midline
+// glyph.
+QStringList hintRuns(const QString& text) {
+  const qsizetype space = text.indexOf(QLatin1Char(' '));
+  if (space <= 0) return {text};
+  return {text.left(space), text.mid(space)};
+}
+
+double hintTextWidth(const QFont& font, const QString& text) {
+  const QFontMetricsF metrics(font);
+  double width = 0;
+  for (const QString& run : hintRuns(text)) width += metrics.horizontalAdvance(run);
+  return width;
+}
+
 }  // namespace
 
 // ---- model ----
@@ -243,7 +259,7 @@ void ActionHintView::applyStyle(const LauncherStyle& style) {
 }
 
 int ActionHintView::preferredWidth() const {
-  return static_cast<int>(launcher_views::preferredWidth(font(), text_, style_.metrics.s2));
+  return static_cast<int>(std::ceil(hintTextWidth(font(), text_)) + 2 * style_.metrics.s2);
 }
 
 void ActionHintView::mousePressEvent(QMouseEvent* event) {
@@ -265,7 +281,13 @@ void ActionHintView::paintEvent(QPaintEvent*) {
   p.drawPath(path);
   p.setFont(font());
   p.setPen(style_.text2);
-  p.drawText(rect(), Qt::AlignCenter, text_);
+  const QFontMetricsF metrics(font());
+  double x = (width() - hintTextWidth(font(), text_)) / 2;
+  const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+  for (const QString& run : hintRuns(text_)) {
+    p.drawText(QPointF(x, baseline), run);
+    x += metrics.horizontalAdvance(run);
+  }
 }
 
 // ---- list ----

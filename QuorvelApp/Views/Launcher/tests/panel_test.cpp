@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,52 @@ TEST_F(PanelTest, KeyCapsAndTheHintShowTheCtrlKeysThatWork) {
   typeText("sa");
   EXPECT_EQ(surface->list()->actionHint()->text(), "⋯ Ctrl+K");
   EXPECT_EQ(surface->list()->actionHint()->toolTip(), "更多操作（Ctrl+K；光标在输入末尾时也可以按 →）");
+}
+
+// The ink rows [first, last] of the columns [left, right) of an image: pixels clearly darker than its top row.
+std::pair<int, int> inkRows(const QImage& image, int left, int right) {
+  const int background = qGray(image.pixel(image.width() / 2, 2));
+  int first = image.height(), last = -1;
+  for (int y = 3; y < image.height() - 3; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (qGray(image.pixel(x, y)) < background - 60) {
+        first = std::min(first, y);
+        last = std::max(last, y);
+      }
+    }
+  }
+  return {first, last};
+}
+
+// The hint's "⋯" sits at the middle of the key letters beside it, not on their baseline.
+TEST_F(PanelTest, TheHintsEllipsisSitsAtTheMiddleOfTheLetters) {
+  controller->show(false);
+  typeText("sa");
+  ActionHintView* hint = surface->list()->actionHint();
+  ASSERT_TRUE(hint->isVisible());
+  // On the panel's surface colour, as the hint is seen.
+  QImage image(hint->size(), QImage::Format_RGB32);
+  image.fill(surface->style().surface);
+  {
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, hint->grab());
+  }
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
+  image.scaled(image.size() * 4).save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/launcher-action-hint.png"));
+  // Columns with ink, from the left inside the border: the first run of them is the ellipsis' first dot.
+  int dotLeft = -1, dotRight = -1;
+  for (int x = 3; x < image.width() - 3 && dotRight < 0; ++x) {
+    const bool ink = inkRows(image, x, x + 1).second >= 0;
+    if (ink && dotLeft < 0) dotLeft = x;
+    if (!ink && dotLeft >= 0) dotRight = x;
+  }
+  ASSERT_GE(dotLeft, 0);
+  const auto [dotTop, dotBottom] = inkRows(image, dotLeft, dotRight);
+  const auto [textTop, textBottom] = inkRows(image, image.width() / 2, image.width() - 3);
+  const double dotMiddle = (dotTop + dotBottom) / 2.0;
+  EXPECT_LT(dotMiddle, textBottom - (textBottom - textTop) / 4.0)
+      << "dot rows " << dotTop << "-" << dotBottom << ", letter rows " << textTop << "-" << textBottom;
+  EXPECT_GT(dotMiddle, textTop + (textBottom - textTop) / 4.0);
 }
 
 // Icons that arrive later, as the icon source answers them.
