@@ -396,10 +396,14 @@ void QtLauncherSurface::hideToast() {
 bool QtLauncherSurface::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   if (watched == panel_) {
-    // No field had the focus, so the key reached the window itself: it belongs to the field on show.
+    // A key that reached the window itself belongs to the field on show. One that the field had and left
+    // unhandled also passes the panel on its way up: it goes no further.
     SearchField* field = argumentBar_ && argumentBar_->isVisible() ? argumentBar_->field() : search_;
+    if (forwardingKey_ || !panel_->isVisible() || panel_->focusWidget() == field) return false;
     field->setFocus(Qt::OtherFocusReason);
+    forwardingKey_ = true;
     QCoreApplication::sendEvent(field, event);
+    forwardingKey_ = false;
     return true;
   }
   auto events = events_.lock();

@@ -254,8 +254,23 @@ TEST_F(PanelTest, AKeyThatReachesThePanelItselfGoesToTheField) {
   key(surface->panel(), Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
   EXPECT_EQ(surface->searchField()->text(), "s");
   EXPECT_EQ(engine.lastSearch()->first, "s");
+  EXPECT_EQ(surface->panel()->focusWidget(), surface->searchField());
+  surface->searchField()->clearFocus();
   key(surface->panel(), Qt::Key_Escape);
   EXPECT_EQ(surface->searchField()->text(), "");
+}
+
+// A key that neither the field nor the controller takes climbs to the panel and ends there; so does a key that
+// reaches the hidden panel.
+TEST_F(PanelTest, AKeyNobodyTakesEndsAtThePanel) {
+  controller->show(false);
+  typeText("sa");
+  key(surface->searchField(), Qt::Key_F13);
+  key(surface->searchField(), Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  EXPECT_EQ(surface->searchField()->text(), "sa");
+  controller->hide(false);
+  key(surface->panel(), Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+  EXPECT_EQ(surface->searchField()->text(), "sa");
 }
 
 // Paste and copy ask which field has the keys; the answer holds also while another window is active.

@@ -108,6 +108,7 @@ class QtLauncherSurface : public QObject, public launcher::LauncherSurface {
   Timers& timers_;
   ArgumentBar* argumentBar_ = nullptr;
   bool compositing_ = false;
+  bool forwardingKey_ = false;  // a key that reached the panel is on its way to the field
 };
 
 }  // namespace quorvel_app::launcher_views
