@@ -82,7 +82,8 @@ std::vector<ActionMenuEntry> actionMenuEntries(const Item& item, bool running) {
     if (e.keyEquivalent == "\r") {
       e.keyLabel = KeyNames::shortcut("↩");
     } else if (!e.keyEquivalent.empty()) {
-      e.keyLabel = KeyNames::shortcut(std::string(1, static_cast<char>(std::toupper(e.keyEquivalent[0]))));
+      const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(e.keyEquivalent[0])));
+      e.keyLabel = KeyNames::shortcut(std::string(1, letter));
     }
     out.push_back(std::move(e));
   }
