@@ -117,6 +117,32 @@ TEST_F(QuickEditorViewTest, AnApplicationTakesNoArguments) {
   EXPECT_FALSE(refused->isVisible());
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The first paint of a window loads its fonts and glyphs, which may take long: the quick editor pays for it before
+// its window maps, so that it never shows unpainted.
+TEST_F(QuickEditorViewTest, PaintsItsFormBeforeItsWindowShows) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  auto model = manager::QuickEditorModel::make(services());
+  model->load(QuickEditorRequest::newCommand(""));
+  QuickEditorView view(model, {}, {});
+  view.resize(520, 360);
+  PaintCounter window, field;
+  view.installEventFilter(&window);
+  find<QLineEdit>(view, "quickEditor.alias")->installEventFilter(&field);
+  view.show();  // no event processed yet: the window has only just been asked to map
+  EXPECT_EQ(window.paints, 1);
+  EXPECT_EQ(field.paints, 1);
+}
+
 TEST_F(QuickEditorViewTest, NamesFromOutsideStayPlainText) {
   fake.replyData("commands.get", command(4, "<b>x</b>", "open_with", "/tmp/a"));
   auto view = open(QuickEditorRequest::edit(4));
