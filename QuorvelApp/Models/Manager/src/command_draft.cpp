@@ -75,6 +75,17 @@ std::int64_t CommandDraft::id() const {
   return 0;
 }
 
+ArgsAccess CommandDraft::argsAccess() const {
+  switch (kind()) {
+    case CommandKind::program:
+      return ArgsAccess::editable;
+    case CommandKind::app:
+      return args.empty() ? ArgsAccess::none : ArgsAccess::readOnly;
+    default:
+      return ArgsAccess::none;
+  }
+}
+
 CommandKind CommandDraft::kind() const { return commandKindFromRaw(commandType).value_or(CommandKind::path); }
 
 void CommandDraft::setKind(CommandKind kind) {

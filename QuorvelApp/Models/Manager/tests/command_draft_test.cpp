@@ -211,6 +211,34 @@ TEST(CommandDraft, ScriptAndShortcutViewsOverArguments) {
   EXPECT_EQ(draft.script(), "echo 1\necho 2");
 }
 
+// The engine refuses an application command with arguments: the form offers none for applications, and shows
+// those an application command carries anyway read-only.
+TEST(CommandDraft, ArgumentsAreEditableForProgramsOnly) {
+  struct Case {
+    const char* type;
+    std::vector<std::string> args;
+    ArgsAccess access;
+  };
+  const Case cases[] = {
+      {"program", {}, ArgsAccess::editable},    {"program", {"-x"}, ArgsAccess::editable},
+      {"app", {}, ArgsAccess::none},            {"app", {"--new-window"}, ArgsAccess::readOnly},
+      {"path", {"-x"}, ArgsAccess::none},       {"open_with", {}, ArgsAccess::none},
+      {"terminal", {"-lc", "ls"}, ArgsAccess::none}, {"shortcut", {"run", "Focus"}, ArgsAccess::none},
+      {"url", {}, ArgsAccess::none},
+  };
+  for (const auto& row : cases) {
+    auto draft = read(stored({{"command_type", row.type}, {"args", row.args}}));
+    EXPECT_EQ(draft.argsAccess(), row.access) << row.type << " with " << row.args.size() << " arguments";
+  }
+  // Switching a program with arguments to an application keeps them, read-only; back to a program edits them.
+  auto draft = read(stored({{"command_type", "program"}, {"args", {"-x"}}}));
+  draft.setKind(CommandKind::app);
+  EXPECT_EQ(draft.argsAccess(), ArgsAccess::readOnly);
+  EXPECT_EQ(draft.args, std::vector<std::string>{"-x"});
+  draft.setKind(CommandKind::program);
+  EXPECT_EQ(draft.argsAccess(), ArgsAccess::editable);
+}
+
 TEST(CommandDraft, PickedFilesAndPickerOptions) {
   testing::FakeAppLookup apps;
   apps.install("com.apple.Safari", "/Applications/Safari.app");

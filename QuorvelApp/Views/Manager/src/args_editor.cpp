@@ -19,7 +19,7 @@ ArgsEditor::ArgsEditor(Edit edit, QWidget* parent) : QWidget(parent), edit_(std:
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(ui::space("s1"));
   layout->addLayout(rowsLayout_);
-  auto* add = ui::secondaryButton(QString::fromUtf8(texts::addArg), ui::size("controlH"));
+  auto* add = add_ = ui::secondaryButton(QString::fromUtf8(texts::addArg), ui::size("controlH"));
   ui::identify(add, ids::editorArgs);
   connect(add, &QAbstractButton::clicked, this, [this] { edit_([](manager::CommandDraft& draft) { draft.appendArg(); }); });
   auto* addRow = new QHBoxLayout();
@@ -28,7 +28,7 @@ ArgsEditor::ArgsEditor(Edit edit, QWidget* parent) : QWidget(parent), edit_(std:
   layout->addLayout(addRow);
 }
 
-void ArgsEditor::show(const std::vector<std::string>& args) {
+void ArgsEditor::show(const std::vector<std::string>& args, bool readOnly) {
   if (args.size() != fields_.size()) {
     // A row may be the sender of the edit being shown (its remove button): let it go on a later turn.
     for (auto* row : rows_) {
@@ -38,6 +38,7 @@ void ArgsEditor::show(const std::vector<std::string>& args) {
     }
     rows_.clear();
     fields_.clear();
+    removes_.clear();
     for (std::size_t index = 0; index < args.size(); ++index) {
       auto* row = new QWidget(this);
       auto* line = new QHBoxLayout(row);
@@ -64,11 +65,15 @@ void ArgsEditor::show(const std::vector<std::string>& args) {
       row->show();
       rows_.push_back(row);
       fields_.push_back(field);
+      removes_.push_back(remove);
     }
   }
+  add_->setVisible(!readOnly);
   for (std::size_t index = 0; index < args.size(); ++index) {
     auto text = QString::fromStdString(args[index]);
     if (fields_[index]->text() != text) fields_[index]->setText(text);
+    fields_[index]->setReadOnly(readOnly);
+    removes_[index]->setVisible(!readOnly);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "quorvel_app/manager/command_draft.hpp"
 
+class QAbstractButton;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -18,14 +19,17 @@ class ArgsEditor : public QWidget {
  public:
   using Edit = std::function<void(const std::function<void(manager::CommandDraft&)>&)>;
   ArgsEditor(Edit edit, QWidget* parent = nullptr);
-  // Rebuilds the rows when their number changed, else copies the texts that differ.
-  void show(const std::vector<std::string>& args);
+  // Rebuilds the rows when their number changed, else copies the texts that differ. Read-only rows can be
+  // selected and copied but neither edited, removed nor added to.
+  void show(const std::vector<std::string>& args, bool readOnly = false);
 
  private:
   Edit edit_;
   QVBoxLayout* rowsLayout_;
+  QAbstractButton* add_;
   std::vector<QWidget*> rows_;
   std::vector<QLineEdit*> fields_;
+  std::vector<QWidget*> removes_;
 };
 
 }  // namespace quorvel_app::manager_views

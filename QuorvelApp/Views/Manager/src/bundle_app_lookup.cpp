@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace quorvel_app::manager_views {
@@ -24,19 +25,17 @@ std::string unescapeXml(std::string text) {
   return text;
 }
 
-std::optional<std::string> findIn(const fs::path& folder, std::string_view bundleId, int depth,
-                                  const BundleAppLookup& lookup) {
+// Calls `found` for every bundle at the top of `folder` or below it, down to `depth` levels.
+void forEachBundle(const fs::path& folder, int depth, const std::function<void(const fs::path&)>& found) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const auto& path = it->path();
     if (!it->is_directory(error)) continue;
-    if (path.extension() == ".app") {
-      if (lookup.bundleIdentifier(path.string()) == bundleId) return path.string();
-    } else if (depth > 1) {
-      if (auto found = findIn(path, bundleId, depth - 1, lookup)) return found;
-    }
+    if (path.extension() == ".app")
+      found(path);
+    else if (depth > 1)
+      forEachBundle(path, depth - 1, found);
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -56,7 +55,8 @@ std::optional<std::string> bundleIdentifierInPlist(std::string_view xml) {
   return value;
 }
 
-BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots) : roots_(std::move(roots)) {}
+BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots, PlistReader readPlist)
+    : roots_(std::move(roots)), readPlist_(std::move(readPlist)) {}
 
 std::vector<std::filesystem::path> BundleAppLookup::defaultRoots() {
   std::vector<fs::path> roots{"/Applications"};
@@ -65,11 +65,31 @@ std::vector<std::filesystem::path> BundleAppLookup::defaultRoots() {
   return roots;
 }
 
+std::optional<std::string> BundleAppLookup::readPlistFile(const std::filesystem::path& plist) {
+  std::error_code error;
+  auto size = fs::file_size(plist, error);
+  if (error || size > maxPlistBytes) return std::nullopt;
+  std::ifstream in(plist, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void BundleAppLookup::index() const {
+  byIdentifier_.emplace();
+  for (const auto& root : roots_)
+    forEachBundle(root, scanDepth, [this](const fs::path& bundle) {
+      if (auto identifier = bundleIdentifier(bundle.string())) byIdentifier_->emplace(*identifier, bundle.string());
+    });
+}
+
 std::optional<std::string> BundleAppLookup::applicationPath(std::string_view bundleId) const {
   if (bundleId.empty()) return std::nullopt;
-  for (const auto& root : roots_)
-    if (auto found = findIn(root, bundleId, scanDepth, *this)) return found;
-  return std::nullopt;
+  if (!byIdentifier_) index();
+  auto found = byIdentifier_->find(bundleId);
+  if (found == byIdentifier_->end()) return std::nullopt;
+  return found->second;
 }
 
 std::string BundleAppLookup::displayName(std::string_view path) const {
@@ -81,15 +101,8 @@ std::string BundleAppLookup::displayName(std::string_view path) const {
 }
 
 std::optional<std::string> BundleAppLookup::bundleIdentifier(std::string_view path) const {
-  auto plist = fs::path(std::string(path)) / "Contents" / "Info.plist";
-  std::error_code error;
-  auto size = fs::file_size(plist, error);
-  if (error || size > maxPlistBytes) return std::nullopt;
-  std::ifstream in(plist, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return bundleIdentifierInPlist(text.str());
+  auto text = readPlist_(fs::path(std::string(path)) / "Contents" / "Info.plist");
+  return text ? bundleIdentifierInPlist(*text) : std::nullopt;
 }
 
 }  // namespace quorvel_app::manager_views

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "delete_confirmation.hpp"
 #include "draft_fields.hpp"
 #include "kit_bridge.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
@@ -94,6 +95,11 @@ void CommandEditorView::refresh() {
     error_->setAccessibleDescription(QString::fromStdString(*error));
   }
   const bool changed = model_->hasUnsavedEdits();
+  // The form keeps the bar's room while it shows a draft, so that the first keystroke moves no field away from
+  // under the pointer.
+  QSizePolicy unsavedPolicy = unsaved_->sizePolicy();
+  unsavedPolicy.setRetainSizeWhenHidden(model_->draft().has_value());
+  unsaved_->setSizePolicy(unsavedPolicy);
   unsaved_->setVisible(changed);
   fields_->refresh();
   const auto& draft = model_->draft();
@@ -105,17 +111,9 @@ void CommandEditorView::refresh() {
 
 void CommandEditorView::showDeleteConfirmation() {
   if (confirm_) return;
-  confirm_ = new QMessageBox(QMessageBox::Warning, q(texts::deleteOneTitle), q(texts::deleteOneTitle),
-                             QMessageBox::NoButton, this);
-  confirm_->setTextFormat(Qt::PlainText);
-  confirm_->setInformativeText(q(texts::backupNote));
-  ui::identify(confirm_, ids::confirmDialog);
-  auto* remove = confirm_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
-  ui::identify(remove, ids::confirmPrimary);
-  auto* cancel = confirm_->addButton(q(texts::cancel), QMessageBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
-  confirm_->setEscapeButton(cancel);
-  confirm_->setAttribute(Qt::WA_DeleteOnClose);
+  auto confirmation = makeDeleteConfirmation(this, q(texts::deleteOneTitle));
+  confirm_ = confirmation.box;
+  QPushButton* remove = confirmation.remove;
   connect(confirm_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteCurrent();
   });

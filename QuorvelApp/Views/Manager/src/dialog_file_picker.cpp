@@ -1,9 +1,12 @@
 #include "quorvel_app/manager_views/dialog_file_picker.hpp"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -13,13 +16,134 @@ namespace quorvel_app::manager_views {
 
 namespace {
 
+QString q(const char* text) { return QString::fromUtf8(text); }
+
 bool wantsApplications(const manager::FilePickerOptions& options) {
   for (const auto& type : options.types)
     if (type == manager::applicationContentType) return true;
   return false;
 }
 
+// Application bundles are folders on this desktop.
+bool isBundle(const QFileInfo& item) { return item.isDir() && item.fileName().endsWith(QStringLiteral(".app")); }
+
+const char* titleFor(const manager::FilePickerOptions& options) {
+  if (wantsApplications(options)) return texts::pickApplicationTitle;
+  if (options.directories && options.files) return texts::pickFileOrFolderTitle;
+  return options.directories ? texts::pickFolderTitle : texts::pickFileTitle;
+}
+
+// The open dialog with the picker's own accept: it decides what "选择" does instead of the dialog's file mode.
+class PickerDialog : public QFileDialog {
+ public:
+  PickerDialog(QWidget* parent, const manager::FilePickerOptions& options, const QString& start,
+               std::function<void(const std::string&)> completion)
+      : QFileDialog(parent, q(titleFor(options)), start), options_(options), completion_(std::move(completion)) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    // Any mode but "any file" refuses some of what the options allow before accept() sees it.
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::LookIn, q(texts::pickerLookIn));
+    setLabelText(QFileDialog::FileName, q(texts::pickerFileName));
+    setLabelText(QFileDialog::FileType, q(texts::pickerFileType));
+    setLabelText(QFileDialog::Reject, q(texts::cancel));
+    useOwnAcceptButton();
+    setNameFilter(q(wantsApplications(options) ? texts::applicationsFilter : texts::allFilesFilter));
+    // Opening a bundle that is chosen as one item (a double click, Return in the list) chooses it.
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+      const QFileInfo entered(folder);
+      if (!isBundle(entered) || pickVerdict(options_, entered) != PickVerdict::choose) return;
+      setDirectory(entered.absolutePath());
+      choose(entered);
+    });
+  }
+
+  void accept() override {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) return;
+    const QFileInfo item(selected.front());
+    switch (pickVerdict(options_, item)) {
+      case PickVerdict::choose:
+        choose(item);
+        return;
+      case PickVerdict::enter:
+        setDirectory(item.absoluteFilePath());
+        selectFile({});
+        return;
+      case PickVerdict::missing:
+        tell(q(texts::pickerMissingPrefix) + item.fileName() + q(texts::pickerMissingSuffix));
+        return;
+      case PickVerdict::notApplication:
+        tell(q(texts::pickerNotApplicationPrefix) + item.fileName() + q(texts::pickerNotApplicationSuffix));
+        return;
+      case PickVerdict::notFolder:
+        tell(q(texts::pickerNotFolder));
+        return;
+    }
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    useOwnAcceptButton();  // the dialog sets up its buttons again as it shows
+    QFileDialog::showEvent(event);
+  }
+
+ private:
+  // The dialog renames its accept button "Open" whenever a folder is selected, meaning "show its content"; here
+  // it chooses the folder. Its own button goes (the dialog then leaves the row alone) and "选择" takes its place,
+  // ending in accept() as the other did.
+  void useOwnAcceptButton() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    if (auto* open = buttons->button(QDialogButtonBox::Open)) {
+      buttons->removeButton(open);
+      delete open;
+    }
+    if (!choose_) {
+      choose_ = buttons->addButton(q(texts::pickerAccept), QDialogButtonBox::AcceptRole);
+      choose_->setObjectName(q(ids::filePickerChoose));
+      choose_->setAccessibleName(q(ids::filePickerChoose));
+    }
+    choose_->setDefault(true);
+  }
+
+  void choose(const QFileInfo& item) {
+    if (chosen_) return;
+    chosen_ = true;
+    auto completion = std::move(completion_);
+    QDialog::accept();
+    completion(QDir::cleanPath(item.absoluteFilePath()).toStdString());
+  }
+  // A message over the dialog, which stays open for another choice.
+  void tell(const QString& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(q(ids::filePickerNotice));
+    box->setAccessibleName(q(ids::filePickerNotice));
+    box->addButton(q(texts::pickerNoticeOk), QMessageBox::AcceptRole);
+    box->open();
+  }
+
+  manager::FilePickerOptions options_;
+  std::function<void(const std::string&)> completion_;
+  bool chosen_ = false;
+  QPushButton* choose_ = nullptr;
+};
+
 }  // namespace
+
+PickVerdict pickVerdict(const manager::FilePickerOptions& options, const QFileInfo& item) {
+  if (!item.exists()) return PickVerdict::missing;
+  if (wantsApplications(options)) {
+    if (isBundle(item)) return PickVerdict::choose;
+    return item.isDir() ? PickVerdict::enter : PickVerdict::notApplication;
+  }
+  if (!item.isDir()) return options.files ? PickVerdict::choose : PickVerdict::notFolder;
+  // A bundle is one item, as a file is, unless packages are browsed like folders.
+  if (isBundle(item) && !options.packagesAsDirectories && options.files) return PickVerdict::choose;
+  return options.directories ? PickVerdict::choose : PickVerdict::enter;
+}
 
 QString startFolder(const manager::FilePickerOptions& options,
                     const std::vector<std::filesystem::path>& applicationFolders) {
@@ -38,38 +162,17 @@ void DialogFilePicker::pick(const manager::FilePickerOptions& options,
   QWidget* parent = QApplication::activeWindow();
   // A window that already shows a dialog gets no second one on top: the picker then stands on its own.
   if (parent && QApplication::activeModalWidget()) parent = nullptr;
-  auto* dialog = new QFileDialog(parent, QString(), startFolder(options, applicationFolders_));
-  dialog->setObjectName(QString::fromUtf8(ids::filePicker));
+  auto* dialog = new PickerDialog(parent, options, startFolder(options, applicationFolders_), std::move(completion));
+  dialog->setObjectName(q(ids::filePicker));
+  dialog->setAccessibleName(q(ids::filePicker));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  const bool applications = wantsApplications(options);
-  // Application bundles are folders on this desktop: they are chosen whole, as one item.
-  if (applications || (options.directories && !options.files)) {
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, !applications);
-  } else if (options.directories) {
-    dialog->setFileMode(QFileDialog::AnyFile);  // a file or a folder; checked to exist below
-  } else {
-    dialog->setFileMode(QFileDialog::ExistingFile);
-  }
-  if (applications) {
-    dialog->setNameFilter(QString::fromUtf8(texts::applicationsFilter));
+  if (wantsApplications(options)) {
     QList<QUrl> places;
     for (const auto& folder : applicationFolders_)
       places.push_back(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
     if (!places.isEmpty()) dialog->setSidebarUrls(places);
   }
   dialog->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
-  const bool allowFolders = options.directories || applications;
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                   [completion = std::move(completion), applications, allowFolders](const QString& chosen) {
-                     if (chosen.isEmpty()) return;
-                     QFileInfo info(chosen);
-                     if (!info.exists()) return;
-                     if (applications && !(info.isDir() && chosen.endsWith(QStringLiteral(".app")))) return;
-                     if (info.isDir() && !allowFolders) return;
-                     completion(QDir::cleanPath(chosen).toStdString());
-                   });
   dialog->open();
 }
 

@@ -13,6 +13,7 @@
 #include "args_editor.hpp"
 #include "editor_controls.hpp"
 #include "kit_bridge.hpp"
+#include "quorvel_app/manager/manager_texts.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -90,15 +91,8 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
   targetRow_ = addRow(texts::labelTarget, buildTargetRow());
   openWithRowEntry_ = addRow(texts::labelOpenWith, buildOpenWithRow());
 
-  if (mode_ == Mode::quick) {
-    argsLine_ = lineEdit(texts::promptArgsLine, ids::quickArgs, texts::labelArgs);
-    connect(argsLine_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      edit([&](CommandDraft& d) { d.setArgsText(t.toStdString()); });
-    });
-    argsRow_ = addRow(texts::labelArgs, argsLine_);
-  } else {
-    argsList_ = new ArgsEditor([this](const auto& change) { edit(change); }, this);
-    argsRow_ = addRow(texts::labelArgs, argsList_);
+  argsRow_ = addRow(texts::labelArgs, buildArgsRow());
+  if (mode_ == Mode::full) {
     workingDir_ = lineEdit(texts::promptWorkingDir, ids::editorWorkingDir, texts::labelWorkingDir);
     connect(workingDir_, &QLineEdit::textEdited, this, [this](const QString& t) {
       edit([&](CommandDraft& d) { d.workingDir = t.toStdString(); });
@@ -195,6 +189,30 @@ QWidget* DraftFields::buildTargetRow() {
   return row;
 }
 
+// The arguments of a program, or, read-only, those an application command carries with the engine's reason.
+QWidget* DraftFields::buildArgsRow() {
+  auto* row = new QWidget(this);
+  auto* layout = new QVBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(ui::space("s1"));
+  if (mode_ == Mode::quick) {
+    argsLine_ = lineEdit(texts::promptArgsLine, ids::quickArgs, texts::labelArgs);
+    connect(argsLine_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      edit([&](CommandDraft& d) { d.setArgsText(t.toStdString()); });
+    });
+    layout->addWidget(argsLine_);
+  } else {
+    argsList_ = new ArgsEditor([this](const auto& change) { edit(change); }, this);
+    layout->addWidget(argsList_);
+  }
+  argsRefused_ = ui::label(q(manager::texts::appArgsRefused), "warningFg", "caption");
+  argsRefused_->setWordWrap(true);
+  ui::identify(argsRefused_, id(ids::quickArgsRefused, ids::editorArgsRefused));
+  argsRefused_->setAccessibleDescription(q(manager::texts::appArgsRefused));
+  layout->addWidget(argsRefused_);
+  return row;
+}
+
 QWidget* DraftFields::buildOpenWithRow() {
   openWithRow_ = new QWidget(this);
   ui::identify(openWithRow_, id(ids::quickOpenWithApp, ids::editorOpenWithApp));
@@ -255,9 +273,15 @@ void DraftFields::refresh() {
   ui::setTextColor(openWithName_, appName.empty() ? "text3" : "text");
   openWithRow_->setAccessibleDescription(q(d.bindingValue));
 
-  argsRow_.setVisible(kind == CommandKind::program || kind == CommandKind::app);
-  if (argsLine_) setIfDiffers(argsLine_, q(d.argsText()));
-  if (argsList_) argsList_->show(d.args);
+  const auto argsAccess = d.argsAccess();
+  const bool argsReadOnly = argsAccess == manager::ArgsAccess::readOnly;
+  argsRow_.setVisible(argsAccess != manager::ArgsAccess::none);
+  argsRefused_->setVisible(argsReadOnly);
+  if (argsLine_) {
+    argsLine_->setReadOnly(argsReadOnly);
+    setIfDiffers(argsLine_, q(d.argsText()));
+  }
+  if (argsList_) argsList_->show(d.args, argsReadOnly);
   if (mode_ == Mode::full) {
     workingDirRow_.setVisible(kind == CommandKind::program);
     setIfDiffers(workingDir_, q(d.workingDir));

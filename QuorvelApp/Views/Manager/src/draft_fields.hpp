@@ -53,6 +53,7 @@ class DraftFields : public QWidget {
   QWidget* buildTypeControl();
   QWidget* buildTargetRow();
   QWidget* buildOpenWithRow();
+  QWidget* buildArgsRow();
 
   Mode mode_;
   manager::DraftPicking& picking_;
@@ -74,6 +75,7 @@ class DraftFields : public QWidget {
   QWidget* openWithRow_ = nullptr;
   QLineEdit* argsLine_ = nullptr;
   ArgsEditor* argsList_ = nullptr;
+  QLabel* argsRefused_ = nullptr;
   QLineEdit* workingDir_ = nullptr;
   QLineEdit* category_ = nullptr;
   QCheckBox* enabled_ = nullptr;

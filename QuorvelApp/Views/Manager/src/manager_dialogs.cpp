@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "delete_confirmation.hpp"
 #include "kit_bridge.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
@@ -67,12 +68,9 @@ void ManagerView::showDeleteSelection() {
   if (deletePrompt_) return;
   const QString title = q(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
                         q(texts::deleteManySuffix);
-  deletePrompt_ = confirmation(this, title, q(texts::backupNote));
-  auto* remove = deletePrompt_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
-  ui::identify(remove, ids::confirmPrimary);
-  auto* cancel = deletePrompt_->addButton(q(texts::cancel), QMessageBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
-  deletePrompt_->setEscapeButton(cancel);
+  auto confirmation = makeDeleteConfirmation(this, title);
+  deletePrompt_ = confirmation.box;
+  QPushButton* remove = confirmation.remove;
   connect(deletePrompt_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteSelected();
   });

@@ -1,6 +1,7 @@
 #include "quorvel_app/manager_views/quick_editor_view.hpp"
 
 #include <QHBoxLayout>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -61,6 +62,17 @@ QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> mode
 }
 
 QuickEditorView::~QuickEditorView() { model_->unobserve(token_); }
+
+// The show event comes before the window maps. The first paint of the form loads the fonts and glyphs of its
+// texts, which can take long enough to leave a mapped window black; painting it once here, off screen, pays for
+// that while nothing shows yet.
+void QuickEditorView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (painted_ || !isWindow()) return;
+  painted_ = true;
+  QPixmap canvas(size());
+  render(&canvas);
+}
 
 void QuickEditorView::refresh() {
   const auto& error = model_->error();

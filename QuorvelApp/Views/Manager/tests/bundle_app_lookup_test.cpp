@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel_app/manager/command_kind.hpp"
+
 namespace quorvel_app::manager_views {
 namespace {
 
@@ -42,6 +44,22 @@ TEST_F(BundleAppLookupTest, ReadsIdentifiersAndFindsBundlesByThem) {
   EXPECT_EQ(lookup.applicationPath(""), std::nullopt);
   EXPECT_EQ(lookup.displayName("/Applications/Safari.app/"), "Safari");
   EXPECT_EQ(lookup.displayName("/tmp/notes.txt"), "notes.txt");
+}
+
+// The terminal chooser and the open-with name ask at every keystroke; the folders are read once per look-up.
+TEST_F(BundleAppLookupTest, ReadsEachBundleOnceHoweverOftenTheFormAsks) {
+  int reads = 0;
+  BundleAppLookup lookup({root}, [&reads](const fs::path& plist) {
+    ++reads;
+    return BundleAppLookup::readPlistFile(plist);
+  });
+  for (int keystroke = 0; keystroke < 10; ++keystroke) {
+    auto options = manager::terminalOptions("com.example.T&rm", lookup);
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[1].second, "Term");
+    EXPECT_EQ(lookup.applicationPath("com.example.None"), std::nullopt);
+  }
+  EXPECT_EQ(reads, 3);  // Editor, Term and Broken, whose Info.plist is missing
 }
 
 TEST(BundleIdentifierInPlist, NeedsTheStringRightAfterTheKey) {

@@ -92,6 +92,57 @@ TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
   EXPECT_EQ(find<QWidget>(*view, "quickEditor.openWithApp")->accessibleDescription(), "com.example.Editor");
 }
 
+// The engine refuses an application command with arguments: the quick editor offers none for applications and
+// shows those an application command carries anyway read-only, with the engine's reason.
+TEST_F(QuickEditorViewTest, AnApplicationTakesNoArguments) {
+  fake.replyData("commands.draft_for_item", command(0, "", "app", "/Applications/Safari.app"));
+  auto view = open(QuickEditorRequest::newCommand(""));
+  EXPECT_FALSE(find<QWidget>(*view, "quickEditor.args")->isVisible());
+  EXPECT_FALSE(find<QWidget>(*view, "quickEditor.args.refused")->isVisible());
+
+  auto carrying = command(6, "sf", "app", "/Applications/Safari.app");
+  carrying["args"] = {"--private"};
+  fake.replyData("commands.get", carrying);
+  view = open(QuickEditorRequest::edit(6));
+  auto* args = find<QLineEdit>(*view, "quickEditor.args");
+  ASSERT_TRUE(args->isVisible());
+  EXPECT_TRUE(args->isReadOnly());
+  EXPECT_EQ(args->text(), "--private");
+  auto* refused = find<QLabel>(*view, "quickEditor.args.refused");
+  ASSERT_TRUE(refused->isVisible());
+  EXPECT_EQ(refused->text(), "独立参数和环境变量需要使用“程序及参数”方式");
+  testing::screenshot(*view, "quick-editor-app-with-arguments");
+  QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.program"), Qt::LeftButton);
+  EXPECT_FALSE(args->isReadOnly());
+  EXPECT_FALSE(refused->isVisible());
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The first paint of a window loads its fonts and glyphs, which may take long: the quick editor pays for it before
+// its window maps, so that it never shows unpainted.
+TEST_F(QuickEditorViewTest, PaintsItsFormBeforeItsWindowShows) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  auto model = manager::QuickEditorModel::make(services());
+  model->load(QuickEditorRequest::newCommand(""));
+  QuickEditorView view(model, {}, {});
+  view.resize(520, 360);
+  PaintCounter window, field;
+  view.installEventFilter(&window);
+  find<QLineEdit>(view, "quickEditor.alias")->installEventFilter(&field);
+  view.show();  // no event processed yet: the window has only just been asked to map
+  EXPECT_EQ(window.paints, 1);
+  EXPECT_EQ(field.paints, 1);
+}
+
 TEST_F(QuickEditorViewTest, NamesFromOutsideStayPlainText) {
   fake.replyData("commands.get", command(4, "<b>x</b>", "open_with", "/tmp/a"));
   auto view = open(QuickEditorRequest::edit(4));

@@ -20,6 +20,9 @@ namespace quorvel_app::manager {
 
 class AppLookup;
 
+// How the editors offer a draft's arguments.
+enum class ArgsAccess { none, editable, readOnly };
+
 class CommandDraft {
  public:
   // None when the bytes are no JSON or their top level is not an object.
@@ -58,6 +61,10 @@ class CommandDraft {
   std::string terminalBundleId() const;
   std::string openWithAppName(const AppLookup& lookup) const;
   FilePickerOptions targetPickerOptions() const;
+  // Programs edit their arguments. An application takes none (the engine refuses an application command with
+  // arguments), so its form offers none, unless the command carries some anyway: those show read-only beside the
+  // engine's reason, and the kind "程序" edits them. Other kinds keep theirs in args (script, shortcut) or send none.
+  ArgsAccess argsAccess() const;
 
   // The list editor keeps elements with spaces and empty elements; argsText only mirrors them.
   void setArg(std::string text, std::size_t index);

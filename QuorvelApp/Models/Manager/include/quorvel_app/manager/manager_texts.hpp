@@ -25,6 +25,8 @@ inline constexpr std::string_view otherTerminalLabel = "其他…";
 // Failures
 inline constexpr std::string_view notSaved = "没有保存";
 inline constexpr std::string_view badFormat = "返回数据格式不正确";
+// The engine's answer to an application command with arguments (the arguments of an application are shown with it).
+inline constexpr std::string_view appArgsRefused = "独立参数和环境变量需要使用“程序及参数”方式";
 // The engine's answer when the command was stored but its binding was not.
 inline constexpr std::string_view bindingNotSaved =
     "命令已保存，但打开方式或终端设置没能保存，请再编辑一次这条命令";

@@ -46,6 +46,22 @@ inline constexpr const char* deleteOneTitle = "删除 1 条命令？";
 inline constexpr const char* backupNote = "删除前会自动备份。";
 inline constexpr const char* deleteAction = "删除";
 inline constexpr const char* applicationsFilter = "应用 (*.app)";
+// The file picker's own labels, buttons and messages
+inline constexpr const char* allFilesFilter = "所有文件 (*)";
+inline constexpr const char* pickFileOrFolderTitle = "选择文件或文件夹";
+inline constexpr const char* pickApplicationTitle = "选择应用";
+inline constexpr const char* pickFileTitle = "选择文件";
+inline constexpr const char* pickFolderTitle = "选择文件夹";
+inline constexpr const char* pickerLookIn = "位置：";
+inline constexpr const char* pickerFileName = "名称：";
+inline constexpr const char* pickerFileType = "类型：";
+inline constexpr const char* pickerAccept = "选择";
+inline constexpr const char* pickerMissingPrefix = "找不到“";
+inline constexpr const char* pickerMissingSuffix = "”，请检查名称或从列表中选择。";
+inline constexpr const char* pickerNotApplicationPrefix = "“";
+inline constexpr const char* pickerNotApplicationSuffix = "”不是应用，请选择一个 .app 应用。";
+inline constexpr const char* pickerNotFolder = "请选择一个文件夹。";
+inline constexpr const char* pickerNoticeOk = "好";
 
 // Manager window
 inline constexpr const char* searchPrompt = "搜索别名、名称或目标";
@@ -88,6 +104,8 @@ inline constexpr const char* accountSeparator = "，";
 
 namespace ids {
 inline constexpr const char* filePicker = "filePicker";
+inline constexpr const char* filePickerNotice = "filePicker.notice";
+inline constexpr const char* filePickerChoose = "filePicker.choose";
 // Quick editor
 inline constexpr const char* quickWindow = "quickEditor.window";
 inline constexpr const char* quickError = "quickEditor.error";
@@ -101,6 +119,7 @@ inline constexpr const char* quickPickTarget = "quickEditor.pickTarget";
 inline constexpr const char* quickOpenWithApp = "quickEditor.openWithApp";
 inline constexpr const char* quickPickOpenWithApp = "quickEditor.pickOpenWithApp";
 inline constexpr const char* quickArgs = "quickEditor.args";
+inline constexpr const char* quickArgsRefused = "quickEditor.args.refused";
 inline constexpr const char* quickCancel = "quickEditor.cancel";
 inline constexpr const char* quickSave = "quickEditor.save";
 // Editor pane
@@ -117,6 +136,7 @@ inline constexpr const char* editorTerminal = "manager.editor.terminal";
 inline constexpr const char* editorOpenWithApp = "manager.editor.openWithApp";
 inline constexpr const char* editorPickOpenWithApp = "manager.editor.pickOpenWithApp";
 inline constexpr const char* editorArgs = "manager.editor.args";
+inline constexpr const char* editorArgsRefused = "manager.editor.args.refused";
 inline constexpr const char* editorWorkingDir = "manager.editor.workingDir";
 inline constexpr const char* editorCategory = "manager.editor.category";
 inline constexpr const char* editorEnabled = "manager.editor.enabled";

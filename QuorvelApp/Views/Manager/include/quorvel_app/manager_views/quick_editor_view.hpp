@@ -28,6 +28,9 @@ class QuickEditorView : public QWidget {
 
   manager::QuickEditorModel& model() { return *model_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void refresh();
 
@@ -38,6 +41,7 @@ class QuickEditorView : public QWidget {
   ui::InfoBar* error_ = nullptr;
   DraftFields* fields_ = nullptr;
   QAbstractButton* save_ = nullptr;
+  bool painted_ = false;
 };
 
 }  // namespace quorvel_app::manager_views

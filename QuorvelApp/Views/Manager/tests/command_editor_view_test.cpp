@@ -1,0 +1,161 @@
+#include "quorvel_app/manager_views/command_editor_view.hpp"
+
+#include <map>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "quorvel_app/manager_views/manager_view.hpp"
+#include "screenshot.hpp"
+#include "support/view_fixture.hpp"
+
+namespace quorvel_app::manager_views {
+namespace {
+
+using nlohmann::json;
+
+class CommandEditorViewTest : public testing::ViewFixture {
+ protected:
+  // The editor pane over the command with that id, as the manager window sizes it.
+  std::unique_ptr<CommandEditorView> open(std::int64_t id) {
+    model = manager::ManagerModel::make(services());
+    settle();
+    model->select(id);
+    settle();
+    auto view = std::make_unique<CommandEditorView>(model);
+    view->resize(400, 560);
+    view->show();
+    QApplication::processEvents();
+    return view;
+  }
+  void scriptCommand(const json& row) {
+    fake.replyData("commands.list", {{"commands", {row}}});
+    fake.replyData("commands.get", row);
+  }
+  static QMessageBox* openDialog(QWidget& root) {
+    for (auto* box : root.findChildren<QMessageBox*>())
+      if (box->isVisible()) return box;
+    return nullptr;
+  }
+  // The confirmation's safe choice is the default and has the focus; "删除" stays red. Space and Return cancel.
+  void expectSafeDefaults(QWidget& root, const std::function<void()>& ask, const char* deleteCall) {
+    ask();
+    auto* box = openDialog(root);
+    ASSERT_TRUE(box);
+    auto* cancel = box->findChild<QPushButton*>("manager.confirm.cancel");
+    auto* remove = box->findChild<QPushButton*>("manager.confirm.primary");
+    ASSERT_TRUE(cancel && remove);
+    EXPECT_EQ(box->defaultButton(), cancel);
+    EXPECT_EQ(box->focusWidget(), cancel);
+    EXPECT_FALSE(remove->isDefault());
+    EXPECT_EQ(remove->palette().color(QPalette::ButtonText).name(), "#c4321f");
+    testing::screenshot(*box, std::string("delete-confirmation-") + deleteCall);
+    QTest::keyClick(box->focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(openDialog(root));
+    ask();
+    box = openDialog(root);
+    ASSERT_TRUE(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(openDialog(root));
+    EXPECT_TRUE(fake.callsOf("commands.delete_many").empty());
+    ask();
+    box = openDialog(root);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box->findChild<QPushButton*>("manager.confirm.primary"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(fake.callsOf("commands.delete_many").size(), 1u);
+  }
+
+  std::shared_ptr<manager::ManagerModel> model;
+};
+
+// Typing the first character shows the unsaved-edits bar in room kept for it: no field moves.
+TEST_F(CommandEditorViewTest, TheFirstEditMovesNoField) {
+  scriptLibrary();
+  auto view = open(4);  // a program: every row of the form
+  auto* unsaved = find<QWidget>(*view, "manager.editor.unsaved");
+  ASSERT_FALSE(unsaved->isVisible());
+  const char* fields[] = {"manager.editor.type",   "manager.editor.alias",      "manager.editor.extraAliases",
+                          "manager.editor.title",  "manager.editor.target",     "manager.editor.args",
+                          "manager.editor.workingDir", "manager.editor.category", "manager.editor.enabled"};
+  auto positions = [&] {
+    QApplication::processEvents();
+    std::map<std::string, std::pair<int, int>> at;  // x, y in the pane
+    for (const char* field : fields) {
+      const QPoint corner = find<QWidget>(*view, field)->mapTo(view.get(), QPoint(0, 0));
+      at[field] = {corner.x(), corner.y()};
+    }
+    return at;
+  };
+  const auto before = positions();
+  testing::screenshot(*view, "editor-before-first-keystroke");
+  testing::typeText(find<QLineEdit>(*view, "manager.editor.title"), "x");
+  EXPECT_TRUE(unsaved->isVisible());
+  EXPECT_EQ(positions(), before);
+  testing::screenshot(*view, "editor-after-first-keystroke");
+}
+
+TEST_F(CommandEditorViewTest, AnApplicationShowsNoArgumentsUnlessItCarriesSome) {
+  auto app = command(5, "sf", "app", "/Applications/Safari.app", "Safari");
+  scriptCommand(app);
+  auto view = open(5);
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.args")->isVisible());
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.args.refused")->isVisible());
+
+  app["args"] = {"--private", "a b"};
+  scriptCommand(app);
+  view = open(5);
+  auto* first = find<QLineEdit>(*view, "manager.editor.args.0");
+  ASSERT_TRUE(first && first->isVisible());
+  EXPECT_TRUE(first->isReadOnly());
+  EXPECT_EQ(find<QLineEdit>(*view, "manager.editor.args.1")->text(), "a b");
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.args.0.remove")->isVisible());
+  EXPECT_FALSE(find<QWidget>(*view, "manager.editor.args")->isVisible());  // "添加参数"
+  auto* refused = find<QLabel>(*view, "manager.editor.args.refused");
+  ASSERT_TRUE(refused->isVisible());
+  EXPECT_EQ(refused->text(), "独立参数和环境变量需要使用“程序及参数”方式");
+  testing::screenshot(*view, "editor-app-with-arguments");
+
+  // As a program, the same arguments are edited.
+  model->editDraft([](manager::CommandDraft& draft) { draft.setKind(manager::CommandKind::program); });
+  QApplication::processEvents();
+  EXPECT_FALSE(find<QLineEdit>(*view, "manager.editor.args.0")->isReadOnly());
+  EXPECT_FALSE(refused->isVisible());
+  EXPECT_TRUE(find<QWidget>(*view, "manager.editor.args")->isVisible());
+}
+
+TEST_F(CommandEditorViewTest, DeletingTheCommandDefaultsToCancel) {
+  scriptLibrary();
+  auto view = open(2);
+  expectSafeDefaults(*view, [&] {
+    QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.delete"), Qt::LeftButton);
+    QApplication::processEvents();
+  }, "one");
+}
+
+TEST_F(CommandEditorViewTest, DeletingTheSelectionDefaultsToCancel) {
+  scriptLibrary();
+  model = manager::ManagerModel::make(services());
+  ManagerView view(model, [] { return std::optional<std::string>(); });
+  view.resize(1000, 640);
+  view.show();
+  settle();
+  QTest::mouseClick(find<QAbstractButton>(view, "manager.select.toggle"), Qt::LeftButton);
+  auto* list = find<QListView>(view, "manager.list");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  QApplication::processEvents();
+  expectSafeDefaults(view, [&] {
+    QTest::mouseClick(find<QAbstractButton>(view, "manager.select.delete"), Qt::LeftButton);
+    QApplication::processEvents();
+  }, "selection");
+}
+
+}  // namespace
+}  // namespace quorvel_app::manager_views
