@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <quorvel_store/private_files.hpp>
+
 namespace quorvel_mac_core::files {
 
 ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::size_t max_bytes) {
@@ -40,7 +42,7 @@ ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::
 bool copy_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, quorvel_store::private_file_mode);
   if (out < 0) {
     ::close(in);
     return false;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/json_out.hpp"
 #include "quorvel_mac_core/macdb_texts.hpp"
@@ -99,6 +100,7 @@ Result<MacDb> MacDb::open_checked(const std::filesystem::path& path, bool& damag
     return db_error();
   };
   out.path_ = path;
+  if (quorvel_store::create_private_file(path)) return db_error();
   if (sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                          SQLITE_OPEN_NOMUTEX,
                                out.db_) != SQLITE_OK) {
@@ -368,6 +370,7 @@ Result<std::uint64_t> MacDb::clear_habits() {
 Result<void> MacDb::backup_to(const std::filesystem::path& destination) {
   auto failed = [] { return fail(ErrorCode::io, std::string(texts::kBackupFailed)); };
   sqlite::Connection dest;
+  if (quorvel_store::create_private_file(destination)) return failed();
   if (sqlite::Connection::open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, dest) !=
       SQLITE_OK) {
     return failed();

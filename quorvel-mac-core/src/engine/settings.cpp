@@ -8,6 +8,7 @@
 
 #include <quorvel_core/atomic_file.hpp>
 #include <quorvel_core/strict_json.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/file_read.hpp"
 #include "quorvel_mac_core/json_read.hpp"
@@ -295,7 +296,7 @@ Result<void> Settings::save(const fs::path& path) const {
   } catch (const std::exception&) {
     return fail(ErrorCode::internal, std::string(texts::kSaveFailed));
   }
-  if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = 0644})) {
+  if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = quorvel_store::private_file_mode})) {
     return std::unexpected(CoreError::from_io());
   }
   return {};
