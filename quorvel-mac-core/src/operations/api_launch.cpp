@@ -216,7 +216,8 @@ Result<Json> launch(Engine& engine, const Json& params) {
     engine.log().info("launch skipped (no-open)");
     record_plan(engine, *key, plan);
   } else if (auto opened = engine.platform().open(plan); !opened) {
-    engine.log().warn("launch failed: " + code_word(opened.error().code));
+    // The sentence too: it names what could not be opened and, when one is missing, the tool.
+    engine.log().warn("launch failed: " + code_word(opened.error().code) + ": " + opened.error().message);
     return std::unexpected(opened.error());
   }
   if (!key->starts_with("path:")) engine.record_launch(usage_key, *query);
