@@ -15,6 +15,11 @@ namespace {
 
 LaunchError io_error(std::string message) { return LaunchError{LaunchErrorCode::io, std::move(message)}; }
 
+// The failure names the missing tool, so a machine without it is told what to install.
+LaunchError io_error(std::string message, const fs::path& missing_tool) {
+  return io_error(std::move(message) + fill(texts::tool_missing, {lossy_utf8(missing_tool.native())}));
+}
+
 }  // namespace
 
 MacPlatform::MacPlatform(PlatformTools tools, std::shared_ptr<Workspace> workspace)
@@ -46,18 +51,13 @@ std::expected<void, LaunchError> MacPlatform::open(const LaunchPlan& plan) const
       [this](const auto& p) -> std::expected<void, LaunchError> {
         using Plan = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<Plan, OpenUrlPlan>) {
-          switch (workspace_->open_url(p.url)) {
-            case UrlOpenResult::opened:
-              return {};
-            case UrlOpenResult::malformed:
-              return std::unexpected(LaunchError{LaunchErrorCode::invalid_argument, texts::bad_url});
-            case UrlOpenResult::refused:
-              break;
+          const OpenResult result = workspace_->open_url(p.url);
+          if (result == OpenResult::malformed) {
+            return std::unexpected(LaunchError{LaunchErrorCode::invalid_argument, texts::bad_url});
           }
-          return std::unexpected(io_error(fill(texts::cannot_open, {p.url})));
+          return opened_or_failed(result, fill(texts::cannot_open, {p.url}));
         } else if constexpr (std::is_same_v<Plan, OpenPathPlan>) {
-          if (workspace_->open_file(p.path)) return {};
-          return std::unexpected(io_error(fill(texts::cannot_open, {plan_display_name(p.path)})));
+          return opened_or_failed(workspace_->open_file(p.path), fill(texts::cannot_open, {plan_display_name(p.path)}));
         } else if constexpr (std::is_same_v<Plan, OpenWithPlan>) {
           return run_open(tools_, *open_command_args(p),
                           fill(texts::cannot_open_with, {plan_display_name(p.app), plan_display_name(p.target)}));
@@ -72,6 +72,12 @@ std::expected<void, LaunchError> MacPlatform::open(const LaunchPlan& plan) const
       plan);
 }
 
+std::expected<void, LaunchError> MacPlatform::opened_or_failed(OpenResult result, std::string message) const {
+  if (result == OpenResult::opened) return {};
+  if (result == OpenResult::tool_missing) return std::unexpected(io_error(std::move(message), tools_.xdg_open));
+  return std::unexpected(io_error(std::move(message)));
+}
+
 std::expected<void, LaunchError> MacPlatform::reveal(const fs::path& path) const {
   workspace_->reveal(path);
   return {};
@@ -84,6 +90,7 @@ std::string plan_display_name(const fs::path& path) {
 
 std::expected<void, LaunchError> run_open(const PlatformTools& tools, const std::vector<std::string>& args,
                                           const std::string& message) {
+  if (!detail::is_executable(tools.open)) return std::unexpected(io_error(message, tools.open));
   if (detail::run_accepting(tools.open.native(), args, tools.open_wait)) return {};
   return std::unexpected(io_error(message));
 }

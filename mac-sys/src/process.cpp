@@ -163,6 +163,8 @@ std::optional<int> reap_before(pid_t pid, std::chrono::steady_clock::time_point 
   return std::nullopt;
 }
 
+bool is_executable(const std::filesystem::path& tool) { return ::access(tool.c_str(), X_OK) == 0; }
+
 bool exited_cleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 bool start_named_thread(std::string_view name, std::function<void()> body) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,9 @@ std::optional<int> reap(pid_t pid);
 
 // Waits until the child ends or `deadline` passes; reaps it when it ended. Nothing when still running.
 std::optional<int> reap_before(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// True when `tool` names a file this process may run.
+bool is_executable(const std::filesystem::path& tool);
 
 // True for a wait status of a normal exit with status 0.
 bool exited_cleanly(int status);

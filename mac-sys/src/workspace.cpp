@@ -23,8 +23,6 @@ bool is_uri_char(char c) {
   return is_alpha(c) || is_digit(c) || others.find(c) != std::string_view::npos;
 }
 
-bool executable(const std::filesystem::path& tool) { return access(tool.c_str(), X_OK) == 0; }
-
 std::string file_uri(const std::filesystem::path& path) {
   std::error_code ignored;
   const auto absolute = std::filesystem::absolute(path, ignored);
@@ -78,12 +76,17 @@ std::string encode_url_text(const std::string& text) {
 LinuxWorkspace::LinuxWorkspace(PlatformTools tools, AppPathLookup lookup, BundleExecutable executable)
     : tools_(std::move(tools)), lookup_(std::move(lookup)), executable_(std::move(executable)) {}
 
-UrlOpenResult LinuxWorkspace::open_url(const std::string& url) {
+OpenResult LinuxWorkspace::open_url(const std::string& url) {
   // Only an absolute URL reaches xdg-open, so no text can pass for one of its options.
   const std::string encoded = encode_url_text(url);
-  if (!is_absolute_url(encoded)) return UrlOpenResult::malformed;
-  return detail::run_accepting(tools_.xdg_open.native(), {encoded}, tools_.open_wait) ? UrlOpenResult::opened
-                                                                                      : UrlOpenResult::refused;
+  if (!is_absolute_url(encoded)) return OpenResult::malformed;
+  return run_xdg_open(encoded);
+}
+
+OpenResult LinuxWorkspace::run_xdg_open(const std::string& argument) const {
+  if (!detail::is_executable(tools_.xdg_open)) return OpenResult::tool_missing;
+  return detail::run_accepting(tools_.xdg_open.native(), {argument}, tools_.open_wait) ? OpenResult::opened
+                                                                                        : OpenResult::refused;
 }
 
 bool LinuxWorkspace::open_application(const std::filesystem::path& bundle) {
@@ -95,18 +98,20 @@ bool LinuxWorkspace::open_application(const std::filesystem::path& bundle) {
   return spawn_detached(SpawnPlan{program, {}, std::nullopt, {}}).has_value();
 }
 
-bool LinuxWorkspace::open_file(const std::filesystem::path& path) {
+OpenResult LinuxWorkspace::open_file(const std::filesystem::path& path) {
   struct stat st {};
-  if (has_app_extension(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return open_application(path);
+  if (has_app_extension(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return open_application(path) ? OpenResult::opened : OpenResult::refused;
+  }
   std::error_code error;
   const auto absolute = std::filesystem::absolute(path, error);
-  if (error) return false;
-  return detail::run_accepting(tools_.xdg_open.native(), {absolute.native()}, tools_.open_wait);
+  if (error) return OpenResult::refused;
+  return run_xdg_open(absolute.native());
 }
 
 void LinuxWorkspace::reveal(const std::filesystem::path& path) {
   const std::string uri = file_uri(path);
-  if (executable(tools_.gdbus) &&
+  if (detail::is_executable(tools_.gdbus) &&
       detail::run_accepting(tools_.gdbus.native(),
                             {"call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
                              "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
@@ -114,7 +119,7 @@ void LinuxWorkspace::reveal(const std::filesystem::path& path) {
                             tools_.open_wait)) {
     return;
   }
-  if (executable(tools_.dbus_send) &&
+  if (detail::is_executable(tools_.dbus_send) &&
       detail::run_accepting(tools_.dbus_send.native(),
                             {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
                              "--type=method_call", "/org/freedesktop/FileManager1",

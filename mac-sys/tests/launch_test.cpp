@@ -20,14 +20,14 @@ using testing::write_script;
 // A workspace that records what it was asked and answers as told.
 class FakeWorkspace : public Workspace {
  public:
-  UrlOpenResult url_result = UrlOpenResult::opened;
-  bool file_result = true;
+  OpenResult url_result = OpenResult::opened;
+  OpenResult file_result = OpenResult::opened;
   std::vector<std::string> calls;
-  UrlOpenResult open_url(const std::string& url) override {
+  OpenResult open_url(const std::string& url) override {
     calls.push_back("url " + url);
     return url_result;
   }
-  bool open_file(const std::filesystem::path& path) override {
+  OpenResult open_file(const std::filesystem::path& path) override {
     calls.push_back("file " + path.string());
     return file_result;
   }
@@ -95,17 +95,28 @@ TEST_F(Launching, OpenToolOutcomes) {
 
   tools_.open = dir_ / "absent";
   EXPECT_EQ(platform().open(OpenAppPlan{"/Applications/Foo.app", {"x"}}).error(),
-            (LaunchError{LaunchErrorCode::io, "无法打开“Foo”"}));
+            (LaunchError{LaunchErrorCode::io, "无法打开“Foo”：找不到打开工具“" + (dir_ / "absent").string() + "”"}));
+}
+
+TEST_F(Launching, AMissingXdgOpenIsNamedInTheFailure) {
+  tools_.xdg_open = dir_ / "absent";
+  const std::string missing = "：找不到打开工具“" + (dir_ / "absent").string() + "”";
+  const auto desktop = std::make_shared<LinuxWorkspace>(tools_, nullptr);
+  const MacPlatform linux_platform(tools_, desktop);
+  EXPECT_EQ(linux_platform.open(OpenUrlPlan{"https://example.com"}).error(),
+            (LaunchError{LaunchErrorCode::io, "无法打开“https://example.com”" + missing}));
+  EXPECT_EQ(linux_platform.open(OpenPathPlan{dir_ / "报告.pdf"}).error(),
+            (LaunchError{LaunchErrorCode::io, "无法打开“报告”" + missing}));
 }
 
 TEST_F(Launching, UrlAndPathGoThroughTheWorkspace) {
-  workspace_->url_result = UrlOpenResult::malformed;
+  workspace_->url_result = OpenResult::malformed;
   EXPECT_EQ(platform().open(OpenUrlPlan{"not a url"}).error(),
             (LaunchError{LaunchErrorCode::invalid_argument, "网址格式不正确"}));
-  workspace_->url_result = UrlOpenResult::refused;
+  workspace_->url_result = OpenResult::refused;
   EXPECT_EQ(platform().open(OpenUrlPlan{"x-unknown:1"}).error(),
             (LaunchError{LaunchErrorCode::io, "无法打开“x-unknown:1”"}));
-  workspace_->file_result = false;
+  workspace_->file_result = OpenResult::refused;
   EXPECT_EQ(platform().open(OpenPathPlan{"/Applications/Safari.app"}).error(),
             (LaunchError{LaunchErrorCode::io, "无法打开“Safari”"}));
   EXPECT_TRUE(platform().reveal("/nowhere/x").has_value());

@@ -60,21 +60,22 @@ TEST(AbsoluteUrl, ChineseTextAndSpacesArePercentEncodedOutsideSchemeAndHost) {
 TEST_F(LinuxDesktop, OpensThroughXdgOpenUnderTheOpenRule) {
   tools_.xdg_open = recorder("xdg-open", 0);
   LinuxWorkspace workspace(tools_, nullptr);
-  EXPECT_EQ(workspace.open_url("https://example.com"), UrlOpenResult::opened);
-  EXPECT_EQ(workspace.open_url("--help"), UrlOpenResult::malformed);
-  EXPECT_EQ(workspace.open_url("https://zh.wikipedia.org/wiki/北京"), UrlOpenResult::opened);
-  EXPECT_TRUE(workspace.open_file(dir_ / "a file"));
+  EXPECT_EQ(workspace.open_url("https://example.com"), OpenResult::opened);
+  EXPECT_EQ(workspace.open_url("--help"), OpenResult::malformed);
+  EXPECT_EQ(workspace.open_url("https://zh.wikipedia.org/wiki/北京"), OpenResult::opened);
+  EXPECT_EQ(workspace.open_file(dir_ / "a file"), OpenResult::opened);
   EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "https://example.com\nhttps://zh.wikipedia.org/wiki/%E5%8C%97%E4%BA%AC\n" +
                                                   (dir_ / "a file").string() + "\n");
 
   tools_.xdg_open = recorder("failing", 2);
   LinuxWorkspace failing(tools_, nullptr);
-  EXPECT_EQ(failing.open_url("https://example.com"), UrlOpenResult::refused);
-  EXPECT_FALSE(failing.open_file("/nowhere"));
+  EXPECT_EQ(failing.open_url("https://example.com"), OpenResult::refused);
+  EXPECT_EQ(failing.open_file("/nowhere"), OpenResult::refused);
 
   tools_.xdg_open = dir_ / "absent";
   LinuxWorkspace absent(tools_, nullptr);
-  EXPECT_EQ(absent.open_url("https://example.com"), UrlOpenResult::refused);
+  EXPECT_EQ(absent.open_url("https://example.com"), OpenResult::tool_missing);
+  EXPECT_EQ(absent.open_file(dir_ / "a file"), OpenResult::tool_missing);
 }
 
 TEST_F(LinuxDesktop, AnApplicationBundleRunsItsExecutableInsteadOfShowingItsFolder) {
@@ -83,7 +84,7 @@ TEST_F(LinuxDesktop, AnApplicationBundleRunsItsExecutableInsteadOfShowingItsFold
   std::filesystem::create_directories(bundle / "Contents/MacOS");
   write_script(bundle / "Contents/MacOS/editor", "echo started > '" + (dir_ / "started").string() + "'");
   LinuxWorkspace workspace(tools_, nullptr, [](const std::filesystem::path&) { return std::string("editor"); });
-  EXPECT_TRUE(workspace.open_file(bundle));
+  EXPECT_EQ(workspace.open_file(bundle), OpenResult::opened);
   EXPECT_TRUE(testing::eventually([&] { return std::filesystem::exists(dir_ / "started"); }));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg-open.log"));
 
@@ -92,9 +93,9 @@ TEST_F(LinuxDesktop, AnApplicationBundleRunsItsExecutableInsteadOfShowingItsFold
   LinuxWorkspace not_runnable(tools_, nullptr, [](const std::filesystem::path&) { return std::string("editor"); });
   LinuxWorkspace missing(tools_, nullptr, [](const std::filesystem::path&) { return std::string("other"); });
   LinuxWorkspace unnamed(tools_, nullptr, [](const std::filesystem::path&) { return std::nullopt; });
-  EXPECT_FALSE(not_runnable.open_file(bundle));
-  EXPECT_FALSE(missing.open_file(bundle));
-  EXPECT_FALSE(unnamed.open_file(bundle));
+  EXPECT_EQ(not_runnable.open_file(bundle), OpenResult::refused);
+  EXPECT_EQ(missing.open_file(bundle), OpenResult::refused);
+  EXPECT_EQ(unnamed.open_file(bundle), OpenResult::refused);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg-open.log"));
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "catalog_fake_bundles.hpp"
 
@@ -164,6 +169,60 @@ TEST(LocalizedNames, UnderscoreChineseFolderServesWhenHyphenatedIsMissing) {
   write_strings(path, "zh_CN", "\"CFBundleName\" = \"计算器\";");
   write_strings(path, "en", "\"CFBundleName\" = \"Calculator\";");
   EXPECT_EQ(localized_names(path), (std::vector<std::string>{"计算器", "Calculator"}));
+}
+
+// Runs `call` on its own thread and says whether it returned within a generous wait. When it has not, writers
+// opened on the FIFO release a reader blocked in open(), so a failing test ends instead of hanging.
+template <class Call>
+bool returns_promptly(Call call, const fs::path& fifo) {
+  std::promise<void> done;
+  auto finished = done.get_future();
+  std::thread worker([&] {
+    call();
+    done.set_value();
+  });
+  const bool prompt = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+  }
+  worker.join();
+  return prompt;
+}
+
+TEST(ReadBundle, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  struct Case {
+    std::string fifo;  // inside the bundle
+    bool readable;
+    std::vector<std::string> localized;
+  };
+  const Case cases[] = {
+      {"Contents/Info.plist", false, {}},
+      {"Contents/Resources/InfoPlist.loctable", true, {"名字", "Name"}},
+      {"Contents/Resources/zh-Hans.lproj/InfoPlist.strings", true, {"Name"}},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    const auto path = make_bundle(tree.path(), "A.app", {.id = "com.example.a"});
+    write_strings(path, "zh-Hans", "\"CFBundleName\" = \"名字\";");
+    write_strings(path, "en", "\"CFBundleName\" = \"Name\";");
+    const fs::path fifo = path / c.fifo;
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    std::optional<BundleInfo> info;
+    std::map<std::string, std::string> entries{{"x", "y"}};
+    EXPECT_TRUE(returns_promptly(
+        [&] {
+          info = read_bundle(path);
+          entries = read_strings_file(fifo);
+        },
+        fifo))
+        << c.fifo;
+    EXPECT_EQ(info.has_value(), c.readable) << c.fifo;
+    if (info) {
+      EXPECT_EQ(info->localized, c.localized) << c.fifo;
+    }
+    EXPECT_TRUE(entries.empty()) << c.fifo;
+  }
 }
 
 }  // namespace

@@ -100,6 +100,14 @@ TEST_F(EngineTest, FailedOpenRecordsNothing) {
   auto error = failure("launch", {{"key", "cmd:" + std::to_string(cmd["id"].get<std::int64_t>())}});
   EXPECT_EQ(error.message, "无法运行“alpha”：权限不足或文件不存在");
   EXPECT_TRUE(engine->with_macdb([](macdb::MacDb& db) { return db.usage(); })->empty());
+
+  platform->open_error = CoreError::make(ErrorCode::io, "无法打开“https://example.com”：找不到打开工具“/usr/bin/xdg-open”");
+  failure("launch", {{"key", "cmd:" + std::to_string(cmd["id"].get<std::int64_t>())}});
+  std::ifstream log_file(tmp.path() / "data/logs/quorvel.log");
+  const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(" WARN launch failed: Io: 无法打开“https://example.com”：找不到打开工具“/usr/bin/xdg-open”\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(EngineTest, BindingsOfDeletedCommandsArePrunedAndOthersKept) {

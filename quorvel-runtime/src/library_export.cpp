@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "export_document.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "quorvel_runtime/texts.hpp"
 #include "writer.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 std::string system_error_text(int code) { return std::error_code(code, std::system_category()).message(); }
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, quorvel_store::private_file_mode);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -82,11 +83,10 @@ std::expected<ExportOutcome, std::string> export_into(Writer& writer, const std:
                                                       const std::string& name) {
   auto commands = writer.store.load();
   if (!commands) return std::unexpected(commands.error());
-  std::error_code error;
-  std::filesystem::create_directories(exports, error);
+  std::error_code error = quorvel_store::create_private_directories(exports);
   if (error) return std::unexpected(error.message());
   std::filesystem::path building = exports / (name + ".partial");
-  if (::mkdir(building.c_str(), 0777) != 0) return std::unexpected(system_error_text(errno));
+  if (::mkdir(building.c_str(), quorvel_store::private_folder_mode) != 0) return std::unexpected(system_error_text(errno));
 
   auto outcome = build_in(writer, *commands, building, exports / name);
   if (!outcome) std::filesystem::remove_all(building, error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorvel_core/fill.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "quorvel_store/store.hpp"
 #include "recovery_texts.hpp"
 
@@ -128,7 +129,8 @@ Result<void> check_sidecar_limits(const Path& path) {
 Result<void> copy_file_durable(const Path& source, const Path& destination) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::unexpected(io_error());
-  UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       quorvel_store::private_file_mode));
   if (!out) return std::unexpected(io_error());
 
   Result<void> copied;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorvel_core/fill.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "recovery_texts.hpp"
 
 namespace quorvel_runtime::recovery {
@@ -54,7 +55,8 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 Result<UniqueFd> create_exclusive(const Path& path) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     quorvel_store::private_file_mode));
   if (!fd) return std::unexpected(io_error());
   return fd;
 }

@@ -11,6 +11,7 @@
 
 #include "quorvel_core/fill.hpp"
 #include "quorvel_runtime/recovery_finish.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "recovery_texts.hpp"
 
 namespace quorvel_runtime::recovery {
@@ -247,15 +248,14 @@ Result<RestoreResult> recover_database(const Path& given, const RecoveryCandidat
   auto source = pin_candidate(data_dir / live_file, candidate);
   if (!source) return std::unexpected(source.error());
 
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
+  std::error_code ec = quorvel_store::create_private_directories(data_dir);
   if (ec) return std::unexpected(ec.message());
   if (auto settled = finish_interrupted_recovery(data_dir, hooks); !settled) return std::unexpected(settled.error());
 
   const RestoreNames names = restore_names(data_dir, recovery_stamp());
-  std::filesystem::create_directories(names.incident_dir.parent_path(), ec);
+  ec = quorvel_store::create_private_directories(names.incident_dir.parent_path());
   if (ec) return std::unexpected(quorvel_core::fill(texts::recovery_folder_failed, ec.message()));
-  if (::mkdir(names.incident_partial.c_str(), 0777) != 0) {
+  if (::mkdir(names.incident_partial.c_str(), quorvel_store::private_folder_mode) != 0) {
     return std::unexpected(quorvel_core::fill(texts::incident_folder_failed, io_error()));
   }
 

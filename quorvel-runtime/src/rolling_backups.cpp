@@ -1,5 +1,6 @@
 // Copies of the library in data_dir/backups: safety copies before destructive changes, and the rolling
-// "commands-" copies after every committed change, of which the newest 20 are kept.
+// "commands-" copies after every committed change, of which the newest 20 are kept (and, while the library
+// holds no command, also the newest copy that still holds some).
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backup_guard.hpp"
 #include "writer.hpp"
 
 namespace quorvel_runtime {
@@ -20,6 +22,14 @@ bool is_rolling_copy(const std::filesystem::path& path) {
   std::string stem = path.stem().string();
   if (!stem.starts_with(rolling_prefix) || stem.size() == rolling_prefix.size()) return false;
   return std::all_of(stem.begin() + rolling_prefix.size(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A count that cannot be read counts as none, so trimming errs on the side of keeping a copy.
+bool library_holds_commands(Writer& writer) {
+  auto statement = writer.store.connection().prepare("SELECT EXISTS (SELECT 1 FROM commands)");
+  if (!statement) return false;
+  const auto row = statement->step();
+  return row && *row && statement->int64(0) != 0;
 }
 
 }  // namespace
@@ -40,7 +50,8 @@ std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, st
 std::expected<void, std::string> backup_and_trim(Writer& writer) {
   auto copied = backup_copy(writer, rolling_prefix);
   if (!copied) return std::unexpected(copied.error());
-  trim_backups(writer.data_dir / "backups", list_folder);
+  trim_backups(writer.data_dir / "backups", list_folder,
+               library_holds_commands(writer) ? HoldsCommands() : HoldsCommands(offers_commands));
   return {};
 }
 
@@ -57,7 +68,8 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   return entries;
 }
 
-void trim_backups(const std::filesystem::path& backups, const FolderLister& list) {
+void trim_backups(const std::filesystem::path& backups, const FolderLister& list,
+                  const HoldsCommands& holds_commands) {
   auto entries = list(backups);
   if (!entries) return;
   std::vector<std::filesystem::path> rolling;
@@ -68,8 +80,20 @@ void trim_backups(const std::filesystem::path& backups, const FolderLister& list
   // The stamps have the same number of digits for centuries, so byte order of the names is age order.
   std::sort(rolling.begin(), rolling.end(),
             [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+  const std::size_t removed = rolling.size() - rolling_copies_kept;
+  std::size_t kept_anyway = removed;  // none
+  if (holds_commands) {
+    for (std::size_t i = rolling.size(); i-- > 0;) {
+      if (holds_commands(rolling[i])) {
+        kept_anyway = i;
+        break;
+      }
+    }
+  }
   std::error_code error;
-  for (std::size_t i = 0; i + rolling_copies_kept < rolling.size(); ++i) std::filesystem::remove(rolling[i], error);
+  for (std::size_t i = 0; i < removed; ++i) {
+    if (i != kept_anyway) std::filesystem::remove(rolling[i], error);
+  }
 }
 
 }  // namespace quorvel_runtime

@@ -9,6 +9,7 @@
 #include "quorvel_core/search_index.hpp"
 #include "quorvel_core/thread_name.hpp"
 #include "quorvel_runtime/recovery_finish.hpp"
+#include "backup_guard.hpp"
 #include "preview_thread.hpp"
 #include "service_core.hpp"
 #include "writer.hpp"
@@ -46,6 +47,8 @@ std::expected<Service, std::string> Service::open(const std::filesystem::path& d
   std::filesystem::path database = data_dir / "quorvel.db";
   if (auto checked = quorvel_store::Store::preflight_existing(database); !checked)
     return std::unexpected(checked.error());
+  if (empty_library_hides_backed_up_commands(database, data_dir / "backups"))
+    return std::unexpected(std::string(texts::empty_library_has_backups));
   auto store = quorvel_store::Store::open(database);
   if (!store) return std::unexpected(store.error());
   auto commands = store->load();

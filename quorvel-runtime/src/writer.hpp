@@ -73,8 +73,12 @@ struct FolderEntry {
 using FolderLister = std::function<std::optional<std::vector<FolderEntry>>(const std::filesystem::path&)>;
 // The entries of `folder`, or nothing when it cannot be listed.
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+// Tells whether a backup holds commands.
+using HoldsCommands = std::function<bool(const std::filesystem::path&)>;
 // Deletes the oldest "commands-<digits>.db" copies beyond the newest 20, skipping entries that cannot be read;
-// other files are never touched.
-void trim_backups(const std::filesystem::path& backups, const FolderLister& list);
+// other files are never touched. With `holds_commands` (given while the library holds no command), the newest
+// copy that holds commands is kept even when it is older than the newest 20.
+void trim_backups(const std::filesystem::path& backups, const FolderLister& list,
+                  const HoldsCommands& holds_commands = nullptr);
 
 }  // namespace quorvel_runtime

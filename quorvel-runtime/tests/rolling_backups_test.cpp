@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "backup_guard.hpp"
+#include "support/library_fixture.hpp"
+#include "support/recovery_fixture.hpp"
 #include "writer.hpp"
 
 namespace quorvel_runtime {
@@ -69,6 +72,30 @@ TEST_F(TrimBackups, AFolderThatCannotBeListedIsLeftAlone) {
   const auto before = names_in(folder_);
   trim_backups(folder_, [](const fs::path&) { return std::optional<std::vector<FolderEntry>>(); });
   EXPECT_EQ(names_in(folder_), before);
+}
+
+// While the library holds no command, the newest copy that still holds some outlives the newest twenty.
+TEST(RollingCopies, TheNewestCopyWithCommandsStaysWhileTheLibraryHoldsNone) {
+  struct Case {
+    std::size_t live_commands;
+    bool copy_with_commands_kept;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    testing::TempDir dir;
+    const fs::path backups = dir.path() / "backups";
+    testing::make_library(backups / rolling(0), 2);
+    testing::make_library(backups / rolling(1), 1);
+    for (int n = 2; n < 21; ++n) testing::make_library(backups / rolling(n), 0);
+    auto store = quorvel_store::Store::open(dir.path() / "quorvel.db");
+    ASSERT_TRUE(store) << store.error();
+    for (std::size_t i = 0; i < c.live_commands; ++i) ASSERT_TRUE(store->save(testing::new_command("live")));
+    Writer writer{std::move(*store), dir.path(), nullptr, [](std::string_view) {}};
+
+    ASSERT_TRUE(backup_and_trim(writer));  // 22 copies now: two beyond the newest twenty
+    EXPECT_EQ(fs::exists(backups / rolling(0)), false) << c.live_commands;
+    EXPECT_EQ(fs::exists(backups / rolling(1)), c.copy_with_commands_kept) << c.live_commands;
+    EXPECT_EQ(names_in(backups).size(), c.copy_with_commands_kept ? 21u : 20u) << c.live_commands;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "quorvel_store/sqlite.hpp"
 #include "recovery_texts.hpp"
 #include "support/library_fixture.hpp"
+#include "support/recovery_fixture.hpp"
 
 namespace quorvel_runtime {
 namespace {
@@ -53,6 +54,30 @@ TEST(ServiceOpen, ALibraryFromANewerVersionIsRefused) {
   auto opened = Service::open(dir.path());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "数据库由更新版本创建，拒绝降级写入");
+}
+
+TEST(ServiceOpen, AnEmptyLibraryFileIsLeftForRecoveryOnlyWhileABackupHoldsCommands) {
+  struct Case {
+    std::optional<std::size_t> backed_up;  // commands in backups/commands-100.db, or no backup at all
+    bool opens;
+  };
+  for (const Case& c : {Case{2, false}, Case{0, true}, Case{std::nullopt, true}}) {
+    testing::TempDir dir;
+    const auto live = dir.path() / "quorvel.db";
+    testing::write_bytes(live, "");
+    if (c.backed_up) testing::make_library(dir.path() / "backups" / "commands-100.db", *c.backed_up);
+    auto opened = Service::open(dir.path());
+    ASSERT_EQ(opened.has_value(), c.opens) << (opened ? "" : opened.error());
+    if (!c.opens) {
+      EXPECT_EQ(opened.error(), "命令库文件是空的，但备份中还有命令；原文件未改动，请从备份恢复");
+      EXPECT_EQ(std::filesystem::file_size(live), 0u);
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "quorvel.db-wal"));
+      continue;
+    }
+    std::optional<Service> service = std::move(*opened);
+    EXPECT_TRUE(service->commands().empty());
+    testing::close_service(service);
+  }
 }
 
 }  // namespace

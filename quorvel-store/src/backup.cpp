@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include "internal.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "quorvel_store/texts.hpp"
 
 namespace quorvel_store {
 
 SqlResult<void> online_copy(Connection& source, const std::filesystem::path& target, bool refuse_links) {
   int flags = read_write_flags() | (refuse_links ? SQLITE_OPEN_NOFOLLOW : 0);
+  if (auto made = create_private_file(target); made) {
+    return std::unexpected(SqlError{SQLITE_CANTOPEN, made.message()});
+  }
   auto dest = Connection::open(file_uri(target), flags);
   if (!dest) return std::unexpected(dest.error());
   if (auto set = dest->exec(cache_pragma(copy_cache_kib)); !set) return std::unexpected(set.error());

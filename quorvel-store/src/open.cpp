@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "quorvel_store/texts.hpp"
 #include "schema.hpp"
 
@@ -14,6 +15,7 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   if (path.has_parent_path()) {
     if (auto made = env.create_directories(path.parent_path()); made) return std::unexpected(made.message());
   }
+  if (auto made = create_private_file(path); made) return std::unexpected(made.message());
   auto db = Connection::open(file_uri(path), read_write_flags());
   if (!db) return sql_failure(db);
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "internal.hpp"
+#include "quorvel_store/private_files.hpp"
 
 namespace quorvel_store {
 
@@ -44,9 +45,7 @@ std::uint64_t StoreEnv::system_now_nanos() {
 }
 
 std::error_code StoreEnv::system_create_directories(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return ec;
+  return create_private_directories(dir);
 }
 
 std::error_code StoreEnv::system_copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {

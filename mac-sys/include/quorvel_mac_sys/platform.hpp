@@ -45,6 +45,9 @@ class MacPlatform {
   const PlatformTools& tools() const { return tools_; }
 
  private:
+  // Success for `opened`; otherwise the io failure with `message`, naming the open tool when it is missing.
+  std::expected<void, LaunchError> opened_or_failed(OpenResult result, std::string message) const;
+
   PlatformTools tools_;
   std::shared_ptr<Workspace> workspace_;
 };

@@ -12,18 +12,19 @@
 
 namespace quorvel_mac_sys {
 
-enum class UrlOpenResult {
+enum class OpenResult {
   opened,
-  malformed,  // the text is not a URL the system can make
-  refused,    // a URL, but nothing opened it
+  malformed,     // the text is not a URL the system can make
+  refused,       // a URL or a file, but nothing opened it
+  tool_missing,  // the program that opens URLs and files is not installed
 };
 
 class Workspace {
  public:
   virtual ~Workspace() = default;
-  virtual UrlOpenResult open_url(const std::string& url) = 0;
-  // True when the file (or folder, or bundle) was handed to its application.
-  virtual bool open_file(const std::filesystem::path& path) = 0;
+  virtual OpenResult open_url(const std::string& url) = 0;
+  // `opened` when the file (or folder, or bundle) was handed to its application; never `malformed`.
+  virtual OpenResult open_file(const std::filesystem::path& path) = 0;
   virtual void reveal(const std::filesystem::path& path) = 0;
   virtual std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) = 0;
 };
@@ -39,13 +40,14 @@ using BundleExecutable = std::function<std::optional<std::string>(const std::fil
 class LinuxWorkspace final : public Workspace {
  public:
   LinuxWorkspace(PlatformTools tools, AppPathLookup lookup, BundleExecutable executable = nullptr);
-  UrlOpenResult open_url(const std::string& url) override;
-  bool open_file(const std::filesystem::path& path) override;
+  OpenResult open_url(const std::string& url) override;
+  OpenResult open_file(const std::filesystem::path& path) override;
   void reveal(const std::filesystem::path& path) override;
   std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) override;
 
  private:
   bool open_application(const std::filesystem::path& bundle);
+  OpenResult run_xdg_open(const std::string& argument) const;
 
   PlatformTools tools_;
   AppPathLookup lookup_;

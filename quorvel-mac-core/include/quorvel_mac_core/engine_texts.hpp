@@ -5,6 +5,8 @@
 
 namespace quorvel_mac_core::engine::texts {
 
+// mac.db could not be read and was replaced by a new one; quorvel.db is another file and stays as it was.
+inline constexpr std::string_view kMacDbReplaced = "使用数据文件（mac.db）损坏，已新建；命令库不受影响，原文件已保留";
 inline constexpr std::string_view kLibraryUnavailable = "命令库无法打开，请在恢复窗口中选择备份恢复";
 inline constexpr std::string_view kSystemItemsUnavailable =
     "内置系统项读取失败，系统设置等条目暂时搜不到。重新安装 Quorvel 可以修复";

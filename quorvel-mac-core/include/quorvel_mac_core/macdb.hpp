@@ -59,6 +59,11 @@ struct HiddenItem {
 class MacDb {
  public:
   static Result<MacDb> open(const std::filesystem::path& path);
+  // `open`, except that a file SQLite finds is not a database, or damaged, is kept aside with its sidecars as
+  // "<path>.bad-<UTC stamp>" and a new one is created: the app cache, habits, hidden items and bindings are
+  // the engine's own, and losing them must not keep the app from starting. `set_aside` names the kept file.
+  struct Replaced;
+  static Result<Replaced> open_or_replace(const std::filesystem::path& path);
   MacDb(MacDb&&) noexcept = default;
   MacDb& operator=(MacDb&&) noexcept = default;
 
@@ -94,6 +99,8 @@ class MacDb {
 
  private:
   MacDb() = default;
+  // `damaged` tells a file that is not a database, or is corrupt, from any other failure.
+  static Result<MacDb> open_checked(const std::filesystem::path& path, bool& damaged);
 
   std::filesystem::path path_;
   sqlite::Connection db_;
@@ -101,6 +108,11 @@ class MacDb {
   std::unique_ptr<std::mutex> reader_mutex_ = std::make_unique<std::mutex>();
   // The habit lookup of every keystroke, prepared once on the reader; under reader_mutex_.
   std::unique_ptr<sqlite::Statement> habit_query_;
+};
+
+struct MacDb::Replaced {
+  MacDb db;
+  std::optional<std::filesystem::path> set_aside;
 };
 
 // Times above the largest signed 64-bit value are stored as that value.

@@ -1,16 +1,14 @@
 #include "quorvel_mac_core/bundle.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 #include <memory>
 
 #include <quorvel_core/utf8.hpp>
 
+#include "quorvel_mac_core/file_read.hpp"
 #include "quorvel_mac_sys/paths.hpp"
 #include "quorvel_mac_sys/text.hpp"
 
@@ -21,7 +19,7 @@ using quorvel_mac_sys::trim_white;
 namespace {
 
 // Property lists in bundles are small; anything larger is not one we read (and libplist takes 32-bit lengths).
-constexpr off_t max_plist_bytes = 64 << 20;
+constexpr std::size_t max_plist_bytes = 64 << 20;
 
 struct PlistFree {
   void operator()(plist_t p) const { plist_free(p); }
@@ -29,37 +27,9 @@ struct PlistFree {
 using Plist = std::unique_ptr<void, PlistFree>;
 
 std::optional<std::string> read_small_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> out;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= max_plist_bytes) {
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    bool ok = true;
-    while (true) {
-      if (got == bytes.size()) bytes.resize(got + 4096);  // the file may have grown since fstat
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-      if (got > static_cast<std::size_t>(max_plist_bytes)) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) {
-      bytes.resize(got);
-      out = std::move(bytes);
-    }
-  }
-  close(fd);
-  return out;
+  std::string bytes;
+  if (files::read_file(path, bytes, max_plist_bytes) != files::ReadOutcome::ok) return std::nullopt;
+  return bytes;
 }
 
 Plist read_plist(const fs::path& path) {

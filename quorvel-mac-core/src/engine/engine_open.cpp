@@ -250,16 +250,21 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
 
-  auto db = macdb::MacDb::open(dirs.macdb);
-  if (!db) return std::unexpected(db.error());
-  daily_backup(*db, dirs.backups, log);
+  auto opened_macdb = macdb::MacDb::open_or_replace(dirs.macdb);
+  if (!opened_macdb) return std::unexpected(opened_macdb.error());
+  if (opened_macdb->set_aside) {
+    log.warn("mac.db damaged, kept as " + opened_macdb->set_aside->filename().string() + ", a new one created");
+    warnings.emplace_back(texts::kMacDbReplaced);
+  }
+  macdb::MacDb db = std::move(opened_macdb->db);
+  daily_backup(db, dirs.backups, log);
 
   std::vector<catalog::AppEntry> cached;
-  if (auto rows = db->load_app_cache()) {
+  if (auto rows = db.load_app_cache()) {
     for (auto& row : *rows) cached.push_back(from_cache(std::move(row)));
   } else {
     log.warn("app cache unreadable, cleared");
-    (void)db->clear_app_cache();
+    (void)db.clear_app_cache();
   }
 
   if (!parts.search->load_system_items(config.resources_dir)) {
@@ -270,7 +275,7 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   std::uint64_t scan_delay = config.scan_delay_ms;
   std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log, std::move(sink),
                                             std::move(parts), std::move(loaded.settings), std::move(service),
-                                            std::move(*db), catalog::Catalog(std::move(cached))));
+                                            std::move(db), catalog::Catalog(std::move(cached))));
   engine->set_library_open_failure(std::move(open_failure));
   engine->rebuild_index();
 

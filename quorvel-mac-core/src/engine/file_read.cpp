@@ -1,34 +1,48 @@
 #include "quorvel_mac_core/file_read.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+
+#include <quorvel_store/private_files.hpp>
 
 namespace quorvel_mac_core::files {
 
-ReadOutcome read_file(const std::filesystem::path& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::size_t max_bytes) {
+  // O_NONBLOCK keeps open() itself from waiting for a writer of a FIFO; reads of a regular file ignore it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return ReadOutcome::unreadable;
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    // The file may have grown since fstat: the cap holds for what is read.
+    if (n < 0 || static_cast<std::size_t>(n) > max_bytes - bytes.size()) {
       ::close(fd);
       return ReadOutcome::unreadable;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    bytes.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  out += bytes;
   return ReadOutcome::ok;
 }
 
 bool copy_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, quorvel_store::private_file_mode);
   if (out < 0) {
     ::close(in);
     return false;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <quorvel_store/private_files.hpp>
+
 namespace quorvel_mac_core::logging {
 namespace fs = std::filesystem;
 
@@ -51,7 +53,7 @@ void Logger::write(Level level, std::string_view message) {
   for (char c : message) line.push_back(c == '\n' ? ' ' : c);
   line.push_back('\n');
 
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, quorvel_store::private_file_mode);
   if (fd < 0) return;
   std::string_view rest = line;
   while (!rest.empty()) {

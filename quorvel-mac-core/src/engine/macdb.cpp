@@ -1,14 +1,18 @@
 #include "quorvel_mac_core/macdb.hpp"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/json_out.hpp"
 #include "quorvel_mac_core/macdb_texts.hpp"
+#include "quorvel_mac_core/set_aside.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {
@@ -52,38 +56,80 @@ std::int64_t clamp_ms(std::uint64_t ms) {
   return static_cast<std::int64_t>(ms > kMax ? kMax : ms);
 }
 
+namespace {
+
+// The primary codes SQLite gives for a file that is not a database or whose pages are damaged.
+bool is_damage(const sqlite::Connection& db) {
+  const int code = sqlite3_errcode(db.get()) & 0xFF;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
 Result<MacDb> MacDb::open(const std::filesystem::path& path) {
+  bool damaged = false;
+  return open_checked(path, damaged);
+}
+
+Result<MacDb::Replaced> MacDb::open_or_replace(const std::filesystem::path& path) {
+  bool damaged = false;
+  auto first = open_checked(path, damaged);
+  if (first) return Replaced{std::move(*first), std::nullopt};
+  if (!damaged) return std::unexpected(first.error());
+  auto kept = files::set_aside(path);
+  if (!kept) return std::unexpected(first.error());
+  // The sidecars belong to the damaged file; left behind, SQLite would read them as the new file's.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code error;
+    const std::filesystem::path sidecar = path.string() + suffix;
+    if (std::filesystem::exists(std::filesystem::symlink_status(sidecar, error))) {
+      std::filesystem::rename(sidecar, kept->string() + suffix, error);
+      if (error) return std::unexpected(first.error());
+    }
+  }
+  auto fresh = open_checked(path, damaged);
+  if (!fresh) return std::unexpected(fresh.error());
+  return Replaced{std::move(*fresh), std::move(kept)};
+}
+
+Result<MacDb> MacDb::open_checked(const std::filesystem::path& path, bool& damaged) {
   MacDb out;
+  // Set before every failure below; only the connection's own verdict says damage.
+  const auto failed = [&] {
+    damaged = is_damage(out.db_);
+    return db_error();
+  };
   out.path_ = path;
+  if (quorvel_store::create_private_file(path)) return db_error();
   if (sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                          SQLITE_OPEN_NOMUTEX,
                                out.db_) != SQLITE_OK) {
     return db_error();
   }
   out.db_.exec("PRAGMA journal_mode=WAL");
-  if (!out.db_.exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=2000;")) return db_error();
+  if (!out.db_.exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=2000;")) return failed();
 
   std::int64_t version = 0;
   {
     Statement stmt(out.db_, "PRAGMA user_version");
-    if (!stmt.ok() || stmt.step() != SQLITE_ROW) return db_error();
+    if (!stmt.ok() || stmt.step() != SQLITE_ROW) return failed();
     version = stmt.integer(0);
   }
   if (version >= 2) return fail(ErrorCode::database, std::string(texts::kNewerVersion));
   if (version == 0) {
     sqlite::Transaction tx(out.db_);
-    if (!tx.began() || !out.db_.exec(kSchema)) return db_error();
+    if (!tx.began() || !out.db_.exec(kSchema)) return failed();
     auto created = std::to_string(now_ms());
     if (!run(out.db_, "INSERT OR REPLACE INTO meta (key, value) VALUES ('created_ms', ?1)",
              [&](Statement& s) { return s.bind(1, created); }) ||
         !tx.commit()) {
-      return db_error();
+      return failed();
     }
   }
   if (sqlite::Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, out.reader_) !=
           SQLITE_OK ||
       !out.reader_.exec("PRAGMA busy_timeout=2000;")) {
-    return db_error();
+    return failed();
   }
   return out;
 }
@@ -324,6 +370,7 @@ Result<std::uint64_t> MacDb::clear_habits() {
 Result<void> MacDb::backup_to(const std::filesystem::path& destination) {
   auto failed = [] { return fail(ErrorCode::io, std::string(texts::kBackupFailed)); };
   sqlite::Connection dest;
+  if (quorvel_store::create_private_file(destination)) return failed();
   if (sqlite::Connection::open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, dest) !=
       SQLITE_OK) {
     return failed();

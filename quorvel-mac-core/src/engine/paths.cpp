@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <quorvel_store/private_files.hpp>
+
 namespace quorvel_mac_core::paths {
 namespace fs = std::filesystem;
 
@@ -25,8 +27,7 @@ DataDirs DataDirs::resolve(Mode mode, const std::string& home, const std::option
 
 Result<void> DataDirs::ensure() const {
   for (const fs::path* dir : {&data_dir, &backups, &log_dir}) {
-    std::error_code ec;
-    fs::create_directories(*dir, ec);
+    std::error_code ec = quorvel_store::create_private_directories(*dir);
     if (ec || !fs::is_directory(*dir, ec)) return std::unexpected(CoreError::from_io());
   }
   return {};

@@ -1,7 +1,5 @@
 #include "quorvel_mac_core/settings.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,10 +8,12 @@
 
 #include <quorvel_core/atomic_file.hpp>
 #include <quorvel_core/strict_json.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/file_read.hpp"
 #include "quorvel_mac_core/json_read.hpp"
 #include "quorvel_mac_core/logging.hpp"
+#include "quorvel_mac_core/set_aside.hpp"
 #include "quorvel_mac_core/settings_texts.hpp"
 #include <quorvel_core/normalize.hpp>
 
@@ -154,16 +154,6 @@ Json record_tree(const Settings& s, bool sorted_form) {
   return out;
 }
 
-// Moves a damaged file aside without ever replacing an earlier set-aside copy.
-void set_aside(const fs::path& path) {
-  std::string base = path.string() + ".bad-" + logging::utc_stamp();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string target = attempt == 0 ? base : base + "." + std::to_string(attempt);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EEXIST) return;
-  }
-}
-
 }  // namespace
 
 std::string HotkeySpec::display() const {
@@ -294,7 +284,7 @@ Settings::Loaded Settings::load(const fs::path& path, Mode mode) {
     if (read && read->validate()) loaded = std::move(*read);
   }
   if (loaded) return {std::move(*loaded), std::nullopt};
-  set_aside(path);
+  files::set_aside(path);
   return {defaults, std::string(texts::kDamaged)};
 }
 
@@ -306,7 +296,7 @@ Result<void> Settings::save(const fs::path& path) const {
   } catch (const std::exception&) {
     return fail(ErrorCode::internal, std::string(texts::kSaveFailed));
   }
-  if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = 0644})) {
+  if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = quorvel_store::private_file_mode})) {
     return std::unexpected(CoreError::from_io());
   }
   return {};

@@ -1,5 +1,6 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/strict_json.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include <cmath>
 
@@ -143,8 +144,13 @@ Result<Json> data_export(Engine& engine) {
   fs::path base = engine.config().data_dir ? engine.dirs().data_dir / "exports" : engine.home() / "Downloads";
   std::optional<fs::path> created;
   auto copy_all = [&]() -> Result<Json> {
+    // exports/ is the data folder's own; the Downloads folder is the user's and gets the usual mode.
     std::error_code ec;
-    fs::create_directories(base, ec);
+    if (engine.config().data_dir) {
+      ec = quorvel_store::create_private_directories(base);
+    } else {
+      fs::create_directories(base, ec);
+    }
     if (ec) return std::unexpected(CoreError::from_io());
     auto folder = unique_dir(base, std::string(texts::kExportFolderPrefix) + logging::utc_stamp());
     if (!folder) return std::unexpected(folder.error());

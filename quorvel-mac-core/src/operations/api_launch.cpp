@@ -7,6 +7,7 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/strict_json.hpp>
 #include <quorvel_mac_sys/text.hpp>
+#include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/launch.hpp"
@@ -111,7 +112,7 @@ Result<Location> location(Engine& engine, const std::string& key) {
 void record_plan(Engine& engine, const std::string& key, const sys::LaunchPlan& plan) {
   const std::string line = launch::plan_line(key, plan);
   fs::path file = engine.dirs().log_dir / "launch-plans.jsonl";
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, quorvel_store::private_file_mode);
   if (fd < 0) return;
   std::string_view rest = line;
   while (!rest.empty()) {
@@ -215,7 +216,8 @@ Result<Json> launch(Engine& engine, const Json& params) {
     engine.log().info("launch skipped (no-open)");
     record_plan(engine, *key, plan);
   } else if (auto opened = engine.platform().open(plan); !opened) {
-    engine.log().warn("launch failed: " + code_word(opened.error().code));
+    // The sentence too: it names what could not be opened and, when one is missing, the tool.
+    engine.log().warn("launch failed: " + code_word(opened.error().code) + ": " + opened.error().message);
     return std::unexpected(opened.error());
   }
   if (!key->starts_with("path:")) engine.record_launch(usage_key, *query);

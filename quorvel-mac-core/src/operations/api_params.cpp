@@ -6,6 +6,8 @@
 #include <chrono>
 #include <limits>
 
+#include <quorvel_store/private_files.hpp>
+
 #include "quorvel_mac_core/api_texts.hpp"
 
 namespace quorvel_mac_core::api {
@@ -89,7 +91,7 @@ std::int64_t now_ms() {
 Result<std::filesystem::path> unique_dir(const std::filesystem::path& parent, const std::string& name) {
   for (int i = 1; i <= 99; ++i) {
     auto candidate = parent / (i == 1 ? name : name + "-" + std::to_string(i));
-    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    if (::mkdir(candidate.c_str(), quorvel_store::private_folder_mode) == 0) return candidate;
     if (errno != EEXIST) return std::unexpected(CoreError::from_io());
   }
   return fail(ErrorCode::io, std::string(texts::kExportNamesTaken));
