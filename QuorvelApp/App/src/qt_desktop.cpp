@@ -1,6 +1,7 @@
 #include "quorvel_app/app/qt_desktop.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -85,6 +86,9 @@ platform::ForwardOutcome QtDesktop::forward(const std::string& dataFolder,
 }
 
 void QtDesktop::showStartupFailure(const std::string& message) {
+  // On a platform without a screen nobody could read it or close it: the log line stands alone there.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Copy::appName()),
                   QString::fromStdString(Copy::startupFailedTitle()), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -132,6 +133,28 @@ TEST_F(EndToEnd, AForwardedUrlWithRawUtf8ShowsThePanelWithThatQuery) {
 
   ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
   EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
+}
+
+// A start that cannot use its data folder is not "another instance": it says why in a window, and once the user
+// has read it, exits with a failure status.
+TEST_F(EndToEnd, AStartThatCannotUseItsDataFolderSaysSoInAWindowAndExitsNonZero) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  std::ofstream(root_ / "data") << "a file where the data folder should be";
+  const fs::path log = root_ / "first.log";
+  Child app(quorvel({}), environment(), log);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return hasVisibleWindow(app.pid()); })) << readFile(log);
+  fs::create_directories(fs::path(QUORVEL_BINARY_DIR) / "screenshots");
+  const fs::path shot = fs::path(QUORVEL_BINARY_DIR) / "screenshots/startup-failure.png";
+  fs::remove(shot);
+  Child({"import", "-window", "root", shot.string()}, environment(), root_ / "import.log").wait(20s);
+  EXPECT_TRUE(fs::exists(shot));
+  // Without a window manager the keyboard follows the pointer: over the window, Return presses its button.
+  xdotool({"search", "--onlyvisible", "--pid", std::to_string(app.pid()), "mousemove", "--window", "%1", "50", "50"});
+  xdotool({"key", "Return"});
+  EXPECT_EQ(app.wait(20s), std::optional(1)) << readFile(log);
+  EXPECT_TRUE(fileHas(log, "data folder unavailable: not a writable folder, exiting")) << readFile(log);
+  EXPECT_FALSE(fileHas(log, "another instance is running"));
 }
 
 // An "add" URL naming a bundle whose Info.plist is a FIFO: the engine's read of it blocks, but not the app, which

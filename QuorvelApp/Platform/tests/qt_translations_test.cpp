@@ -9,11 +9,8 @@ namespace quorvel_app::platform {
 namespace {
 
 TEST(QtTranslations, StockDialogAndButtonTextsAreChinese) {
-  int argc = 1;
-  char name[] = "qt_translations_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication application(argc, argv);
-  ASSERT_TRUE(installQtTranslations(application));
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  ASSERT_TRUE(installQtTranslations(*QCoreApplication::instance()));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open").toStdString(), "打开");
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "文件名称(&N)：");
