@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,6 +157,46 @@ TEST_F(EndToEnd, AStartThatCannotUseItsDataFolderSaysSoInAWindowAndExitsNonZero)
   EXPECT_EQ(app.wait(20s), std::optional(1)) << readFile(log);
   EXPECT_TRUE(fileHas(log, "data folder unavailable: not a writable folder, exiting")) << readFile(log);
   EXPECT_FALSE(fileHas(log, "another instance is running"));
+}
+
+// A running instance that never answers (its queue of connections full): a later start gives up at its time-out
+// and says so with a failure status, and SIGTERM ends it while it waits.
+TEST_F(EndToEnd, ASecondStartGivesUpOnAnInstanceThatDoesNotAnswer) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  const fs::path data = root_ / "data";
+  fs::create_directories(data);
+  const int lock = ::open((data / ".quorvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  (data / ".quorvel.sock").string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;
+  while (queued.size() < 64) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+
+  const fs::path log = root_ / "second.log";
+  Child second(quorvel({"quorvel-dev://show?q=x"}), environment(), log);
+  EXPECT_EQ(second.wait(20s), std::optional(1)) << readFile(log);
+  EXPECT_TRUE(fileHas(log, "running instance not reached, its request was not taken")) << readFile(log);
+
+  const fs::path thirdLog = root_ / "third.log";
+  Child third(quorvel({"quorvel-dev://show?q=y"}), environment(), thirdLog);
+  ASSERT_TRUE(waitFor([&] { return fileHas(thirdLog, "another instance is running"); })) << readFile(thirdLog);
+  ASSERT_EQ(::kill(third.pid(), SIGTERM), 0);
+  EXPECT_EQ(third.wait(20s), std::optional(128 + SIGTERM)) << readFile(thirdLog);
+
+  for (const int fd : queued) ::close(fd);
+  ::close(listener);
+  ::close(lock);
 }
 
 // An "add" URL naming a bundle whose Info.plist is a FIFO: the engine's read of it blocks, but not the app, which
