@@ -77,7 +77,10 @@ void AppDelegate::handleEngineEvent(const EngineEvent& event) {
         if constexpr (std::is_same_v<T, CatalogChanged>) {
           refreshIfVisible();
         } else if constexpr (std::is_same_v<T, EngineWarning>) {
+          // Warnings the engine queued while it opened arrive here too, once the front end is up: the user sees
+          // each of them, not only the log.
           deps_.log.warn("engine warning: " + value.message);
+          deps_.desktop.showToast(value.message);
         } else if constexpr (std::is_same_v<T, SyncStatus>) {
           if (menuBar_) {
             menuBar_->accountStatus = value.enabled ? std::optional<std::string>(value.text) : std::nullopt;
@@ -144,12 +147,10 @@ void AppDelegate::applyURL(const std::string& url) {
       deps_.log.warn("url add failed: internal");
       return;
     }
-    auto reply = engine_->callRaw("review.open", *params);
-    if (!reply) {
-      deps_.log.warn("url add failed: " + reply.error().code);
-      return;
-    }
-    router_->show(AppWindow::review, ReviewReply{*reply});
+    // The engine reads the bundles the URL names off the main thread; the review opens when it answers.
+    router_->openReviewInBackground(*params, [weak = weak_from_this()](const EngineError& error) {
+      if (auto self = weak.lock()) self->deps_.log.warn("url add failed: " + error.code);
+    });
   } else if (std::holds_alternative<SettingsRoute>(*route)) {
     router_->show(AppWindow::settings);
   } else {
@@ -159,7 +160,23 @@ void AppDelegate::applyURL(const std::string& url) {
 
 void AppDelegate::terminationRequested() {
   deps_.log.info("SIGTERM received");
-  deps_.desktop.terminate();
+  if (quitting_ && router_ && router_->isQuitHeld()) {
+    deps_.log.info("quitting without waiting for the open prompt");
+    deps_.desktop.terminate();
+    return;
+  }
+  requestQuit();
+}
+
+void AppDelegate::requestQuit() {
+  quitting_ = true;
+  if (!router_) {
+    deps_.desktop.terminate();
+    return;
+  }
+  router_->closeAllForQuit([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->deps_.desktop.terminate();
+  });
 }
 
 void AppDelegate::willTerminate() {

@@ -17,6 +17,15 @@
 
 namespace quorvel_app::app {
 namespace {
+// The user's sentence and the log's word for a data folder that cannot carry the lock.
+std::pair<std::string, std::string> lockFailure(platform::LockOutcome outcome, const std::string& folder) {
+  switch (outcome) {
+    case platform::LockOutcome::denied: return {Copy::dataFolderDenied(folder), "permission denied"};
+    case platform::LockOutcome::noSpace: return {Copy::dataFolderFull(folder), "no space left"};
+    default: return {Copy::dataFolderUnusable(folder), "not a writable folder"};
+  }
+}
+
 double msBetween(std::uint64_t from, std::uint64_t to) { return static_cast<double>(to - from) / 1'000'000.0; }
 }  // namespace
 
@@ -37,13 +46,22 @@ std::optional<int> AppDelegate::start() {
 
   const std::string mode(AppMode::text(AppMode::current()));
   dataFolder_ = platform::resolveDataFolder(mode, options_.dataDir);
-  if (deps_.desktop.acquireLock(dataFolder_) != platform::LockOutcome::acquired) {
+  const platform::LockOutcome lock = deps_.desktop.acquireLock(dataFolder_);
+  if (lock == platform::LockOutcome::held) {
     deps_.log.info("another instance is running, exiting");
     const auto requests = platform::requestsFromArguments(environment_.arguments, optionTakesValue);
     if (deps_.desktop.forward(dataFolder_, requests) != platform::ForwardOutcome::delivered) {
-      deps_.log.warn("running instance not reached");
+      // What this start was asked to do did not happen: the caller learns it from the status.
+      deps_.log.error("running instance not reached, its request was not taken");
+      return 1;
     }
     return 0;
+  }
+  if (lock != platform::LockOutcome::acquired) {
+    const auto [message, reason] = lockFailure(lock, dataFolder_);
+    deps_.log.error("data folder unavailable: " + reason + ", exiting");
+    deps_.desktop.showStartupFailure(message);
+    return 1;
   }
 
   if (auto failed = openEngine()) return failed;
@@ -57,12 +75,14 @@ std::optional<int> AppDelegate::start() {
   if (!loaded) {
     deps_.log.error("settings unavailable, exiting");
     closeEngine();
+    deps_.desktop.showStartupFailure(loaded.error().message);
     return 1;
   }
   settings_ = *loaded;
   deps_.desktop.applyAppearance(settings_->appearance);
 
   router_ = std::make_shared<WindowRouter>(engine_, *deps_.mainQueue);
+  router_->setWorkQueue(&deps_.workQueue);
   router_->setFactory(deps_.desktop.windowFactory());
   deps_.desktop.windowsReady(*router_, options_);
   launcher_ = deps_.desktop.makeLauncher(LauncherContext{engine_, &*settings_, router_});
@@ -116,6 +136,7 @@ std::optional<int> AppDelegate::openEngine() {
   auto opened = Engine::open(config, deps_.engineFunctions, deps_.mainQueue);
   if (!opened) {
     deps_.log.error("engine open failed: " + opened.error().text());
+    deps_.desktop.showStartupFailure(opened.error().message);
     return 1;
   }
   engine_ = *opened;
@@ -124,6 +145,7 @@ std::optional<int> AppDelegate::openEngine() {
     deps_.log.error("engine open failed: " + info.error().text());
     engine_->close();
     engine_.reset();
+    deps_.desktop.showStartupFailure(info.error().message);
     return 1;
   }
   info_ = *info;
@@ -180,7 +202,7 @@ void AppDelegate::createMenuBar() {
           },
       .onQuit =
           [weak] {
-            if (auto self = weak.lock()) self->deps_.desktop.terminate();
+            if (auto self = weak.lock()) self->requestQuit();
           },
   };
   menuBar_ = MenuBarModel::create(engine_, std::move(callbacks), *deps_.mainQueue, deps_.workQueue, deps_.timers);
@@ -227,18 +249,24 @@ void AppDelegate::listenForLaterStarts() {
         }
       });
   if (!listening) deps_.log.warn("instance channel unavailable");
-  std::optional<std::string> dataDir;
-  if (options_.dataDir) dataDir = std::filesystem::absolute(*options_.dataDir).string();
-  deps_.desktop.registerUrlHandler(std::string(urlScheme(AppMode::current())), dataDir);
+  // The desktop's entries start the app without --data-dir: only the default folder's instance writes them.
+  if (platform::isDefaultDataFolder(std::string(AppMode::text(AppMode::current())), options_.dataDir)) {
+    deps_.desktop.registerUrlHandler(std::string(urlScheme(AppMode::current())));
+  } else {
+    deps_.log.info("not the default data folder, desktop entries left alone");
+  }
 }
 
 void AppDelegate::runDevAids() {
   if (!options_.debugDrop.empty() && router_) {
     launcher_->hide(false);
-    if (auto error = router_->openReviewDroppedPaths(options_.debugDrop)) {
-      if (!launcher_->isVisible()) launcher_->show(false);
-      launcher_->showInfo(error->message);
-    }
+    router_->openReviewDroppedPaths(options_.debugDrop, [launcher = std::weak_ptr<LauncherPort>(launcher_)](
+                                                            const EngineError& error) {
+      auto shown = launcher.lock();
+      if (!shown) return;
+      if (!shown->isVisible()) shown->show(false);
+      shown->showInfo(error.message);
+    });
   }
   if (options_.debugImport) {
     if (auto error = router_->openReviewImportFile(*options_.debugImport)) {

@@ -10,6 +10,7 @@
 #include "quorvel_app/app/bundle_layout.hpp"
 #include "quorvel_app/app/qt_desktop.hpp"
 #include "quorvel_app/platform/qt_queues.hpp"
+#include "quorvel_app/platform/qt_translations.hpp"
 #include "quorvel_app/platform/stderr_log_sink.hpp"
 #include "quorvel_app/platform/termination_signal.hpp"
 #include "quorvel_app/shell/copy.hpp"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(Copy::appName()));
   QApplication::setQuitOnLastWindowClosed(false);
+  if (!platform::installQtTranslations(application)) AppLog::shared().warn("qt translations unavailable");
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int status = 0;

@@ -1,17 +1,21 @@
 #include "quorvel_app/app/qt_desktop.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
 #include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/platform/data_folder.hpp"
 #include "quorvel_app/platform/qt_sound_player.hpp"
 #include "quorvel_app/platform/url_handler_entry.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
 #include "quorvel_app/platform/xdg_login_item.hpp"
 #include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/copy.hpp"
+#include "quorvel_app/shell/texts.hpp"
 #include "quorvel_app/shell_views/main_menu_bar.hpp"
 #include "quorvel_app/shell_views/tray_menu.hpp"
 #include "wiring.hpp"
@@ -28,6 +32,16 @@ class TrayStatusItem final : public StatusItem {
  private:
   shell_views::TrayMenu tray_;
 };
+
+// The autostart entry starts the default data folder's instance: a start on another folder leaves it alone.
+std::optional<std::string> loginItemRefusal() {
+  std::vector<std::string> arguments;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  const auto options = LaunchOptions::parse(arguments);
+  if (platform::isDefaultDataFolder(std::string(AppMode::text(AppMode::current())), options.dataDir)) return std::nullopt;
+  return std::string(texts::loginItemOtherDataFolder);
+}
 
 }  // namespace
 
@@ -55,7 +69,7 @@ QtDesktop::QtDesktop(BundleLayout layout, AppLog& log, std::shared_ptr<MainQueue
       .clock = clock_,
       .loginItem = std::make_shared<platform::XdgLoginItem>(
           platform::XdgLoginItem::defaultEntryPath(AppMode::isDev()), Copy::appName(),
-          std::vector<std::string>{QApplication::applicationFilePath().toStdString()}),
+          std::vector<std::string>{QApplication::applicationFilePath().toStdString()}, loginItemRefusal()),
   });
 }
 
@@ -67,7 +81,21 @@ platform::LockOutcome QtDesktop::acquireLock(const std::string& dataFolder) {
 
 platform::ForwardOutcome QtDesktop::forward(const std::string& dataFolder,
                                             const std::vector<platform::InstanceRequest>& requests) {
+  platform::unblockTerminationSignal();
   return platform::forwardToRunningInstance(dataFolder, requests);
+}
+
+void QtDesktop::showStartupFailure(const std::string& message) {
+  // On a platform without a screen nobody could read it or close it: the log line stands alone there.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(Copy::appName()),
+                  QString::fromStdString(Copy::startupFailedTitle()), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(QString::fromStdString(message));
+  box.setObjectName(QStringLiteral("startup.failure"));
+  box.setAccessibleName(QStringLiteral("startup.failure"));
+  box.exec();
 }
 
 void QtDesktop::watchTermination(std::function<void()> onTerminate) {
@@ -85,12 +113,19 @@ bool QtDesktop::listenForInstances(const std::string& dataFolder,
   return channel_->listen(dataFolder);
 }
 
-void QtDesktop::registerUrlHandler(const std::string& scheme, const std::optional<std::string>& dataDir) {
+void QtDesktop::registerUrlHandler(const std::string& scheme) {
   const platform::UrlHandlerEntry entry{.scheme = scheme,
                                         .appName = Copy::appName(),
-                                        .executable = QApplication::applicationFilePath().toStdString(),
-                                        .dataDir = dataDir};
-  if (auto installed = entry.install(); !installed) log_.warn("url handler not registered: " + installed.error());
+                                        .executable = QApplication::applicationFilePath().toStdString()};
+  if (auto installed = entry.install(); !installed) {
+    log_.warn("url handler not registered: " + installed.error());
+    return;
+  }
+  // xdg-mime may take a while (it asks the desktop): off the main thread.
+  workQueue_.run(WorkPriority::utility, [entry, &log = log_, main = mainQueue_] {
+    auto made = platform::makeDefaultHandler(entry);
+    if (!made) main->post([&log, error = made.error()] { log.warn("url handler not made the default: " + error); });
+  });
 }
 
 void QtDesktop::forceAppearance(bool dark) { forcedDark_ = dark; }
@@ -149,6 +184,7 @@ void QtDesktop::openFolder(const std::string& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void QtDesktop::terminate() { QCoreApplication::quit(); }
+// The delegate has let every window ask before this, so the loop ends without asking the windows again.
+void QtDesktop::terminate() { QCoreApplication::exit(0); }
 
 }  // namespace quorvel_app::app

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "option_names.hpp"
@@ -46,6 +47,21 @@ TEST(BundleLayout, ReadsTextValuesOfTheInfoPlist) {
   std::ofstream(plist) << "not a plist";
   EXPECT_EQ(readPlistText(plist.string(), "QVMode"), std::nullopt);
   fs::remove(plist);
+}
+
+// The About pane's build number and commit come from the bundle's Info.plist, filled in by the build.
+TEST(BundleInfo, CarriesTheBuildNumberAndTheCommit) {
+  const std::string plist = (fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/Info.plist").string();
+  const auto build = readPlistText(plist, "CFBundleVersion");
+  ASSERT_TRUE(build.has_value());
+  EXPECT_TRUE(std::regex_match(*build, std::regex("[0-9]+(\\.[0-9]+)*"))) << *build;
+  const auto commit = readPlistText(plist, "QVCommit");
+  ASSERT_TRUE(commit.has_value());
+  if (fs::exists(fs::path(QUORVEL_SOURCE_DIR) / ".git")) {
+    EXPECT_TRUE(std::regex_match(*commit, std::regex("[0-9a-f]{12}"))) << *commit;
+  } else {
+    EXPECT_EQ(*commit, "-");
+  }
 }
 
 // The show and hide cues are 16-bit mono PCM WAV files that are not silent.

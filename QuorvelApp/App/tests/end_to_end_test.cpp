@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +23,9 @@
 #include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
+#include "quorvel_app/shell/engine.hpp"
+#include "quorvel_app/shell/engine_functions.hpp"
+#include "quorvel_app/shell/testing/manual_main_queue.hpp"
 
 namespace {
 
@@ -76,10 +83,151 @@ class EndToEnd : public ::testing::Test {
     return readFile(found).find_first_of("0123456789") != std::string::npos;
   }
 
+  // One path command titled `title` (opening a folder of the sandbox), saved before the program starts.
+  void seedCommand(const std::string& alias, const std::string& title) const {
+    auto queue = std::make_shared<quorvel_app::testing::ManualMainQueue>();
+    quorvel_app::EngineOpenConfig config;
+    config.mode = "dev";
+    config.dataDir = (root_ / "data").string();
+    config.noOpen = true;
+    auto engine = quorvel_app::Engine::open(config, quorvel_app::realEngineFunctions(), queue);
+    ASSERT_TRUE(engine.has_value()) << engine.error().text();
+    fs::create_directories(root_ / "target");
+    const nlohmann::json command{{"id", 0},          {"alias", alias},  {"title", title},
+                                 {"target", (root_ / "target").string()}, {"kind", "open"},
+                                 {"enabled", true},  {"revision", 0},   {"command_type", "path"}};
+    auto saved = (*engine)->callJSON("commands.save", nlohmann::json{{"command", command}});
+    (*engine)->close();
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    EXPECT_NE(saved->find("\"ok\":true"), std::string::npos) << *saved;
+  }
+  // A second start of the program forwarding `url`; answers its exit status.
+  std::optional<int> forward(const std::string& url, const std::string& logName) const {
+    Child second(quorvel({url}), environment(), root_ / logName);
+    return second.wait(20s);
+  }
+
   std::optional<DesktopSandbox> sandbox_;
   fs::path root_;
   std::string display_;
 };
+
+// What xdg-open and scripts pass is often not percent-encoded: raw UTF-8 in a forwarded URL still shows the panel
+// with that query, and Return runs what it found.
+TEST_F(EndToEnd, AForwardedUrlWithRawUtf8ShowsThePanelWithThatQuery) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  seedCommand("wxtest", "微信测试");
+  if (HasFatalFailure()) return;
+  const fs::path log = root_ / "first.log";
+  const fs::path perf = root_ / "perf.jsonl";
+  Child first(quorvel({"--test-hotkey", "--no-open", "--perf-log", perf.string()}), environment(), log);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(waitFor([&] { return fileHas(perf, "{\"event\":\"ready\""); })) << readFile(log);
+
+  EXPECT_EQ(forward("quorvel-dev://show?q=微信测试", "second.log"), std::optional(0)) << readFile(root_ / "second.log");
+  ASSERT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
+      << readFile(log);
+  EXPECT_FALSE(fileHas(log, "url ignored"));
+  xdotool({"key", "Return"});
+  const fs::path plans = root_ / "data/logs/launch-plans.jsonl";
+  ASSERT_TRUE(waitFor([&] { return !readFile(plans).empty(); })) << readFile(log);
+  EXPECT_NE(readFile(plans).find((root_ / "target").string()), std::string::npos) << readFile(plans);
+
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
+}
+
+// A start that cannot use its data folder is not "another instance": it says why in a window, and once the user
+// has read it, exits with a failure status.
+TEST_F(EndToEnd, AStartThatCannotUseItsDataFolderSaysSoInAWindowAndExitsNonZero) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  std::ofstream(root_ / "data") << "a file where the data folder should be";
+  const fs::path log = root_ / "first.log";
+  Child app(quorvel({}), environment(), log);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return hasVisibleWindow(app.pid()); })) << readFile(log);
+  fs::create_directories(fs::path(QUORVEL_BINARY_DIR) / "screenshots");
+  const fs::path shot = fs::path(QUORVEL_BINARY_DIR) / "screenshots/startup-failure.png";
+  fs::remove(shot);
+  Child({"import", "-window", "root", shot.string()}, environment(), root_ / "import.log").wait(20s);
+  EXPECT_TRUE(fs::exists(shot));
+  // Without a window manager the keyboard follows the pointer: over the window, Return presses its button.
+  xdotool({"search", "--onlyvisible", "--pid", std::to_string(app.pid()), "mousemove", "--window", "%1", "50", "50"});
+  xdotool({"key", "Return"});
+  EXPECT_EQ(app.wait(20s), std::optional(1)) << readFile(log);
+  EXPECT_TRUE(fileHas(log, "data folder unavailable: not a writable folder, exiting")) << readFile(log);
+  EXPECT_FALSE(fileHas(log, "another instance is running"));
+}
+
+// A running instance that never answers (its queue of connections full): a later start gives up at its time-out
+// and says so with a failure status, and SIGTERM ends it while it waits.
+TEST_F(EndToEnd, ASecondStartGivesUpOnAnInstanceThatDoesNotAnswer) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  const fs::path data = root_ / "data";
+  fs::create_directories(data);
+  const int lock = ::open((data / ".quorvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  (data / ".quorvel.sock").string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;
+  while (queued.size() < 64) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+
+  const fs::path log = root_ / "second.log";
+  Child second(quorvel({"quorvel-dev://show?q=x"}), environment(), log);
+  EXPECT_EQ(second.wait(20s), std::optional(1)) << readFile(log);
+  EXPECT_TRUE(fileHas(log, "running instance not reached, its request was not taken")) << readFile(log);
+
+  const fs::path thirdLog = root_ / "third.log";
+  Child third(quorvel({"quorvel-dev://show?q=y"}), environment(), thirdLog);
+  ASSERT_TRUE(waitFor([&] { return fileHas(thirdLog, "another instance is running"); })) << readFile(thirdLog);
+  ASSERT_EQ(::kill(third.pid(), SIGTERM), 0);
+  EXPECT_EQ(third.wait(20s), std::optional(128 + SIGTERM)) << readFile(thirdLog);
+
+  for (const int fd : queued) ::close(fd);
+  ::close(listener);
+  ::close(lock);
+}
+
+// An "add" URL naming a bundle whose Info.plist is a FIFO: the engine's read of it blocks, but not the app, which
+// still serves the next start's URL and shows the panel.
+TEST_F(EndToEnd, ABundleFileThatBlocksItsReaderLeavesTheAppResponsive) {
+  if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+  const fs::path bundle = root_ / "bundles/A.app";
+  fs::create_directories(bundle / "Contents/MacOS");
+  const fs::path plist = bundle / "Contents/Info.plist";
+  ASSERT_EQ(::mkfifo(plist.c_str(), 0600), 0);
+  const fs::path log = root_ / "first.log";
+  const fs::path perf = root_ / "perf.jsonl";
+  Child first(quorvel({"--test-hotkey", "--no-open", "--perf-log", perf.string()}), environment(), log);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(waitFor([&] { return fileHas(perf, "{\"event\":\"ready\""); })) << readFile(log);
+
+  EXPECT_EQ(forward("quorvel-dev://add?path=" + bundle.string(), "add.log"), std::optional(0))
+      << readFile(root_ / "add.log");
+  ASSERT_TRUE(waitFor([&] { return fileHas(log, "url request"); })) << readFile(log);
+  EXPECT_EQ(forward("quorvel-dev://show?q=e2e", "show.log"), std::optional(0)) << readFile(root_ / "show.log");
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
+      << readFile(log);
+  xdotool({"key", "ctrl+alt+super+y"});
+  EXPECT_TRUE(waitFor([&] { return !hasVisibleWindow(first.pid()); })) << readFile(log);
+
+  // A writer that comes and goes ends a read still waiting on the FIFO, so the engine can close.
+  // (Once the engine reads bundle files without blocking, nobody waits there and the open finds no reader.)
+  if (const int writer = ::open(plist.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) ::close(writer);
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
+}
 
 TEST_F(EndToEnd, HotkeyUrlForwardingAndSigterm) {
   if (display_.empty()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";

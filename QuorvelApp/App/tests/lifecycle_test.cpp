@@ -54,9 +54,14 @@ TEST_F(Running, ShowUrlShowsTheLauncherWithItsQuery) {
   EXPECT_EQ(app.desktop.windows->built[0]->route, AppWindow::settings);
 }
 
-TEST_F(Running, AddUrlOpensTheReviewWithTheReply) {
+// The engine reads the bundles an "add" URL names off the main thread: a file there may block its reader.
+TEST_F(Running, AddUrlOpensTheReviewWithTheReplyOffTheMainThread) {
   app.engine.replyData("review.open", {{"session", "s1"}});
   app.delegate->openURLs({"quorvel-dev://add?path=/a&path=rel&path=/b"});
+  EXPECT_TRUE(app.engine.callsOf("review.open").empty());
+  app.work.runAll();
+  EXPECT_TRUE(app.desktop.windows->built.empty());
+  app.main->runAll();
   const auto sent = app.engine.callsOf("review.open");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].paramsJson(), nlohmann::json({{"paths", {"/a", "/b"}}, {"source", "drop"}}));
@@ -67,6 +72,8 @@ TEST_F(Running, AddUrlOpensTheReviewWithTheReply) {
 TEST_F(Running, FailedAddUrlLogsTheCode) {
   app.engine.replyError("review.open", "not_found", "没有");
   app.delegate->openURLs({"quorvel-dev://add?path=/a"});
+  app.work.runAll();
+  app.main->runAll();
   EXPECT_TRUE(app.logged(LogLevel::warn, "url add failed: not_found"));
   EXPECT_TRUE(app.desktop.windows->built.empty());
 }
@@ -152,10 +159,11 @@ TEST_F(Running, AppearanceFollowsTheSetting) {
   EXPECT_THAT(app.desktop.appearances, ElementsAre(Appearance::system, Appearance::dark));
 }
 
-TEST_F(Running, EngineWarningIsLogged) {
+TEST_F(Running, EngineWarningIsLoggedAndShownToTheUser) {
   app.engine.emit(R"({"type":"warning","message":"设置文件损坏"})");
   app.main->runAll();
   EXPECT_TRUE(app.logged(LogLevel::warn, "engine warning: 设置文件损坏"));
+  EXPECT_THAT(app.desktop.toasts, ElementsAre("设置文件损坏"));
 }
 
 TEST_F(Running, CatalogChangeRefreshesOnlyAVisibleLauncher) {
@@ -197,6 +205,31 @@ TEST_F(Running, SigtermTerminatesInOrder) {
   EXPECT_EQ(app.engine.closeCount(), 1u);
   EXPECT_FALSE(app.desktop.hotkeys->registered.has_value());
   EXPECT_FALSE(app.desktop.hotkeys->handlerInstalled());
+}
+
+// A window holding unsaved work asks before the quit; its answer goes on with the quit.
+TEST_F(Running, SigtermWithUnsavedWorkQuitsAfterThePromptIsAnswered) {
+  app.delegate->router()->show(AppWindow::manager);
+  auto* manager = app.desktop.windows->built.back();
+  manager->holdsWork = true;
+  app.desktop.terminateSignal();
+  EXPECT_EQ(app.desktop.terminateCount, 0);
+  ASSERT_TRUE(manager->heldConfirm);
+  manager->heldConfirm();
+  app.main->runAll();
+  EXPECT_FALSE(app.delegate->router()->isOpen(AppWindow::manager));
+  EXPECT_EQ(app.desktop.terminateCount, 1);
+}
+
+TEST_F(Running, SecondSigtermWhileThePromptIsUpQuitsAtOnce) {
+  app.delegate->router()->show(AppWindow::manager);
+  app.desktop.windows->built.back()->holdsWork = true;
+  app.desktop.terminateSignal();
+  EXPECT_EQ(app.desktop.terminateCount, 0);
+  app.desktop.terminateSignal();
+  EXPECT_EQ(app.desktop.terminateCount, 1);
+  app.delegate->willTerminate();
+  EXPECT_EQ(app.engine.closeCount(), 1u);
 }
 
 TEST_F(Running, QuitFromTheMenuEndsTheEventLoop) {

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 
 #include "quorvel_app/app/qt_desktop.hpp"
 #include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/platform/qt_translations.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
@@ -45,6 +50,24 @@ TEST_F(QtDesktopTest, AppearanceSettingAndDebugOverride) {
   desktop.forceAppearance(true);
   desktop.applyAppearance(Appearance::light);
   EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::dark);
+}
+
+// The file dialogs the windows open are Qt's own: with its translations loaded they are Chinese too.
+TEST_F(QtDesktopTest, QtsOwnFileDialogIsChinese) {
+  ASSERT_TRUE(platform::installQtTranslations(*QCoreApplication::instance()));
+  QFileDialog dialog(nullptr, QString::fromUtf8("选择文件"), QDir::homePath());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.show();
+  QApplication::processEvents();
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+  auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+  ASSERT_NE(fileName, nullptr);
+  EXPECT_EQ(fileName->text().toStdString(), "文件名称(&N)：");
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-zh.png"));
 }
 
 TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/app_fixture.hpp"
@@ -27,6 +30,44 @@ TEST(Startup, HeldLockExitsZeroWithoutOpeningTheEngineAndForwardsTheUrl) {
   EXPECT_TRUE(app.logged(LogLevel::info, "another instance is running, exiting"));
   ASSERT_EQ(app.desktop.forwarded.size(), 1u);
   EXPECT_EQ(std::get<platform::UrlRequest>(app.desktop.forwarded[0]).url, "quorvel-dev://show?q=x");
+}
+
+TEST(Startup, ASecondStartWhoseRequestWasNotTakenExitsNonZero) {
+  AppFixture app;
+  app.desktop.lockOutcome = platform::LockOutcome::held;
+  app.desktop.forwardOutcome = platform::ForwardOutcome::refused;
+  EXPECT_EQ(app.start({"quorvel-dev://show?q=x"}), 1);
+  EXPECT_TRUE(app.logged(LogLevel::error, "running instance not reached, its request was not taken"));
+  EXPECT_FALSE(app.engine.openConfig().has_value());
+}
+
+// A data folder that cannot carry the lock is not another instance: the user is told why, the status says failure.
+TEST(Startup, ALockThatCannotBeTakenShowsWhyAndExitsOne) {
+  struct Case {
+    platform::LockOutcome outcome;
+    const char* log;
+    const char* message;  // with the folder in the middle
+  };
+  const Case cases[] = {
+      {platform::LockOutcome::denied, "data folder unavailable: permission denied, exiting",
+       "没有权限写入数据文件夹“%”。请检查这个文件夹的权限，然后重新打开 Quorvel Dev。"},
+      {platform::LockOutcome::noSpace, "data folder unavailable: no space left, exiting",
+       "磁盘空间不足，无法使用数据文件夹“%”。请清理磁盘空间后重新打开 Quorvel Dev。"},
+      {platform::LockOutcome::failed, "data folder unavailable: not a writable folder, exiting",
+       "无法使用数据文件夹“%”。请确认这个位置是一个可以写入的文件夹。"},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    app.desktop.lockOutcome = c.outcome;
+    EXPECT_EQ(app.start({}), 1);
+    EXPECT_TRUE(app.logged(LogLevel::error, c.log)) << c.log;
+    EXPECT_FALSE(app.logged(LogLevel::info, "another instance is running, exiting"));
+    std::string expected = c.message;
+    expected.replace(expected.find('%'), 1, app.dataDir);
+    EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{expected});
+    EXPECT_TRUE(app.desktop.forwarded.empty());
+    EXPECT_FALSE(app.engine.openConfig().has_value());
+  }
 }
 
 TEST(Startup, HeldLockWithoutUrlForwardsReopen) {
@@ -56,11 +97,35 @@ TEST(Startup, DefaultDataFolderFollowsTheEngineRule) {
             (std::filesystem::path(home ? home : "/") / "Library/Application Support/Quorvel-Dev").string());
 }
 
+// The desktop's entries start the app without --data-dir: only the default folder's instance writes them.
+TEST(Startup, OnlyTheDefaultDataFolderRegistersTheUrlHandler) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
+  const auto fakeHome = std::filesystem::temp_directory_path() / ("quorvel-home-" + std::to_string(::getpid()));
+  ::setenv("HOME", fakeHome.c_str(), 1);
+  const std::string defaultFolder = (fakeHome / "Library/Application Support/Quorvel-Dev").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    bool registers;
+  };
+  const Case cases[] = {{{}, true}, {{"--data-dir", defaultFolder + "/"}, true}, {{"--data-dir", "/elsewhere"}, false}};
+  for (const auto& c : cases) {
+    AppFixture app;
+    app.scriptHealthyEngine({{"onboarding_done", true}});
+    ASSERT_EQ(app.make(c.arguments).start(), std::nullopt);
+    EXPECT_EQ(position(app.desktop.steps, "urlHandler:quorvel-dev") != -1, c.registers) << c.arguments.size();
+    EXPECT_EQ(app.logged(LogLevel::info, "not the default data folder, desktop entries left alone"), !c.registers);
+  }
+  if (savedHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
+  std::filesystem::remove_all(fakeHome);
+}
+
 TEST(Startup, EngineOpenFailureExitsOne) {
   AppFixture app;
   app.engine.failOpen(R"({"code":"io","message":"磁盘不可用"})");
   EXPECT_EQ(app.start({}), 1);
   EXPECT_TRUE(app.logged(LogLevel::error, "engine open failed: io: 磁盘不可用"));
+  EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{"磁盘不可用"});
 }
 
 TEST(Startup, EngineInfoFailureClosesTheEngineAndExitsOne) {
@@ -69,6 +134,7 @@ TEST(Startup, EngineInfoFailureClosesTheEngineAndExitsOne) {
   EXPECT_EQ(app.start({}), 1);
   EXPECT_TRUE(app.logged(LogLevel::error, "engine open failed: internal: 坏了"));
   EXPECT_EQ(app.engine.closeCount(), 1u);
+  EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{"坏了"});
 }
 
 TEST(Startup, SettingsFailureClosesTheEngineBeforeExitingOne) {
@@ -78,6 +144,7 @@ TEST(Startup, SettingsFailureClosesTheEngineBeforeExitingOne) {
   EXPECT_EQ(app.start({}), 1);
   EXPECT_TRUE(app.logged(LogLevel::error, "settings unavailable, exiting"));
   EXPECT_EQ(app.engine.closeCount(), 1u);
+  EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{"读不出"});
   EXPECT_FALSE(app.engine.isOpen());
 }
 
@@ -94,7 +161,6 @@ TEST(Startup, StepsRunInOrder) {
   EXPECT_LT(position(steps, "mainMenu"), position(steps, "statusItem"));
   EXPECT_LT(position(steps, "statusItem"), position(steps, "listen"));
   EXPECT_LT(position(steps, "listen"), position(steps, "wake"));
-  EXPECT_NE(position(steps, "urlHandler:quorvel-dev"), -1);
   EXPECT_TRUE(app.desktop.launcherHadRouter);
   EXPECT_TRUE(app.delegate->isReady());
   EXPECT_TRUE(app.logged(LogLevel::info, "sync available: true"));

@@ -16,4 +16,18 @@ std::string resolveDataFolder(const std::string& mode, const std::optional<std::
   return resolveDataFolder(mode, dataDir, std::getenv("HOME"));
 }
 
+bool isDefaultDataFolder(const std::string& mode, const std::optional<std::string>& dataDir, const char* home) {
+  if (!dataDir) return true;
+  const auto normal = [](const std::filesystem::path& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    return absolute.has_filename() ? absolute : absolute.parent_path();
+  };
+  return normal(*dataDir) == normal(resolveDataFolder(mode, std::nullopt, home));
+}
+
+bool isDefaultDataFolder(const std::string& mode, const std::optional<std::string>& dataDir) {
+  return isDefaultDataFolder(mode, dataDir, std::getenv("HOME"));
+}
+
 }  // namespace quorvel_app::platform

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <QTimer>
+
 #include "peer_credentials.hpp"
 #include "quorvel_app/platform/instance_channel.hpp"
 #include "unix_socket_path.hpp"
@@ -13,11 +15,12 @@ namespace quorvel_app::platform {
 
 struct InstanceChannelServer::Peer {
   std::unique_ptr<QSocketNotifier> notifier;
+  std::unique_ptr<QTimer> deadline;
   std::string received;
 };
 
-InstanceChannelServer::InstanceChannelServer(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)) {}
+InstanceChannelServer::InstanceChannelServer(Handler handler, Limits limits, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), limits_(limits) {}
 
 InstanceChannelServer::~InstanceChannelServer() {
   for (auto& [fd, peer] : peers_) {
@@ -63,13 +66,18 @@ void InstanceChannelServer::acceptPeers() {
       if (errno == EINTR) continue;
       return;  // EAGAIN: nobody else waiting
     }
-    if (!peerIsSameUser(fd)) {
+    // Closed unread: the client sees the end of the stream at once and reports that it was not taken.
+    if (peers_.size() >= limits_.maxPeers || !peerIsSameUser(fd)) {
       ::close(fd);
       continue;
     }
     auto peer = std::make_unique<Peer>();
     peer->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(peer->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+    peer->deadline = std::make_unique<QTimer>();
+    peer->deadline->setSingleShot(true);
+    connect(peer->deadline.get(), &QTimer::timeout, this, [this, fd] { dropPeer(fd); });
+    peer->deadline->start(limits_.readDeadlineMs);
     peers_.emplace(fd, std::move(peer));
   }
 }
@@ -97,8 +105,16 @@ void InstanceChannelServer::readPeer(int fd) {
   dropPeer(fd);
 }
 
+// Called from the peer's own notifier or timer, so those go on a later turn, disabled first.
 void InstanceChannelServer::dropPeer(int fd) {
-  peers_.erase(fd);
+  auto found = peers_.find(fd);
+  if (found == peers_.end()) return;
+  std::unique_ptr<Peer> peer = std::move(found->second);
+  peers_.erase(found);
+  peer->notifier->setEnabled(false);
+  peer->notifier.release()->deleteLater();
+  peer->deadline->stop();
+  peer->deadline.release()->deleteLater();
   ::close(fd);
 }
 

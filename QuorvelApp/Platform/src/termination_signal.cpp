@@ -21,6 +21,11 @@ void blockTerminationSignal() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void unblockTerminationSignal() {
+  const sigset_t set = terminationSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 TerminationWatcher::TerminationWatcher(std::function<void()> onTerminate, QObject* parent)
     : QObject(parent), onTerminate_(std::move(onTerminate)) {
   const sigset_t set = terminationSet();

@@ -11,8 +11,12 @@
 
 namespace quorvel_app::platform {
 
-XdgLoginItem::XdgLoginItem(std::string entryPath, std::string appName, std::vector<std::string> command)
-    : entryPath_(std::move(entryPath)), appName_(std::move(appName)), command_(std::move(command)) {}
+XdgLoginItem::XdgLoginItem(std::string entryPath, std::string appName, std::vector<std::string> command,
+                           std::optional<std::string> refusal)
+    : entryPath_(std::move(entryPath)),
+      appName_(std::move(appName)),
+      command_(std::move(command)),
+      refusal_(std::move(refusal)) {}
 
 LoginItemStatus XdgLoginItem::status() const {
   std::ifstream entry(entryPath_);
@@ -25,6 +29,7 @@ LoginItemStatus XdgLoginItem::status() const {
 }
 
 std::expected<void, std::string> XdgLoginItem::setEnabled(bool enabled) {
+  if (refusal_) return std::unexpected(*refusal_);
   if (!enabled) {
     if (std::remove(entryPath_.c_str()) != 0 && errno != ENOENT) return std::unexpected(std::strerror(errno));
     return {};

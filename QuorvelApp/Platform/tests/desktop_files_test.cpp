@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "quorvel_app/platform/data_folder.hpp"
 #include "quorvel_app/platform/desktop_entry.hpp"
 #include "quorvel_app/platform/stderr_log_sink.hpp"
 #include "quorvel_app/platform/url_handler_entry.hpp"
@@ -55,15 +56,62 @@ TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscaped) {
   EXPECT_EQ(desktopExecArgument("a\\b"), "\"a\\\\\\\\b\"");
 }
 
-TEST(UrlHandler, DeclaresTheSchemeAndPassesTheDataFolder) {
-  const UrlHandlerEntry entry{.scheme = "quorvel-dev", .appName = "Quorvel Dev", .executable = "/x/Quorvel",
-                              .dataDir = "/d"};
+TEST(UrlHandler, DeclaresTheSchemeAndStartsTheDefaultFolder) {
+  const UrlHandlerEntry entry{.scheme = "quorvel-dev", .appName = "Quorvel Dev", .executable = "/x/Quorvel"};
   EXPECT_EQ(entry.text(),
-            "[Desktop Entry]\nType=Application\nName=Quorvel Dev\nExec=\"/x/Quorvel\" \"--data-dir\" \"/d\" %u\n"
+            "[Desktop Entry]\nType=Application\nName=Quorvel Dev\nExec=\"/x/Quorvel\" %u\n"
             "MimeType=x-scheme-handler/quorvel-dev;\nNoDisplay=true\n");
   const std::string folder = (fs::temp_directory_path() / ("quorvel-apps-" + std::to_string(::getpid()))).string();
   ASSERT_TRUE(entry.install(folder).has_value());
   EXPECT_EQ(readFile(folder + "/quorvel-dev.desktop"), entry.text());
+  fs::remove_all(folder);
+}
+
+// A stand-in xdg-mime in `folder` that answers `current` to a query and records every call in calls.txt.
+std::string fakeXdgMime(const std::string& folder, const std::string& current) {
+  fs::create_directories(folder);
+  const std::string tool = folder + "/xdg-mime";
+  std::ofstream(tool) << "#!/bin/sh\necho \"$@\" >> " << folder << "/calls.txt\n"
+                      << "[ \"$1\" = query ] && echo " << current << "\nexit 0\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  return tool;
+}
+
+TEST(UrlHandler, BecomesTheDefaultHandlerUnlessItIsAlready) {
+  const UrlHandlerEntry entry{.scheme = "quorvel-dev", .appName = "Quorvel Dev", .executable = "/x/Quorvel"};
+  const std::string folder = (fs::temp_directory_path() / ("quorvel-xdg-mime-" + std::to_string(::getpid()))).string();
+  ASSERT_TRUE(makeDefaultHandler(entry, fakeXdgMime(folder, "other.desktop")).has_value());
+  EXPECT_EQ(readFile(folder + "/calls.txt"),
+            "query default x-scheme-handler/quorvel-dev\ndefault quorvel-dev.desktop x-scheme-handler/quorvel-dev\n");
+  fs::remove_all(folder);
+
+  ASSERT_TRUE(makeDefaultHandler(entry, fakeXdgMime(folder, "quorvel-dev.desktop")).has_value());
+  EXPECT_EQ(readFile(folder + "/calls.txt"), "query default x-scheme-handler/quorvel-dev\n");
+  fs::remove_all(folder);
+
+  EXPECT_TRUE(makeDefaultHandler(entry, folder + "/missing-tool").has_value());  // no tool: nothing to do
+}
+
+TEST(DataFolder, OnlyTheModesOwnFolderIsTheDefault) {
+  EXPECT_TRUE(isDefaultDataFolder("dev", std::nullopt, "/home/u"));
+  EXPECT_TRUE(isDefaultDataFolder("dev", "/home/u/Library/Application Support/Quorvel-Dev/", "/home/u"));
+  EXPECT_TRUE(isDefaultDataFolder("dev", "/home/u/x/../Library/Application Support/Quorvel-Dev", "/home/u"));
+  EXPECT_FALSE(isDefaultDataFolder("prod", "/home/u/Library/Application Support/Quorvel-Dev", "/home/u"));
+  EXPECT_FALSE(isDefaultDataFolder("dev", "/tmp/test-data", "/home/u"));
+}
+
+TEST(LoginItem, AnInstanceOfAnotherDataFolderLeavesTheEntryAlone) {
+  const std::string folder = (fs::temp_directory_path() / ("quorvel-autostart-other-" + std::to_string(::getpid()))).string();
+  XdgLoginItem item(folder + "/quorvel.desktop", "Quorvel", {"/x/Quorvel"}, "refused");
+  const auto refused = item.setEnabled(true);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "refused");
+  EXPECT_FALSE(fs::exists(folder + "/quorvel.desktop"));
+  fs::create_directories(folder);
+  std::ofstream(folder + "/quorvel.desktop") << "[Desktop Entry]\n";
+  EXPECT_FALSE(item.setEnabled(false).has_value());
+  EXPECT_TRUE(fs::exists(folder + "/quorvel.desktop"));
+  EXPECT_EQ(item.status(), LoginItemStatus::enabled);
   fs::remove_all(folder);
 }
 

@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -51,11 +54,22 @@ TEST(InstanceLock, SecondLockOfTheSameFolderIsHeldAndTheFileIsPrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST(InstanceLock, AFolderThatCannotHoldTheLockCountsAsHeld) {
+// Only a lock that another process holds means another instance: a folder that cannot carry the lock says so.
+TEST(InstanceLock, AFolderThatCannotHoldTheLockIsAFailureNotAnotherInstance) {
   TempFolder folder("quorvel-lock-file");
   fs::create_directories(fs::path(folder.path()).parent_path());
   { std::FILE* f = std::fopen(folder.path().c_str(), "w"); std::fclose(f); }  // a file where the folder should be
-  EXPECT_EQ(acquireInstanceLock(folder.path()), LockOutcome::held);
+  EXPECT_EQ(acquireInstanceLock(folder.path()), LockOutcome::failed);
+  EXPECT_EQ(acquireInstanceLock(folder.path() + "/nested"), LockOutcome::failed);
+}
+
+TEST(InstanceLock, AReadOnlyFolderIsDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempFolder folder("quorvel-lock-readonly");
+  fs::create_directories(folder.path());
+  ::chmod(folder.path().c_str(), 0500);
+  EXPECT_EQ(acquireInstanceLock(folder.path()), LockOutcome::denied);
+  ::chmod(folder.path().c_str(), 0700);
 }
 
 TEST(InstanceMessage, ArgumentsBecomeUrlsOrReopen) {
@@ -139,6 +153,85 @@ TEST(InstanceChannel, NoInstanceWhenNothingListens) {
   TempFolder folder("quorvel-channel-none");
   fs::create_directories(folder.path());
   EXPECT_EQ(forwardToRunningInstance(folder.path(), {ReopenRequest{}}), ForwardOutcome::noInstance);
+}
+
+// A client socket connected to the instance's channel in `folder`, non-blocking; -1 when it cannot connect.
+int connectIdle(const std::string& folder) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = folder + "/.quorvel.sock";
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other end has closed the connection (nothing was ever sent on it).
+bool closedByPeer(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST(InstanceChannel, AConnectionThatSaysNothingIsDroppedAfterTheReadDeadline) {
+  TempFolder folder("quorvel-channel-idle");
+  fs::create_directories(folder.path());
+  InstanceChannelServer server([](const std::vector<InstanceRequest>&) {}, {.readDeadlineMs = 200, .maxPeers = 32});
+  ASSERT_TRUE(server.listen(folder.path()));
+  const int idle = connectIdle(folder.path());
+  ASSERT_GE(idle, 0);
+  spinUntil([&] { return closedByPeer(idle); });
+  EXPECT_TRUE(closedByPeer(idle));
+  ::close(idle);
+}
+
+TEST(InstanceChannel, ConnectionsBeyondTheCapAreTurnedAwayUntilOthersGo) {
+  TempFolder folder("quorvel-channel-cap");
+  fs::create_directories(folder.path());
+  std::size_t deliveries = 0;
+  InstanceChannelServer server([&](const std::vector<InstanceRequest>& requests) { deliveries += requests.size(); },
+                               {.readDeadlineMs = 60'000, .maxPeers = 2});
+  ASSERT_TRUE(server.listen(folder.path()));
+  const int first = connectIdle(folder.path());
+  const int second = connectIdle(folder.path());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  auto forward = [&] {
+    std::atomic<bool> finished = false;
+    ForwardOutcome outcome = ForwardOutcome::delivered;
+    std::thread later([&] {
+      outcome = forwardToRunningInstance(folder.path(), {ReopenRequest{}}, 2000);
+      finished = true;
+    });
+    spinUntil([&] { return finished.load(); });
+    later.join();
+    return outcome;
+  };
+  EXPECT_EQ(forward(), ForwardOutcome::refused);
+  EXPECT_EQ(deliveries, 0u);
+  ::close(first);
+  ::close(second);
+  EXPECT_EQ(forward(), ForwardOutcome::delivered);
+  EXPECT_EQ(deliveries, 1u);
+}
+
+// A listener that never accepts fills its queue; a later start gives up at its time-out instead of hanging.
+TEST(InstanceChannel, ForwardGivesUpOnAListenerThatNeverAccepts) {
+  TempFolder folder("quorvel-channel-stuck");
+  fs::create_directories(folder.path());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  (folder.path() + "/.quorvel.sock").copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (int fd; queued.size() < 64 && (fd = connectIdle(folder.path())) >= 0;) queued.push_back(fd);
+  EXPECT_EQ(forwardToRunningInstance(folder.path(), {ReopenRequest{}}, 300), ForwardOutcome::refused);
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
 }
 
 TEST(InstanceChannel, SocketIsRemovedWithTheServer) {

@@ -58,8 +58,9 @@ class RecordingDesktop final : public AppDesktop {
   platform::ForwardOutcome forward(const std::string&, const std::vector<platform::InstanceRequest>& sent) override {
     steps.push_back("forward");
     forwarded = sent;
-    return platform::ForwardOutcome::delivered;
+    return forwardOutcome;
   }
+  void showStartupFailure(const std::string& message) override { startupFailures.push_back(message); }
   void watchTermination(std::function<void()> onTerminate) override {
     steps.push_back("sigterm");
     terminateSignal = std::move(onTerminate);
@@ -74,7 +75,7 @@ class RecordingDesktop final : public AppDesktop {
     steps.push_back("wake");
     wake = std::move(onWake);
   }
-  void registerUrlHandler(const std::string& scheme, const std::optional<std::string>&) override {
+  void registerUrlHandler(const std::string& scheme) override {
     steps.push_back("urlHandler:" + scheme);
   }
   void forceAppearance(bool dark) override { steps.push_back(dark ? "appearance:dark" : "appearance:light"); }
@@ -126,6 +127,8 @@ class RecordingDesktop final : public AppDesktop {
   int onboardingHotkeyTests = 0;
   std::vector<std::string> openedFolders;
   int terminateCount = 0;
+  std::vector<std::string> startupFailures;
+  platform::ForwardOutcome forwardOutcome = platform::ForwardOutcome::delivered;
 
  private:
   const quorvel_app::testing::FakeEngine& engine_;

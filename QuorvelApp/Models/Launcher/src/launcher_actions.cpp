@@ -240,10 +240,13 @@ void LauncherController::handleDrop(const std::vector<std::string>& paths) {
   auto router = router_.lock();
   if (!router) return;
   hide(false);
-  if (auto error = router->openReviewDroppedPaths(paths)) {
-    if (!isVisible()) show(false);
-    showInfo(error->message);
-  }
+  std::weak_ptr<LauncherController> weak = weak_from_this();
+  router->openReviewDroppedPaths(paths, [weak](const EngineError& error) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!self->isVisible()) self->show(false);
+    self->showInfo(error.message);
+  });
 }
 
 }  // namespace quorvel_app::launcher

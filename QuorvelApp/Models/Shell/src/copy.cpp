@@ -20,6 +20,20 @@ std::string Copy::appName() { return AppMode::isDev() ? "Quorvel Dev" : "Quorvel
 
 std::string Copy::quitTitle() { return "退出 " + appName(); }
 
+std::string Copy::startupFailedTitle() { return appName() + " 无法启动"; }
+
+std::string Copy::dataFolderDenied(std::string_view folder) {
+  return "没有权限写入数据文件夹“" + std::string(folder) + "”。请检查这个文件夹的权限，然后重新打开 " + appName() + "。";
+}
+
+std::string Copy::dataFolderFull(std::string_view folder) {
+  return "磁盘空间不足，无法使用数据文件夹“" + std::string(folder) + "”。请清理磁盘空间后重新打开 " + appName() + "。";
+}
+
+std::string Copy::dataFolderUnusable(std::string_view folder) {
+  return "无法使用数据文件夹“" + std::string(folder) + "”。请确认这个位置是一个可以写入的文件夹。";
+}
+
 std::string Copy::accountWindowTitle() { return appName() + " · 账户与同步"; }
 
 std::string Copy::joined(std::string_view first, std::string_view second) {

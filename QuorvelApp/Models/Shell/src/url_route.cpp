@@ -57,6 +57,25 @@ bool allowedInURL(unsigned char c) {
   return std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
+// What desktops and scripts hand over is often not encoded: raw UTF-8 ("?q=微信") and spaces ("?q=a b"). Those
+// bytes are escaped first, as a typed URL would be, so only what is malformed after that is refused.
+std::string escapeRawBytes(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte >= 0x80) {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0f]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 bool validScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
   return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
@@ -136,7 +155,7 @@ std::string actionOf(const Components& parts) {
 std::string_view urlScheme(AppModeKind mode) { return mode == AppModeKind::dev ? "quorvel-dev" : "quorvel"; }
 
 std::optional<URLRoute> parseURLRoute(std::string_view url, std::string_view scheme) {
-  auto parts = splitURL(url);
+  auto parts = splitURL(escapeRawBytes(url));
   if (!parts || lower(parts->scheme) != scheme) return std::nullopt;
   const std::string action = actionOf(*parts);
   if (action == "show") {

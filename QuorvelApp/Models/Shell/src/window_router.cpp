@@ -198,6 +198,30 @@ void WindowRouter::confirmedClose(RouterWindow& window) {
   });
 }
 
+void WindowRouter::closeAllForQuit(std::function<void()> done) {
+  std::weak_ptr<WindowRouter> weak = weak_from_this();
+  for (const auto& [route, window] : windows_) {
+    RouterWindow* asking = window.get();
+    const bool held = asking->holdClose([weak, asking, done] {
+      auto self = weak.lock();
+      if (!self) return;
+      // On a later turn, after the prompt's own action has returned.
+      self->mainQueue_.post([weak, asking, done] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->routeOf(asking)) asking->close();
+        self->closeAllForQuit(done);
+      });
+    });
+    if (held) return;
+  }
+  if (done) done();
+}
+
+bool WindowRouter::isQuitHeld() const {
+  return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) { return entry.second->isHoldingClose(); });
+}
+
 void WindowRouter::windowWillClose(RouterWindow& window) {
   window.willClose();
   if (auto route = routeOf(&window)) {
@@ -221,6 +245,40 @@ std::optional<EngineError> WindowRouter::openReview(const nlohmann::json& params
 std::optional<EngineError> WindowRouter::openReviewDroppedPaths(const std::vector<std::string>& paths) {
   if (paths.empty()) return std::nullopt;
   return openReview({{"paths", paths}, {"source", "drop"}});
+}
+
+void WindowRouter::openReviewInBackground(std::string paramsJson, std::function<void(const EngineError&)> onError) {
+  if (!engine_) return;
+  std::weak_ptr<WindowRouter> weak = weak_from_this();
+  auto finish = [weak, onError](EngineResult<std::string> reply) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (reply) {
+      self->show(AppWindow::review, ReviewReply{std::move(*reply)});
+    } else if (onError) {
+      onError(reply.error());
+    }
+  };
+  if (!work_) {
+    finish(engine_->callRaw("review.open", paramsJson));
+    return;
+  }
+  // The engine is held weakly: a call still running at quit must not keep it open.
+  work_->run(WorkPriority::userInitiated, [engine = std::weak_ptr<const Engine>(engine_), params = std::move(paramsJson),
+                                           finish, weak, &main = mainQueue_] {
+    auto alive = engine.lock();
+    if (!alive) return;
+    auto reply = alive->callRaw("review.open", params);
+    alive.reset();
+    if (!weak.lock()) return;
+    main.post([finish, reply = std::move(reply)]() mutable { finish(std::move(reply)); });
+  });
+}
+
+void WindowRouter::openReviewDroppedPaths(const std::vector<std::string>& paths,
+                                          std::function<void(const EngineError&)> onError) {
+  if (paths.empty()) return;
+  openReviewInBackground(json_rules::dump({{"paths", paths}, {"source", "drop"}}), std::move(onError));
 }
 
 std::optional<EngineError> WindowRouter::openReviewImportFile(const std::string& path) {

@@ -30,7 +30,12 @@ TEST(URLRouteParse, Table) {
       {"quorvel-dev://show", std::nullopt},
       {"show?q=1", std::nullopt},
       {"quorvel://show?q=%zz", std::nullopt},
-      {"quorvel://show?q=has space", std::nullopt},
+      {"quorvel://show?q=微信", ShowRoute{"微信"}},
+      {"quorvel://show?q=a b", ShowRoute{"a b"}},
+      {"quorvel://add?path=/Users/lin/我的 文件", AddRoute{{"/Users/lin/我的 文件"}}},
+      {"quorvel://show?q=微信%zz", std::nullopt},
+      {"quorvel://show?q=a\tb", std::nullopt},
+      {"quorvel://show?q=a<b", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "quorvel_app/shell/testing/fake_engine.hpp"
 #include "quorvel_app/shell/testing/fake_window_factory.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "quorvel_app/shell/testing/manual_work_queue.hpp"
 #include "quorvel_app/shell/window_router.hpp"
 
 namespace quorvel_app {
@@ -193,6 +194,53 @@ TEST_F(WindowRouterTest, ReviewEntryPoints) {
   EXPECT_EQ(error->message, "不是可导入的文件");
   EXPECT_EQ(factory->built.size(), 2u) << "a failed open builds no window";
   queue->runAll();
+}
+
+// Paths from outside name bundles whose files may block a reader: the engine reads them off the main thread.
+TEST_F(WindowRouterTest, DroppedPathsAreReviewedOffTheMainThread) {
+  testing::ManualWorkQueue work;
+  router->setWorkQueue(&work);
+  std::vector<std::string> errors;
+  auto onError = [&](const EngineError& error) { errors.push_back(error.message); };
+
+  fake.replyData("review.open", {{"session", 5}});
+  router->openReviewDroppedPaths({"/a", "/b"}, onError);
+  EXPECT_TRUE(fake.calls().empty());
+  work.runAll();
+  EXPECT_EQ(fake.calls().back().paramsJson(), (nlohmann::json{{"paths", {"/a", "/b"}}, {"source", "drop"}}));
+  EXPECT_FALSE(router->isOpen(AppWindow::review)) << "the window opens on the main thread";
+  queue->runAll();
+  EXPECT_EQ(std::get<ReviewReply>(open(AppWindow::review)->request).bytes, R"({"session":5})");
+
+  fake.replyError("review.open", "not_found", "找不到");
+  router->openReviewDroppedPaths({"/c"}, onError);
+  work.runAll();
+  EXPECT_TRUE(errors.empty());
+  queue->runAll();
+  EXPECT_EQ(errors, std::vector<std::string>{"找不到"});
+  EXPECT_EQ(factory->built.size(), 1u);
+}
+
+TEST_F(WindowRouterTest, TheQuitWaitsForEachHeldWindowsAnswer) {
+  router->show(AppWindow::manager);
+  router->show(AppWindow::account);
+  open(AppWindow::manager)->holdsWork = true;
+  open(AppWindow::account)->holdsWork = true;
+  int quits = 0;
+  router->closeAllForQuit([&] { ++quits; });
+  EXPECT_TRUE(router->isQuitHeld());
+  auto* first = open(AppWindow::manager)->heldConfirm ? open(AppWindow::manager) : open(AppWindow::account);
+  first->heldConfirm();
+  queue->runAll();
+  EXPECT_EQ(quits, 0) << "the other window asks next";
+  auto* second = open(AppWindow::manager) ? open(AppWindow::manager) : open(AppWindow::account);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->heldConfirm);
+  second->heldConfirm();
+  queue->runAll();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(router->isOpen(AppWindow::manager));
+  EXPECT_FALSE(router->isOpen(AppWindow::account));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <pthread.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 
 #include "generic_icons.hpp"
 #include "quorvel_app/kit/icon_source_path.hpp"
+#include "regular_file.hpp"
 #include "quorvel_design/tokens.hpp"
 
 namespace quorvel_app::kit {
@@ -24,8 +26,16 @@ QImage fitted(const QImage& source, int size) {
   return out;
 }
 
+// Larger than any icon worth drawing.
+constexpr std::size_t kMaxImageBytes = 32u << 20;
+
 std::optional<QImage> readImage(const std::filesystem::path& file, int size) {
-  QImageReader reader(QString::fromStdString(file.string()));
+  const auto read = readRegularFile(file, kMaxImageBytes);
+  if (!read) return std::nullopt;
+  QByteArray bytes = QByteArray::fromStdString(*read);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, QByteArray::fromStdString(file.extension().string()).mid(1).toLower());
   const QSize natural = reader.size();
   // Vector pictures are rasterised at the render size instead of their nominal one.
   if (natural.isValid() && reader.format() == "svg") reader.setScaledSize(natural.scaled(size, size, Qt::KeepAspectRatio));

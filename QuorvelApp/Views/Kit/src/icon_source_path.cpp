@@ -1,9 +1,9 @@
 #include "quorvel_app/kit/icon_source_path.hpp"
 
+#include "regular_file.hpp"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +20,14 @@ bool hasImageExtension(const fs::path& path) {
   return std::ranges::find(kExtensions, extension) != kExtensions.end();
 }
 
+// Larger than any real Info.plist.
+constexpr std::size_t kMaxInfoPlistBytes = 1 << 20;
+
 // CFBundleIconFile of an XML Info.plist: the <string> after its <key>. A binary plist yields none.
 std::optional<std::string> iconFileName(const fs::path& infoPlist) {
-  std::ifstream in(infoPlist, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string body = text.str();
+  const auto read = readRegularFile(infoPlist, kMaxInfoPlistBytes);
+  if (!read) return std::nullopt;
+  const std::string& body = *read;
   const auto key = body.find("<key>CFBundleIconFile</key>");
   if (key == std::string::npos) return std::nullopt;
   const auto open = body.find("<string>", key);

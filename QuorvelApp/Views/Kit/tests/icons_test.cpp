@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -106,6 +107,28 @@ TEST_F(IconFiles, RendersEveryPathAtTheRenderSize) {
   const QImage fitted = IconProvider::render((dir_ / "pic.png").string(), 72);
   EXPECT_EQ(fitted.pixelColor(36, 36), QColor(Qt::red));
   EXPECT_EQ(fitted.pixelColor(36, 2).alpha(), 0) << "kept its aspect ratio";
+}
+
+// A FIFO where a bundle's Info.plist or an icon should be would block a reader for good; it is passed over as a
+// file that is not there, and so is a link.
+TEST_F(IconFiles, FifosAndLinksAreNeverRead) {
+  const auto bundle = makeBundle("Fifo.app", "", {"AppIcon.icns"});
+  ASSERT_EQ(::mkfifo((bundle / "Contents/Info.plist").c_str(), 0600), 0);
+  EXPECT_EQ(chooseIconSource(bundle).imageFile, bundle / "Contents/Resources/AppIcon.icns");
+  EXPECT_EQ(IconProvider::render(bundle.string(), 72).size(), QSize(72, 72));
+
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
+  const fs::path iconFifo = makeBundle("IconFifo.app", "", {}) / "Contents/Resources/AppIcon.icns";
+  ASSERT_EQ(::mkfifo(iconFifo.c_str(), 0600), 0);
+  QImage red(8, 8, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString((dir_ / "real.png").string())));
+  fs::create_symlink(dir_ / "real.png", dir_ / "link.png");
+  for (const fs::path& path : {dir_ / "pipe.png", dir_ / "IconFifo.app", dir_ / "link.png"}) {
+    const QImage image = IconProvider::render(path.string(), 72);
+    EXPECT_EQ(image.size(), QSize(72, 72)) << path;
+    EXPECT_NE(image.pixelColor(36, 36), QColor(Qt::red)) << path;
+  }
 }
 
 // An .icns file holding one 128 x 128 PNG picture ("ic07"), as application bundles carry them.

@@ -32,6 +32,10 @@ class ManagerRouterWindow : public shell_views::RoutedWidgetWindow {
     auto model = model_.lock();
     return model && model->holdClose(confirmedClose);
   }
+  bool isHoldingClose() const override {
+    auto model = model_.lock();
+    return model && model->pending() && std::holds_alternative<manager::PendingClose>(*model->pending());
+  }
 
  private:
   std::weak_ptr<manager::ManagerModel> model_;
@@ -67,9 +71,15 @@ std::unique_ptr<RouterWindow> makeManagerWindow(WindowRouter& router, manager::E
   model->openAccount = [weakRouter] {
     if (auto r = weakRouter.lock()) r->show(AppWindow::account);
   };
-  model->openReview = [weakRouter](const std::vector<std::string>& paths) -> std::optional<EngineError> {
-    auto r = weakRouter.lock();
-    return r ? r->openReviewDroppedPaths(paths) : std::nullopt;
+  // The review opens later, off the main thread; a failure then shows in the manager's error bar.
+  model->openReview = [weakRouter, weakModel = std::weak_ptr<manager::ManagerModel>(model)](
+                          const std::vector<std::string>& paths) -> std::optional<EngineError> {
+    if (auto r = weakRouter.lock()) {
+      r->openReviewDroppedPaths(paths, [weakModel](const EngineError& error) {
+        if (auto m = weakModel.lock()) m->setError(error.message);
+      });
+    }
+    return std::nullopt;
   };
   model->openImport = [weakRouter](const std::string& path) -> std::optional<EngineError> {
     auto r = weakRouter.lock();

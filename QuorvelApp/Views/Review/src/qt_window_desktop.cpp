@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -48,9 +49,13 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
     call << QStringList{url} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(review::parentFolder(path))));
+    // Asked without waiting: a file manager that is slow to answer must not hold the windows up.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000));
+    const QUrl parent = QUrl::fromLocalFile(qs(review::parentFolder(path)));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [parent](QDBusPendingCallWatcher* done) {
+        if (done->isError()) QDesktopServices::openUrl(parent);
+        done->deleteLater();
+    });
 }
 
 void QtWindowDesktop::openFolder(const std::string& path) {

@@ -126,6 +126,11 @@ void RecoveryView::keyPressEvent(QKeyEvent* event) {
         if (onLater_) onLater_();
         return;
     }
+    // Outside a dialog a default button takes no keys of its own: Return and Enter press it here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (apply_->isEnabled()) apply_->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

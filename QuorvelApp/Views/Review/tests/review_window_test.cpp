@@ -5,6 +5,7 @@
 #include "quorvel_app/review_views/review_window.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,28 @@ TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
     drain();
     EXPECT_EQ(recovered, std::vector<std::int64_t>{42});
     EXPECT_FALSE(router->isOpen(AppWindow::recovery));
+}
+
+TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation) {
+    fake.replyData("recovery.preview",
+                   {{"needed", true},
+                    {"candidates",
+                     {{{"path", "/d/backups/quorvel-20261226.db"}, {"commands", 42}, {"size", 81920}, {"sha256", "ab"},
+                       {"modified", "2026-12-26 08:30"}}}}});
+    router->show(AppWindow::recovery);
+    QWidget* widget = windowWidget(AppWindow::recovery);
+    ASSERT_NE(widget, nullptr);
+    auto* row = widget->findChild<QPushButton*>(QStringLiteral("recovery.list.row.0"));
+    ASSERT_NE(row, nullptr);
+    std::vector<QString> asked;
+    window_style::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::sendEvent(row, &press);
+    }
+    EXPECT_EQ(asked, (std::vector<QString>{QString::fromUtf8("用这个备份替换当前的命令库？"),
+                                           QString::fromUtf8("用这个备份替换当前的命令库？")}));
+    EXPECT_TRUE(fake.callsOf("recovery.apply").empty());
 }
 
 TEST_F(ReviewWindowTest, RecoveryWithoutBackupsShowsTheNoticeAndCannotRestore) {

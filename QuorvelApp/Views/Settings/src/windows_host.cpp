@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "quorvel_app/settings/automatic_update_check.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/shell/app_log.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
@@ -105,14 +106,8 @@ void WindowsHost::attach(WindowRouter& router, const LaunchOptions& options) {
     if (!prepare(router, options) || scheduled_) return;
     scheduled_ = true;
     if (options.testHotkey || options.noOpen || options.perfLog) return;
-    if (context_->settings->settings().autoCheckUpdates != true) return;
-    std::weak_ptr<settings::UpdateChecker> checker = context_->updateChecker;
-    std::weak_ptr<settings::SettingsStore> store = context_->settings;
-    context_->timers->after(kAutomaticCheckDelay, [checker, store] {
-        auto c = checker.lock();
-        auto s = store.lock();
-        if (c && s) c->checkAutomatically(s->settings());
-    });
+    settings::followAutomaticUpdateSetting(context_->settings, context_->updateChecker, context_->timers,
+                                           kAutomaticCheckDelay);
 }
 
 }  // namespace quorvel_app::settings_views

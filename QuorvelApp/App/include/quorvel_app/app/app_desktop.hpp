@@ -45,6 +45,9 @@ class AppDesktop {
   virtual platform::ForwardOutcome forward(const std::string& dataFolder,
                                            const std::vector<platform::InstanceRequest>& requests) = 0;
 
+  // A fatal start-up failure: its message in a window, until the user closes it (the app then exits non-zero).
+  virtual void showStartupFailure(const std::string& message) = 0;
+
   // ---- the running instance ----
   // Reads SIGTERM from now on; `onTerminate` runs on the main thread.
   virtual void watchTermination(std::function<void()> onTerminate) = 0;
@@ -53,8 +56,9 @@ class AppDesktop {
                                   std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) = 0;
   // `onWake` runs on the main thread each time the system wakes from sleep, for the life of the process.
   virtual void watchWake(std::function<void()> onWake) = 0;
-  // Declares the program the desktop's handler of its URL scheme.
-  virtual void registerUrlHandler(const std::string& scheme, const std::optional<std::string>& dataDir) = 0;
+  // Declares the program the desktop's (default) handler of its URL scheme. Asked only by the instance of the
+  // default data folder.
+  virtual void registerUrlHandler(const std::string& scheme) = 0;
   // `--debug-appearance` (development mode): dark or light whatever the setting says.
   virtual void forceAppearance(bool dark) = 0;
   // The look of every window from the `appearance` setting ("system" follows the desktop's palette).
@@ -76,7 +80,7 @@ class AppDesktop {
   virtual void markOnboardingHotkeyTested() = 0;
   // Opens a folder in the file manager.
   virtual void openFolder(const std::string& path) = 0;
-  // Ends the event loop; the delegate's willTerminate then runs.
+  // Ends the event loop without asking the windows (the delegate's quit has); its willTerminate then runs.
   virtual void terminate() = 0;
 };
 

@@ -32,11 +32,12 @@ class QtDesktop final : public AppDesktop {
   platform::LockOutcome acquireLock(const std::string& dataFolder) override;
   platform::ForwardOutcome forward(const std::string& dataFolder,
                                    const std::vector<platform::InstanceRequest>& requests) override;
+  void showStartupFailure(const std::string& message) override;
   void watchTermination(std::function<void()> onTerminate) override;
   bool listenForInstances(const std::string& dataFolder,
                           std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) override;
   void watchWake(std::function<void()> onWake) override;
-  void registerUrlHandler(const std::string& scheme, const std::optional<std::string>& dataDir) override;
+  void registerUrlHandler(const std::string& scheme) override;
   void forceAppearance(bool dark) override;
   void applyAppearance(Appearance setting) override;
   std::shared_ptr<HotkeyBackend> hotkeyBackend() override;

@@ -15,4 +15,10 @@ std::string resolveDataFolder(const std::string& mode, const std::optional<std::
 // Same, with HOME read from the environment.
 std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir);
 
+// Whether `dataDir` names the mode's default folder (none given, or the same folder written another way). Only
+// that folder's instance writes the desktop's entries (URL handler, autostart): they start the app without
+// --data-dir, so a start on another folder must leave them alone.
+bool isDefaultDataFolder(const std::string& mode, const std::optional<std::string>& dataDir, const char* home);
+bool isDefaultDataFolder(const std::string& mode, const std::optional<std::string>& dataDir);
+
 }  // namespace quorvel_app::platform

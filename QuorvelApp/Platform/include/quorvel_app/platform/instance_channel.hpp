@@ -20,16 +20,25 @@ inline constexpr const char* kSocketFileName = ".quorvel.sock";
 
 enum class ForwardOutcome { delivered, noInstance, refused };
 
-// Client side (the second start): sends the requests and waits up to `timeoutMs` for the receipt.
+// Client side (the second start): connects, sends the requests and waits for the receipt, all within `timeoutMs`
+// (a running instance that does not answer, or whose queue of connections is full, is given up, never waited on).
 ForwardOutcome forwardToRunningInstance(const std::string& dataFolder, const std::vector<InstanceRequest>& requests,
                                         int timeoutMs = 3000);
 
-// Server side (the running instance), on the Qt event loop. Requests arrive on the main thread.
+// Server side (the running instance), on the Qt event loop. Requests arrive on the main thread. A connection has
+// `readDeadlineMs` to deliver its whole message, and at most `maxPeers` are open at once: a client that connects
+// and says nothing costs a little for a few seconds, never for the life of the app.
+struct InstanceChannelLimits {
+  int readDeadlineMs = 5000;
+  std::size_t maxPeers = 32;
+};
+
 class InstanceChannelServer : public QObject {
  public:
   using Handler = std::function<void(const std::vector<InstanceRequest>&)>;
+  using Limits = InstanceChannelLimits;
 
-  explicit InstanceChannelServer(Handler handler, QObject* parent = nullptr);
+  explicit InstanceChannelServer(Handler handler, Limits limits = {}, QObject* parent = nullptr);
   ~InstanceChannelServer() override;
 
   // Binds the socket in the data folder (replacing a stale one: the caller holds the folder's lock). False
@@ -43,6 +52,7 @@ class InstanceChannelServer : public QObject {
   void dropPeer(int fd);
 
   Handler handler_;
+  Limits limits_;
   int listenFd_ = -1;
   std::string socketPath_;
   std::unique_ptr<QSocketNotifier> listenNotifier_;

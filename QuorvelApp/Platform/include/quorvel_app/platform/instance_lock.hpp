@@ -9,13 +9,16 @@ inline constexpr const char* kLockFileName = ".quorvel.lock";
 
 enum class LockOutcome {
   acquired,
-  held,  // another process holds it, or the lock file cannot be opened (which counts the same)
+  held,     // another process holds it
+  denied,   // the folder or the lock file may not be written (permissions, a read-only file system)
+  noSpace,  // the file system is full
+  failed,   // the lock file cannot be made for another reason (say, a file stands where the folder should)
 };
 
 // Creates the data folder when missing (the engine would create it a moment later anyway), opens the lock file
 // read-write with mode 0600 and close-on-exec, and takes an exclusive non-blocking flock. On success the
 // descriptor is kept open for the rest of the process and never written, unlocked or deleted; otherwise it is
-// closed again.
+// closed again. Only a lock another process holds is `held`: a folder that cannot carry the lock says why.
 LockOutcome acquireInstanceLock(const std::string& dataFolder);
 
 }  // namespace quorvel_app::platform

@@ -13,6 +13,9 @@ namespace quorvel_app::platform {
 
 // Call first in main, before any thread starts.
 void blockTerminationSignal();
+// For a start that only hands its request to the running instance: with the engine never opened there is
+// nothing to end in order, so SIGTERM ends it at once, as it ends any process. The main thread takes the signal.
+void unblockTerminationSignal();
 
 class TerminationWatcher : public QObject {
  public:

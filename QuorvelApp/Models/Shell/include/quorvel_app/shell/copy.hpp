@@ -34,6 +34,13 @@ struct Copy {
   // "添加这一项" for an empty name, else "添加“name”".
   static std::string addTitle(std::string_view name);
 
+  // The title of the window a fatal start-up failure shows: appName + " 无法启动".
+  static std::string startupFailedTitle();
+  // Why the data folder cannot carry the single-instance lock, naming the folder.
+  static std::string dataFolderDenied(std::string_view folder);   // permissions or a read-only file system
+  static std::string dataFolderFull(std::string_view folder);     // no space left
+  static std::string dataFolderUnusable(std::string_view folder); // anything else
+
   // Confirmations the app shows on its toast panel.
   static std::string commandSaved(std::string_view alias);    // "已保存“alias”"
   static std::string reviewApplied(std::int64_t count);       // "已添加 N 条命令"

@@ -38,6 +38,9 @@ inline constexpr std::string_view accountCloseMessage =
     "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新生成。";
 inline constexpr std::string_view accountClosePrimary = "仍然关闭";
 
+// Login item of an instance that runs on another data folder than the default one
+inline constexpr std::string_view loginItemOtherDataFolder = "只有使用默认数据文件夹的实例可以设置登录时启动";
+
 // Hot-key recorder
 inline constexpr std::string_view recorderPrompt = "请按下组合键…";
 inline constexpr std::string_view recorderIdentifier = "settings.hotkey";

@@ -33,7 +33,8 @@ using URLRoute = std::variant<ShowRoute, AddRoute, SettingsRoute, AccountRoute>;
 std::string_view urlScheme(AppModeKind mode);
 
 // Parses one URL against the expected (lower-case) scheme; nothing for a wrong scheme, an unparseable URL, an
-// unknown action or an "add" without an absolute path.
+// unknown action or an "add" without an absolute path. Raw non-ASCII bytes and spaces are taken as if
+// percent-encoded.
 std::optional<URLRoute> parseURLRoute(std::string_view url, std::string_view scheme);
 
 // The "review.open" parameters of an add route: the same as a drop of those paths on the launcher. Nothing when

@@ -19,6 +19,7 @@
 #include "quorvel_app/shell/engine.hpp"
 #include "quorvel_app/shell/main_queue.hpp"
 #include "quorvel_app/shell/settings.hpp"
+#include "quorvel_app/shell/work_queue.hpp"
 
 namespace quorvel_app {
 
@@ -89,6 +90,8 @@ class RouterWindow {
   // Work that must be confirmed before closing (the manager's unsaved draft, the account's unsaved recovery key):
   // shows the prompt, whose confirming choice calls `confirmedClose`, and answers true. Default: nothing held.
   virtual bool holdClose(const std::function<void()>& /*confirmedClose*/) { return false; }
+  // Whether the window shows such a prompt for a close now. Default: never.
+  virtual bool isHoldingClose() const { return false; }
   // The model's clean-up when the window closes (review: close the session; account: discard secrets).
   virtual void willClose() {}
   // A new window replaces this one (review: close the session first).
@@ -147,11 +150,25 @@ class WindowRouter : public std::enable_shared_from_this<WindowRouter> {
   // The confirming choice of a close prompt: lets the next close pass, then closes the window on a later turn.
   void confirmedClose(RouterWindow& window);
 
+  // The quit: every window holding work asks first, one after the other; the answer that lets a window close
+  // closes it and goes on with the quit, and `done` runs once no window holds anything (at once when none does).
+  // An answer that keeps the window leaves the quit waiting.
+  void closeAllForQuit(std::function<void()> done);
+  // Whether a window shows its close prompt now.
+  bool isQuitHeld() const;
+
   // Review entry points: send "review.open" and show the review with the reply. Answer the error, or nothing on
   // success (and for an empty path list, which sends nothing).
   std::optional<EngineError> openReview(const nlohmann::json& params);
   std::optional<EngineError> openReviewDroppedPaths(const std::vector<std::string>& paths);
   std::optional<EngineError> openReviewImportFile(const std::string& path);
+
+  // The review of paths from outside (drops, the "add" URL): the engine reads the bundles they name, and a file
+  // there may block its reader, so with a work queue set "review.open" runs there and the window opens on a later
+  // turn of the main queue; a failure then reaches `onError` on the main thread. Without one it runs at once.
+  void setWorkQueue(WorkQueue* work) { work_ = work; }
+  void openReviewInBackground(std::string paramsJson, std::function<void(const EngineError&)> onError);
+  void openReviewDroppedPaths(const std::vector<std::string>& paths, std::function<void(const EngineError&)> onError);
 
   const std::shared_ptr<const Engine>& engine() const { return engine_; }
 
@@ -163,6 +180,7 @@ class WindowRouter : public std::enable_shared_from_this<WindowRouter> {
 
   std::shared_ptr<const Engine> engine_;
   MainQueue& mainQueue_;
+  WorkQueue* work_ = nullptr;
   std::shared_ptr<WindowFactory> factory_;
   std::map<AppWindow, std::unique_ptr<RouterWindow>> windows_;
   bool closeConfirmed_ = false;

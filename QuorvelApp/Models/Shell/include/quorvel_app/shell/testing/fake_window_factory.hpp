@@ -21,6 +21,7 @@ class FakeRouterWindow : public RouterWindow {
   void closeDetached() override;
   void performClose() override;
   bool holdClose(const std::function<void()>& confirmedClose) override;
+  bool isHoldingClose() const override { return static_cast<bool>(heldConfirm); }
   void willClose() override;
   void replaced() override;
   bool holdReplace(const std::function<void()>& proceed, const std::function<void()>& keep) override;
