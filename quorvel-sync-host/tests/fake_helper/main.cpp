@@ -1,12 +1,18 @@
 // A stand-in for quorvel-sync in the client's tests. It speaks the line protocol and misbehaves on request:
 //   --greeting ok|v2|error-once|garbage   how it answers "hello"
 //   --log FILE                            appends "start" to FILE each time it starts
+//   --ops FILE                            appends the name of every operation it reads to FILE
+// Started by an engine, which picks the arguments, it takes two settings from its environment instead:
+//   QUORVEL_FAKE_HELPER_PID_FILE          writes its pid to that file
+//   QUORVEL_FAKE_HELPER_STOP_READING=1    never reads again once it has answered "hello"
 // Operations: "echo" answers its args, "fail" answers the error {code, message} of its args, "die" exits
 // without answering, "hang" never answers, "late" answers only after the next request, "huge" writes a line of
 // 40 MiB before its answer, "fds" answers the descriptors it holds, "ignore_eof" makes it stay after its input
-// ends.
+// ends, "stop_reading" answers and then never reads again, "fork_child" starts a sleeping child that keeps the
+// helper's output open and answers the child's pid.
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,15 +49,19 @@ json open_fds() {
 
 int main(int argc, char** argv) {
   std::string greeting = "ok";
+  std::string ops_log;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--greeting") greeting = argv[i + 1];
+    if (flag == "--ops") ops_log = argv[i + 1];
     if (flag == "--log") std::ofstream(argv[i + 1], std::ios::app) << "start\n";
     if (flag == "--list-fds") {
       std::cout << open_fds().dump() << '\n';
       return 0;
     }
   }
+  if (const char* pid_file = getenv("QUORVEL_FAKE_HELPER_PID_FILE")) std::ofstream(pid_file) << getpid() << '\n';
+  const bool stop_reading_after_hello = getenv("QUORVEL_FAKE_HELPER_STOP_READING") != nullptr;
   bool greeted_once = false;
   bool ignore_eof = false;
   std::optional<json> late;
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
     const auto id = request.value("id", std::uint64_t{0});
     const std::string op = request.value("op", "");
     const json args = request.value("args", json::object());
+    if (!ops_log.empty()) std::ofstream(ops_log, std::ios::app) << op << '\n';
     if (late) {
       answer(*late);
       late.reset();
@@ -77,6 +88,7 @@ int main(int argc, char** argv) {
       } else {
         answer({{"id", id}, {"ok", true}, {"result", {{"protocol", 1}, {"version", "fake"}}}});
       }
+      while (stop_reading_after_hello) std::this_thread::sleep_for(std::chrono::seconds(1));
     } else if (op == "echo") {
       answer({{"id", id}, {"ok", true}, {"result", args}});
     } else if (op == "fail") {
@@ -98,6 +110,16 @@ int main(int argc, char** argv) {
       answer({{"id", id}, {"ok", true}, {"result", json::object()}});
     } else if (op == "id") {
       answer({{"id", id}, {"ok", true}, {"result", id}});
+    } else if (op == "stop_reading") {
+      answer({{"id", id}, {"ok", true}, {"result", json::object()}});
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    } else if (op == "fork_child") {
+      const pid_t child = fork();
+      if (child == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        _exit(0);
+      }
+      answer({{"id", id}, {"ok", true}, {"result", static_cast<std::int64_t>(child)}});
     } else if (op == "pid") {
       answer({{"id", id}, {"ok", true}, {"result", static_cast<std::int64_t>(getpid())}});
     }
