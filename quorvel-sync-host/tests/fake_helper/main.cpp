@@ -2,9 +2,12 @@
 //   --greeting ok|v2|error-once|garbage   how it answers "hello"
 //   --log FILE                            appends "start" to FILE each time it starts
 //   --ops FILE                            appends the name of every operation it reads to FILE
-// Started by an engine, which picks the arguments, it takes two settings from its environment instead:
+// Started by an engine, which picks the arguments, it takes its settings from its environment instead:
 //   QUORVEL_FAKE_HELPER_PID_FILE          writes its pid to that file
+//   QUORVEL_FAKE_HELPER_OPS               as --ops
 //   QUORVEL_FAKE_HELPER_STOP_READING=1    never reads again once it has answered "hello"
+//   QUORVEL_FAKE_HELPER_ANSWER_AT_EOF=1   answers nothing but "hello" until its input ends, then answers every
+//                                         request with a "network" error and stays until it is killed
 // Operations: "echo" answers its args, "fail" answers the error {code, message} of its args, "die" exits
 // without answering, "hang" never answers, "late" answers only after the next request, "huge" writes a line of
 // 40 MiB before its answer, "fds" answers the descriptors it holds, "ignore_eof" makes it stay after its input
@@ -23,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 using nlohmann::json;
 
@@ -62,6 +66,9 @@ int main(int argc, char** argv) {
   }
   if (const char* pid_file = getenv("QUORVEL_FAKE_HELPER_PID_FILE")) std::ofstream(pid_file) << getpid() << '\n';
   const bool stop_reading_after_hello = getenv("QUORVEL_FAKE_HELPER_STOP_READING") != nullptr;
+  const bool answer_at_eof = getenv("QUORVEL_FAKE_HELPER_ANSWER_AT_EOF") != nullptr;
+  if (const char* ops = getenv("QUORVEL_FAKE_HELPER_OPS")) ops_log = ops;
+  std::vector<std::uint64_t> unanswered;
   bool greeted_once = false;
   bool ignore_eof = false;
   std::optional<json> late;
@@ -77,7 +84,9 @@ int main(int argc, char** argv) {
       answer(*late);
       late.reset();
     }
-    if (op == "hello") {
+    if (answer_at_eof && op != "hello") {
+      unanswered.push_back(id);
+    } else if (op == "hello") {
       if (greeting == "v2") {
         answer({{"id", id}, {"ok", true}, {"result", {{"protocol", 2}, {"version", "x"}}}});
       } else if (greeting == "error-once" && !greeted_once) {
@@ -124,6 +133,9 @@ int main(int argc, char** argv) {
       answer({{"id", id}, {"ok", true}, {"result", static_cast<std::int64_t>(getpid())}});
     }
   }
-  while (ignore_eof) std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (const auto id : unanswered) {
+    answer({{"id", id}, {"ok", false}, {"error", {{"code", "network"}, {"message", "x"}}}});
+  }
+  while (ignore_eof || answer_at_eof) std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;
 }
