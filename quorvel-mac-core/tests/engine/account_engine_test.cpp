@@ -279,6 +279,23 @@ TEST_F(AccountEngineTest, HistoryAndARestoreThroughTheCloudReview) {
   EXPECT_EQ(ok("commands.list")["commands"].size(), 2u);
 }
 
+// The devices page and the restore list take this computer's last sync from the cloud, so right after a pass that
+// had nothing to upload they agree with the status line: the pass still reached the cloud, which counts it.
+TEST_F(AccountEngineTest, RightAfterAPassWithNothingToUploadThisComputerShowsAsJustSynced) {
+  set_up();  // switches sync on; the library is empty
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ok("sync.status")["ok"] != true && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ok("sync.status")["text"], "已同步 · 刚刚");
+  Json devices = ok("account.devices.list")["devices"];
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0]["last_sync_text"], "最后同步 刚刚");
+  Json sources = ok("account.restore.sources")["sources"];
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0]["last_sync_text"], "最后同步 刚刚");
+}
+
 TEST_F(AccountEngineTest, AWrittenRestoreWhoseJoinFailsIsStillAnAnswer) {
   set_up();
   ok("commands.save", {{"command", command("docs", "/home/docs")}});

@@ -1,6 +1,7 @@
 #include "support/fake_cloud.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 namespace quorvel_mac_sync::testing {
 namespace {
@@ -195,6 +196,10 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
                            {"updatedAt", record.updated_at}});
         next = record.seq;
       }
+      // A device reading its own space syncs as much as one writing it.
+      if (session.device_id && *session.device_id == space->device_id) {
+        if (Device* device = find_device(space->device_id)) device->last_sync_at = now_text();
+      }
       return {200,
               {{"records", records}, {"nextSince", next}, {"hasMore", changed.size() > limit}, {"spaceSeq", space->seq}}};
     }
@@ -356,7 +361,15 @@ json FakeCloud::space_json(const Space& space) const {
 
 std::string FakeCloud::next_id(const char* prefix) { return std::string(prefix) + "-" + std::to_string(++counter_); }
 
-std::string FakeCloud::now_text() { return "2026-12-21T10:00:" + std::to_string(10 + counter_ % 50) + "Z"; }
+// The time of the service's clock, as the service writes it: what the engine shows as an age is measured from it.
+std::string FakeCloud::now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
 
 std::optional<std::string> FakeCloud::sign_in_code(const std::string& email) {
   std::lock_guard lock(mutex_);
