@@ -179,6 +179,7 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
     if (method == "GET") {
       std::uint64_t since = std::stoull(request.get_param_value("since"));
       std::size_t limit = std::stoul(request.get_param_value("limit"));
+      if (page_cap_) limit = std::min(limit, *page_cap_);
       std::vector<std::pair<std::string, const Record*>> changed;
       for (const auto& [id, record] : space->records) {
         if (record.seq > since) changed.emplace_back(id, &record);
@@ -195,6 +196,12 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
                            {"deleted", record.deleted},
                            {"updatedAt", record.updated_at}});
         next = record.seq;
+      }
+      if (renew_after_first_page_ && since == 0 && !changed.empty()) {
+        renew_after_first_page_ = false;
+        Record& renewed = space->records[changed.front().first];
+        renewed.rev += 1;
+        renewed.seq = ++space->seq;
       }
       // A device reading its own space syncs as much as one writing it.
       if (session.device_id && *session.device_id == space->device_id) {
@@ -409,6 +416,16 @@ std::string FakeCloud::take_snapshot(const std::string& space_id, const std::str
 void FakeCloud::serve(const std::string& path, int status, std::string body) {
   std::lock_guard lock(mutex_);
   files_[path] = {status, std::move(body)};
+}
+
+void FakeCloud::cap_pages(std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  page_cap_ = limit;
+}
+
+void FakeCloud::renew_after_first_page() {
+  std::lock_guard lock(mutex_);
+  renew_after_first_page_ = true;
 }
 
 bool FakeCloud::has_account(const std::string& email) {
