@@ -6,7 +6,6 @@
 
 #include "command_codec.hpp"
 #include "internal.hpp"
-#include "quorvel_store/texts.hpp"
 
 namespace quorvel_store {
 
@@ -115,8 +114,13 @@ Result<std::vector<OutboxEntry>> Store::sync_outbox(std::uint64_t max_count, boo
       entries.push_back(OutboxEntry{std::move(entry.uid), entry.seq, true, false, 0, std::nullopt, std::nullopt});
       continue;
     }
+    // A row whose command is gone has nothing to send; it comes without one, so the pass skips it and goes on
+    // instead of failing on it every time.
     auto command = command_id ? commands.find(*command_id) : commands.end();
-    if (command == commands.end()) return std::unexpected(std::string(texts::outbox_inconsistent));
+    if (command == commands.end()) {
+      entries.push_back(std::move(entry));
+      continue;
+    }
     entry.command = command->second;
     if (auto used = usage.find(*command_id); used != usage.end()) entry.usage = used->second;
     entries.push_back(std::move(entry));

@@ -199,12 +199,17 @@ TEST_F(Sync, OutboxFiltersUsageOnlyEntriesAndCarriesTheCommand) {
   EXPECT_EQ(store.sync_outbox(UINT64_MAX, true).value().size(), 2u);
 }
 
-TEST_F(Sync, OutboxRowWithoutItsCommandIsInconsistent) {
-  saved("a");
+TEST_F(Sync, OutboxRowWithoutItsCommandComesWithoutOneAndTheOthersStillCome) {
+  Command a = saved("a");
   testing::run_sql(dir / "quorvel.db", "INSERT INTO sync_outbox VALUES('ghost',100,0,0)");
   auto entries = store.sync_outbox(10, true);
-  ASSERT_FALSE(entries);
-  EXPECT_EQ(entries.error(), texts::outbox_inconsistent);
+  ASSERT_TRUE(entries) << entries.error();
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ(entries->at(0).command, a);
+  EXPECT_EQ(entries->at(1).uid, "ghost");
+  EXPECT_EQ(entries->at(1).seq, 100);
+  EXPECT_FALSE(entries->at(1).deleted);
+  EXPECT_FALSE(entries->at(1).command);
 }
 
 TEST_F(Sync, AckKeepsARowChangedAfterThePushButWritesItsBase) {

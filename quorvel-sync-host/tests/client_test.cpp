@@ -1,8 +1,11 @@
 // The helper client against a scripted stand-in helper: greeting, numbering, restarts and their pause, time-outs,
-// a helper that dies, an over-long line, shutdown, and what the child inherits.
+// a helper that dies, an over-long line, shutdown (also of a helper that stopped reading or left a process
+// behind), and what the child inherits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +22,44 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kExited = "同步组件意外退出，稍后会自动重试";
+
+// Waits for a condition, giving up after a generous bound.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds bound = 10s) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The bytes written to the process's standard input that it has not read yet.
+int unread_input(pid_t pid) {
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int bytes = -1;
+  if (::ioctl(fd, FIONREAD, &bytes) != 0) bytes = -1;
+  ::close(fd);
+  return bytes;
+}
+
+// Gone, or only a zombie left for whoever adopted it.
+bool process_gone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) return true;
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
+}
+
+bool logged(const std::filesystem::path& file, const std::string& op) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line == op) return true;
+  }
+  return false;
+}
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -153,6 +194,53 @@ TEST_F(ClientTest, ShutdownEndsAWaitingCallAndRefusesLaterOnes) {
   client.shutdown();
   EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExited));
   EXPECT_EQ(client.call("echo", json::object()).error(), SyncCallError::helper("Quorvel 正在退出"));
+}
+
+TEST_F(ClientTest, ShutdownEndsAWriteToAHelperThatStoppedReading) {
+  Config c = config();
+  c.request_timeout = 60s;
+  SyncClient client(c);
+  const pid_t pid = client.call("pid", json::object()).value().get<pid_t>();
+  ASSERT_TRUE(client.call("stop_reading", json::object()).has_value());
+  // Far more than a pipe holds: the write waits for a reader that never comes.
+  auto writing = std::async(std::launch::async, [&] {
+    return client.call("echo", json{{"password", std::string(200'000, 'p')}});
+  });
+  ASSERT_TRUE(eventually([&] { return unread_input(pid) >= 4096; }));
+  auto closing = std::async(std::launch::async, [&] { client.shutdown(); });
+  const bool closed = closing.wait_for(10s) == std::future_status::ready;
+  const bool returned = writing.wait_for(10s) == std::future_status::ready;
+  if (!closed || !returned) ::kill(pid, SIGKILL);  // so that a failing run ends instead of hanging
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(writing.get().error(), SyncCallError::helper(kExited));
+  EXPECT_TRUE(process_gone(pid));
+}
+
+TEST_F(ClientTest, AWriteThatTheHelperNeverTakesTimesOutAsNetwork) {
+  Config c = config();
+  c.request_timeout = 300ms;
+  SyncClient client(c);
+  ASSERT_TRUE(client.call("stop_reading", json::object()).has_value());
+  auto answer = client.call("echo", json{{"password", std::string(200'000, 'p')}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), (SyncCallError{"network", "暂时连不上同步服务，稍后会自动重试。"}));
+}
+
+TEST_F(ClientTest, ShutdownEndsWhatTheHelperLeftRunningAndTheCallWaitingOnIt) {
+  const auto ops = dir_ / "ops";
+  Config c = config({"--ops", ops.string()});
+  c.request_timeout = 60s;
+  SyncClient client(c);
+  const pid_t left_behind = client.call("fork_child", json::object()).value().get<pid_t>();
+  auto waiting = std::async(std::launch::async, [&] { return client.call("hang", json::object()); });
+  ASSERT_TRUE(eventually([&] { return logged(ops, "hang"); }));
+  client.shutdown();
+  const bool returned = waiting.wait_for(5s) == std::future_status::ready;
+  if (!returned) ::kill(left_behind, SIGKILL);  // so that a failing run ends instead of waiting out the child
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExited));
+  EXPECT_TRUE(eventually([&] { return process_gone(left_behind); }, 5s));
 }
 
 // Descriptors another program inherits from the engine through a plain fork and exec.

@@ -30,6 +30,21 @@ TEST(PullAllTest, FollowsTheCursorUntilNoMore) {
   EXPECT_EQ(gateway.asked, (std::vector<std::int64_t>{0, 2}));
 }
 
+// The source device changed "b" while the pages were read: its newer version comes again on a later page.
+TEST(PullAllTest, ARecordSeenTwiceKeepsOnlyItsHighestRevision) {
+  PagedGateway gateway;
+  gateway.pages[0] = PullPage{{rec("a"), {"b", "old", 3, false}, rec("c")}, 3, true};
+  gateway.pages[3] = PullPage{{rec("d"), {"b", "new", 4, false}}, 5, true};
+  gateway.pages[5] = PullPage{{{"c", "{}", 1, false}, rec("e")}, 7, false};
+  auto all = pull_all(gateway, "s", 3);
+  ASSERT_TRUE(all.has_value());
+  std::vector<std::string> ids;
+  for (const auto& record : *all) ids.push_back(record.record_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "d", "b", "e"}));
+  EXPECT_EQ(all->at(3).body, "new");
+  EXPECT_EQ(all->at(3).rev, 4);
+}
+
 TEST(PullAllTest, CursorThatDoesNotAdvanceIsAProtocolFailure) {
   PagedGateway gateway;
   gateway.pages[0] = PullPage{{rec("a")}, 4, true};

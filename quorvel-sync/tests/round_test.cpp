@@ -91,12 +91,14 @@ TEST(RoundTest, InitialRoundPushesEveryCommandInBatchesOfFiveHundred) {
   EXPECT_TRUE(gateway.pulls.empty());
 }
 
-TEST(RoundTest, EmptyInitialRoundPushesNothingAndProbesNothing) {
+// Like a later round with nothing to send: one probe, so the round's success is the cloud's word.
+TEST(RoundTest, EmptyInitialRoundPushesNothingAndMakesOneProbe) {
   FakeStore store;
   FakeGateway gateway;
   ASSERT_TRUE(run_once(store, gateway, "s", true, false).has_value());
   EXPECT_TRUE(gateway.pushes.empty());
-  EXPECT_TRUE(gateway.pulls.empty());
+  ASSERT_EQ(gateway.pulls.size(), 1u);
+  EXPECT_EQ(gateway.pulls[0], std::make_pair(std::numeric_limits<std::int64_t>::max(), std::uint32_t{1}));
 }
 
 TEST(RoundTest, EmptyOutboxMakesOneProbe) {

@@ -258,6 +258,9 @@ void SyncHost::shutdown() {
   {
     std::lock_guard lock(mutex_);
     shutting_down_ = true;
+    // The runner learns first, so that the failure a pass in flight meets when its helper is stopped below is
+    // taken for what it is, our own stop, and not recorded as the pass's outcome.
+    if (runner_) runner_->request_stop();
     caller_.reset();
     client = std::move(client_);
   }

@@ -279,6 +279,47 @@ TEST_F(AccountEngineTest, HistoryAndARestoreThroughTheCloudReview) {
   EXPECT_EQ(ok("commands.list")["commands"].size(), 2u);
 }
 
+// The devices page and the restore list take this computer's last sync from the cloud, so right after a pass that
+// had nothing to upload they agree with the status line: the pass still reached the cloud, which counts it.
+TEST_F(AccountEngineTest, RightAfterAPassWithNothingToUploadThisComputerShowsAsJustSynced) {
+  set_up();  // switches sync on; the library is empty
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ok("sync.status")["ok"] != true && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ok("sync.status")["text"], "已同步 · 刚刚");
+  Json devices = ok("account.devices.list")["devices"];
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0]["last_sync_text"], "最后同步 刚刚");
+  Json sources = ok("account.restore.sources")["sources"];
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0]["last_sync_text"], "最后同步 刚刚");
+}
+
+// A record that changes between two pages of the restore's pull comes twice; the restore offers it once, in its
+// newest revision, and hands the identity over without tripping on the duplicate.
+TEST_F(AccountEngineTest, ARecordRenewedWhileTheRestorePullsIsRestoredOnce) {
+  set_up();
+  std::vector<Json> saved;
+  for (const char* alias : {"docs", "music", "video"}) {
+    saved.push_back(ok("commands.save", {{"command", command(alias, std::string("/home/") + alias)}})["command"]);
+  }
+  const std::size_t before = events.of_type("sync_status").size();
+  EXPECT_EQ(ok("sync.now"), (Json{{"started", true}}));
+  ASSERT_TRUE(events.wait_for("sync_status", before + 2));
+  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const Json& c : saved) ok("commands.delete", {{"id", c["id"]}, {"revision", c["revision"]}});
+
+  cloud.cap_pages(1);
+  cloud.renew_after_first_page();
+  ok("account.restore.sources");
+  Json started = ok("account.restore.start", {{"source", 0}, {"version", 0}, {"takeover", false}, {"replace", false}});
+  EXPECT_EQ(ok("review.state", {{"session", started["session"]}})["rows"].size(), 3u);
+  Json applied = ok("review.apply", {{"session", started["session"]}});
+  EXPECT_EQ(applied["inserted"], 3);
+  EXPECT_EQ(ok("commands.list")["commands"].size(), 3u);
+}
+
 TEST_F(AccountEngineTest, AWrittenRestoreWhoseJoinFailsIsStillAnAnswer) {
   set_up();
   ok("commands.save", {{"command", command("docs", "/home/docs")}});

@@ -1,6 +1,7 @@
 #include "support/fake_cloud.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 namespace quorvel_mac_sync::testing {
 namespace {
@@ -178,6 +179,7 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
     if (method == "GET") {
       std::uint64_t since = std::stoull(request.get_param_value("since"));
       std::size_t limit = std::stoul(request.get_param_value("limit"));
+      if (page_cap_) limit = std::min(limit, *page_cap_);
       std::vector<std::pair<std::string, const Record*>> changed;
       for (const auto& [id, record] : space->records) {
         if (record.seq > since) changed.emplace_back(id, &record);
@@ -194,6 +196,16 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
                            {"deleted", record.deleted},
                            {"updatedAt", record.updated_at}});
         next = record.seq;
+      }
+      if (renew_after_first_page_ && since == 0 && !changed.empty()) {
+        renew_after_first_page_ = false;
+        Record& renewed = space->records[changed.front().first];
+        renewed.rev += 1;
+        renewed.seq = ++space->seq;
+      }
+      // A device reading its own space syncs as much as one writing it.
+      if (session.device_id && *session.device_id == space->device_id) {
+        if (Device* device = find_device(space->device_id)) device->last_sync_at = now_text();
       }
       return {200,
               {{"records", records}, {"nextSince", next}, {"hasMore", changed.size() > limit}, {"spaceSeq", space->seq}}};
@@ -356,7 +368,15 @@ json FakeCloud::space_json(const Space& space) const {
 
 std::string FakeCloud::next_id(const char* prefix) { return std::string(prefix) + "-" + std::to_string(++counter_); }
 
-std::string FakeCloud::now_text() { return "2026-12-21T10:00:" + std::to_string(10 + counter_ % 50) + "Z"; }
+// The time of the service's clock, as the service writes it: what the engine shows as an age is measured from it.
+std::string FakeCloud::now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
 
 std::optional<std::string> FakeCloud::sign_in_code(const std::string& email) {
   std::lock_guard lock(mutex_);
@@ -396,6 +416,16 @@ std::string FakeCloud::take_snapshot(const std::string& space_id, const std::str
 void FakeCloud::serve(const std::string& path, int status, std::string body) {
   std::lock_guard lock(mutex_);
   files_[path] = {status, std::move(body)};
+}
+
+void FakeCloud::cap_pages(std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  page_cap_ = limit;
+}
+
+void FakeCloud::renew_after_first_page() {
+  std::lock_guard lock(mutex_);
+  renew_after_first_page_ = true;
 }
 
 bool FakeCloud::has_account(const std::string& email) {

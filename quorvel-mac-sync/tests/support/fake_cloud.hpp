@@ -44,6 +44,12 @@ class FakeCloud {
   // What GET `path` answers (for the update manifests); anything not set is 404.
   void serve(const std::string& path, int status, std::string body);
 
+  // Record pages hold at most `limit` records, whatever the client asks for.
+  void cap_pages(std::size_t limit);
+  // Once the first page of a space has been served, its first record changes again (a new revision of the same
+  // content), as when its device syncs during a restore; the next pages bring it once more.
+  void renew_after_first_page();
+
   bool has_account(const std::string& email);
   std::optional<nlohmann::json> key_envelope(const std::string& email);
   // The Base64 ciphertexts the service keeps: records, trash, snapshots, device names.
@@ -112,6 +118,8 @@ class FakeCloud {
   std::string now_text();
 
   std::mutex mutex_;
+  std::optional<std::size_t> page_cap_;
+  bool renew_after_first_page_ = false;
   std::map<std::string, Account> accounts_;  // by id
   std::map<std::string, Token> tokens_;
   std::map<std::string, std::string> codes_;  // by e-mail

@@ -65,7 +65,6 @@ inline constexpr std::string_view overwrite_stale = "「{}」刚刚被修改过"
 inline constexpr std::string_view nothing_written = "未写入任何更改：{}";
 
 // Sync bookkeeping.
-inline constexpr std::string_view outbox_inconsistent = "同步队列与命令不一致，请保留原库并恢复备份";
 inline constexpr std::string_view cloud_uid_duplicate = "云端记录编号重复：{}";
 inline constexpr std::string_view cloud_base_failed = "云端记录绑定失败：{}";
 

@@ -49,6 +49,9 @@ class Runner {
 
   void send(Message message);
   void run_now() { send(RunNow{}); }
+  // Marks the runner stopped and sends stop without waiting: from here on a failing pass records nothing, so
+  // whoever stops the helper under a pass in flight says so first.
+  void request_stop();
   // Sends stop and waits at most 2 s: true when the thread ended cleanly (or there was none).
   bool stop();
 

@@ -1,5 +1,6 @@
 #include "client/response_reader.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,7 +56,7 @@ PendingTable::Outcome PendingTable::wait(std::uint64_t id, std::chrono::millisec
   return outcome;
 }
 
-void read_responses(quorvel_core::UniqueFd output, PendingTable& table) {
+void read_responses(quorvel_core::UniqueFd output, PendingTable& table, int stop_fd) {
   quorvel_core::set_current_thread_name("quorvel-sync-reader");
   BoundedLines lines;
   // Lines that do not decode are dropped; their caller runs into its time-out.
@@ -64,6 +65,12 @@ void read_responses(quorvel_core::UniqueFd output, PendingTable& table) {
   };
   char chunk[read_chunk];
   for (;;) {
+    pollfd fds[2] = {{output.get(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) break;  // the helper was stopped: what is still in the pipe is nobody's
     const ssize_t got = ::read(output.get(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;

@@ -77,7 +77,8 @@ class BoundedLines {
   bool skipping_ = false;
 };
 
-// The body of the reader thread: runs until the output ends or fails, then closes the table.
-void read_responses(quorvel_core::UniqueFd output, PendingTable& table);
+// The body of the reader thread: runs until the output ends or fails, or `stop_fd` becomes readable, then
+// closes the table.
+void read_responses(quorvel_core::UniqueFd output, PendingTable& table, int stop_fd);
 
 }  // namespace quorvel_sync_host::client::detail

@@ -111,8 +111,10 @@ CallResult<json> SyncClient::start_and_greet() {
   helper->child = std::move(spawned->first);
   helper->table = std::make_shared<PendingTable>();
   try {
-    helper->reader = std::thread([output = std::move(spawned->second), table = helper->table]() mutable {
-      detail::read_responses(std::move(output), *table);
+    // The reader holds the child too: its stop latch must outlive the thread that polls it.
+    helper->reader = std::thread([output = std::move(spawned->second), table = helper->table,
+                                  child = helper->child]() mutable {
+      detail::read_responses(std::move(output), *table, child->stopped_fd());
     });
   } catch (const std::system_error&) {
     return std::unexpected(SyncCallError::helper(texts::reader_failed));  // the helper's destructor stops the child
@@ -143,10 +145,18 @@ CallResult<json> SyncClient::round_trip(std::string_view op, const json& args) {
   const std::uint64_t id = next_id_++;
   helper_->table->add(id);
   const std::string line = quorvel_sync::ipc::encode_line(quorvel_sync::ipc::Request{id, std::string(op), args});
-  if (!helper_->child->write_line(line)) {
-    helper_->table->remove(id);
-    drop_helper();
-    return std::unexpected(SyncCallError::helper(texts::helper_exited));
+  // A helper that stops reading gets as long to take the line as it would have to answer it.
+  switch (helper_->child->write_line(line, Clock::now() + config_.request_timeout)) {
+    case ChildProcess::Write::done:
+      break;
+    case ChildProcess::Write::failed:
+      helper_->table->remove(id);
+      drop_helper();
+      return std::unexpected(SyncCallError::helper(texts::helper_exited));
+    case ChildProcess::Write::timed_out:
+      helper_->table->remove(id);
+      drop_helper();
+      return std::unexpected(SyncCallError::make("network", texts::network));
   }
   quorvel_sync::ipc::Response response;
   switch (helper_->table->wait(id, config_.request_timeout, response)) {

@@ -156,10 +156,15 @@ void Runner::send(Message message) {
   if (channel_) channel_->send(std::move(message));
 }
 
-bool Runner::stop() {
-  if (!thread_) return true;
+void Runner::request_stop() {
+  if (!thread_) return;
   shared_->stopped = true;
   channel_->send(Stop{});
+}
+
+bool Runner::stop() {
+  if (!thread_) return true;
+  request_stop();
   std::thread thread = std::move(*thread_);
   thread_.reset();
   if (thread.get_id() == std::this_thread::get_id()) {

@@ -34,6 +34,7 @@ class KvTable {
     sqlite3_finalize(stmt);
     return out;
   }
+  void run(const std::string& sql) { EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
   void set(const std::string& key, const std::string& value) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO sync_kv(key,value) VALUES(?1,?2)", -1, &stmt, nullptr);
@@ -186,6 +187,26 @@ TEST_F(EngineSyncTest, PassUploadsSealedRecordsAndLaterEditsOnTopOfTheirBase) {
     }
   }
   EXPECT_EQ(edited, 1u);
+}
+
+// A queued change whose command has gone (a library mended by hand, an old bug) has nothing to send: passes skip
+// it and keep uploading what comes after it.
+TEST_F(EngineSyncTest, AQueuedChangeWhoseCommandIsGoneIsSkippedByEveryPass) {
+  sign_in_and_enable();
+  open(sync_config());
+  ok("commands.save", {{"command", command("docs", "/home/docs")}});
+  ASSERT_EQ(pass()["ok"], true);
+  close();
+  KvTable(data_dir / "quorvel.db").run("INSERT INTO sync_outbox VALUES('ghost',1,0,0)");
+
+  reopen(sync_config());
+  ok("commands.save", {{"command", command("music", "/home/music")}});
+  Json status = pass();
+  EXPECT_EQ(status["ok"], true) << status.dump();
+  EXPECT_EQ(cloud_records().size(), 2u);
+  status = pass();
+  EXPECT_EQ(status["ok"], true) << status.dump();
+  EXPECT_EQ(KvTable(data_dir / "quorvel.db").get("last_error"), "");
 }
 
 TEST_F(EngineSyncTest, UpdateCheckWithoutSyncAsksAOneShotHelper) {

@@ -113,8 +113,9 @@ Ack ack_of(const Pending& pending, std::int64_t rev);
 Result<std::size_t> push_chunk(LocalStore& store, Gateway& gateway, const std::string& space_id,
                                std::vector<Pending> batch);
 
-// Every record of a space, page by page from cursor 0 along `nextSince`. A page that says there is more but
-// does not move the cursor on is a protocol failure, never an endless loop.
+// Every record of a space, page by page from cursor 0 along `nextSince`, each record id once, in its highest
+// revision. A page that says there is more but does not move the cursor on is a protocol failure, never an
+// endless loop.
 Result<std::vector<record::PlainRecord>> pull_all(Gateway& gateway, const std::string& space_id,
                                                   std::uint32_t page_size = batch_size);
 

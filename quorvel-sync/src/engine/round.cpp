@@ -70,6 +70,14 @@ Result<std::vector<Pending>> build_all(LocalStore& store, const std::string& spa
   return built;
 }
 
+// A round with nothing to send still makes one cheap call: it proves the session and the key, so the status tells
+// the truth, and the cloud learns that this device synced, so its device list agrees with the status.
+Result<void> probe(Gateway& gateway, const std::string& space_id) {
+  auto answer = gateway.pull(space_id, std::numeric_limits<std::int64_t>::max(), 1);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return {};
+}
+
 Result<void> initial_upload(LocalStore& store, Gateway& gateway, const std::string& space_id) {
   auto base_revs = store.base_revs(space_id);
   if (!base_revs) return std::unexpected(GatewayError::local(base_revs.error()));
@@ -78,6 +86,7 @@ Result<void> initial_upload(LocalStore& store, Gateway& gateway, const std::stri
   sort_by_seq(*changes);
   auto built = build_all(store, space_id, *base_revs, one_per_record(std::move(*changes)));
   if (!built) return std::unexpected(std::move(built.error()));
+  if (built->empty()) return probe(gateway, space_id);
   for (std::size_t start = 0; start < built->size(); start += batch_size) {
     const auto first = built->begin() + static_cast<std::ptrdiff_t>(start);
     const auto last = built->begin() + static_cast<std::ptrdiff_t>(std::min(start + batch_size, built->size()));
@@ -116,11 +125,7 @@ Result<void> outbox_upload(LocalStore& store, Gateway& gateway, const std::strin
   if (handled.size() > accepted && warn) {
     warn("sync pass left " + std::to_string(handled.size() - accepted) + " records unaccepted");
   }
-  if (!pushed) {
-    // Nothing to send: one cheap call still proves the session and the key, so the status tells the truth.
-    auto probe = gateway.pull(space_id, std::numeric_limits<std::int64_t>::max(), 1);
-    if (!probe) return std::unexpected(std::move(probe.error()));
-  }
+  if (!pushed) return probe(gateway, space_id);
   return {};
 }
 
