@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,14 +75,19 @@ class EndToEnd : public ::testing::Test {
     Child tool(argv, environment(), root_ / "xdotool.log");
     tool.wait(10s);
   }
-  // Whether the program shows any window (the panel is the only one this test can make appear).
-  bool hasVisibleWindow(pid_t pid) const {
+  // How many windows the program shows (xdotool prints one window id a line).
+  size_t visibleWindowCount(pid_t pid) const {
     const fs::path found = root_ / "windows.txt";
     fs::remove(found);
     Child tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, environment(), found);
     tool.wait(10s);
-    return readFile(found).find_first_of("0123456789") != std::string::npos;
+    std::istringstream lines(readFile(found));
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find_first_of("0123456789") != std::string::npos) ++count;
+    return count;
   }
+  bool hasVisibleWindow(pid_t pid) const { return visibleWindowCount(pid) > 0; }
 
   // One path command titled `title` (opening a folder of the sandbox), saved before the program starts.
   void seedCommand(const std::string& alias, const std::string& title) const {
@@ -216,14 +222,15 @@ TEST_F(EndToEnd, ABundleFileThatBlocksItsReaderLeavesTheAppResponsive) {
   EXPECT_EQ(forward("quorvel-dev://add?path=" + bundle.string(), "add.log"), std::optional(0))
       << readFile(root_ / "add.log");
   ASSERT_TRUE(waitFor([&] { return fileHas(log, "url request"); })) << readFile(log);
+  // The bundle is refused at once, so its review window opens with the refused row.
+  ASSERT_TRUE(waitFor([&] { return visibleWindowCount(first.pid()) == 1; })) << readFile(log);
   EXPECT_EQ(forward("quorvel-dev://show?q=e2e", "show.log"), std::optional(0)) << readFile(root_ / "show.log");
-  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && visibleWindowCount(first.pid()) == 2; }))
       << readFile(log);
   xdotool({"key", "ctrl+alt+super+y"});
-  EXPECT_TRUE(waitFor([&] { return !hasVisibleWindow(first.pid()); })) << readFile(log);
+  EXPECT_TRUE(waitFor([&] { return visibleWindowCount(first.pid()) == 1; })) << readFile(log);
 
-  // A writer that comes and goes ends a read still waiting on the FIFO, so the engine can close.
-  // (Once the engine reads bundle files without blocking, nobody waits there and the open finds no reader.)
+  // Should a read still wait on the FIFO, a writer that comes and goes ends it, so that the engine can close.
   if (const int writer = ::open(plist.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) ::close(writer);
   ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
   EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
