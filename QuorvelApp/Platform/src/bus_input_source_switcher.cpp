@@ -1,0 +1,88 @@
+#include "quorvel_app/platform/bus_input_source_switcher.hpp"
+
+#include <QTimer>
+
+#include "quorvel_app/platform/input_method_ports.hpp"
+#include "quorvel_app/platform/input_source_switch.hpp"
+
+namespace quorvel_app::platform {
+
+namespace {
+constexpr int kRevertPollMs = 50;
+}  // namespace
+
+// The switch and the framework it drives, on the switcher's thread.
+class InputSourceWorker final : public QObject {
+ public:
+  InputSourceWorker(std::shared_ptr<std::atomic<bool>> present, SwitchReport report)
+      : present_(std::move(present)), switch_(forwarder_, systemClock(), std::move(report)) {
+    poll_.setInterval(kRevertPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+      switch_.sourceChanged();
+      if (!switch_.defending()) poll_.stop();
+    });
+  }
+
+  void lookForFramework() {
+    if (!forwarder_.port) forwarder_.port = connectInputMethod();
+    present_->store(forwarder_.port != nullptr);
+  }
+
+  void switchToASCII() {
+    lookForFramework();
+    switch_.switchToASCII();
+    if (switch_.inEffect()) poll_.start();
+  }
+
+  void restore() {
+    poll_.stop();
+    switch_.restore();
+    lookForFramework();
+  }
+
+ private:
+  // The port the switch drives; none until a framework answers, and then every call fails.
+  struct Forwarder final : InputMethodPort {
+    std::optional<InputSource> current() override { return port ? port->current() : std::nullopt; }
+    std::optional<InputSource> asciiSource() override { return port ? port->asciiSource() : std::nullopt; }
+    bool select(const InputSource& source) override { return port && port->select(source); }
+    std::unique_ptr<InputMethodPort> port;
+  };
+
+  // Owned here, so the D-Bus objects of the port are made and dropped on this thread.
+  std::shared_ptr<std::atomic<bool>> present_;
+  Forwarder forwarder_;
+  InputSourceSwitch switch_;
+  QTimer poll_{this};
+};
+
+BusInputSourceSwitcher::BusInputSourceSwitcher(std::shared_ptr<MainQueue> mainQueue, PerfLog& perf, AppLog& log) {
+  SwitchReport report{
+      .record =
+          [mainQueue, &perf](const std::string& event, double ms) {
+            mainQueue->post([&perf, event, ms] { perf.record(event, ms); });
+          },
+      .info = [mainQueue, &log](const std::string& line) { mainQueue->post([&log, line] { log.info(line); }); },
+  };
+  worker_ = new InputSourceWorker(frameworkPresent_, std::move(report));
+  worker_->moveToThread(&thread_);
+  QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_.setObjectName(QStringLiteral("input-sources"));
+  thread_.start();
+  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->lookForFramework(); }, Qt::QueuedConnection);
+}
+
+BusInputSourceSwitcher::~BusInputSourceSwitcher() {
+  thread_.quit();
+  thread_.wait();
+}
+
+void BusInputSourceSwitcher::switchToASCII() {
+  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->switchToASCII(); }, Qt::QueuedConnection);
+}
+
+void BusInputSourceSwitcher::restore() {
+  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->restore(); }, Qt::QueuedConnection);
+}
+
+}  // namespace quorvel_app::platform
