@@ -37,6 +37,8 @@ class InputSourceWorker final : public QObject {
   void restore() {
     poll_.stop();
     switch_.restore();
+    // A framework that stopped answering (IBus restarted on a new address, say) is looked for afresh.
+    if (forwarder_.port && !forwarder_.port->current()) forwarder_.port.reset();
     lookForFramework();
   }
 
