@@ -58,13 +58,25 @@ class InputSourceWorker final : public QObject {
   QTimer poll_{this};
 };
 
-BusInputSourceSwitcher::BusInputSourceSwitcher(std::shared_ptr<MainQueue> mainQueue, PerfLog& perf, AppLog& log) {
+BusInputSourceSwitcher::BusInputSourceSwitcher(std::shared_ptr<MainQueue> mainQueue, PerfLog& perf, AppLog& log)
+    : mainQueue_(std::move(mainQueue)), perf_(perf), log_(log) {}
+
+BusInputSourceSwitcher::~BusInputSourceSwitcher() {
+  thread_.quit();
+  thread_.wait();
+}
+
+InputSourceWorker& BusInputSourceSwitcher::worker() const {
+  if (worker_) return *worker_;
   SwitchReport report{
       .record =
-          [mainQueue, &perf](const std::string& event, double ms) {
+          [mainQueue = mainQueue_, &perf = perf_](const std::string& event, double ms) {
             mainQueue->post([&perf, event, ms] { perf.record(event, ms); });
           },
-      .info = [mainQueue, &log](const std::string& line) { mainQueue->post([&log, line] { log.info(line); }); },
+      .info =
+          [mainQueue = mainQueue_, &log = log_](const std::string& line) {
+            mainQueue->post([&log, line] { log.info(line); });
+          },
   };
   worker_ = new InputSourceWorker(frameworkPresent_, std::move(report));
   worker_->moveToThread(&thread_);
@@ -72,19 +84,20 @@ BusInputSourceSwitcher::BusInputSourceSwitcher(std::shared_ptr<MainQueue> mainQu
   thread_.setObjectName(QStringLiteral("input-sources"));
   thread_.start();
   QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->lookForFramework(); }, Qt::QueuedConnection);
+  return *worker_;
 }
 
-BusInputSourceSwitcher::~BusInputSourceSwitcher() {
-  thread_.quit();
-  thread_.wait();
+bool BusInputSourceSwitcher::needsSwitch() const {
+  worker();
+  return frameworkPresent_->load();
 }
 
 void BusInputSourceSwitcher::switchToASCII() {
-  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->switchToASCII(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&worker(), [worker = &worker()] { worker->switchToASCII(); }, Qt::QueuedConnection);
 }
 
 void BusInputSourceSwitcher::restore() {
-  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->restore(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&worker(), [worker = &worker()] { worker->restore(); }, Qt::QueuedConnection);
 }
 
 }  // namespace quorvel_app::platform

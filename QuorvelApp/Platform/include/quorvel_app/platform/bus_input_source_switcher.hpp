@@ -23,18 +23,24 @@ class BusInputSourceSwitcher final : public InputSourceSwitcher {
   BusInputSourceSwitcher(std::shared_ptr<MainQueue> mainQueue, PerfLog& perf, AppLog& log);
   ~BusInputSourceSwitcher() override;
 
-  // Whether an input method framework answered when last looked for (at start and after every hide). Which
-  // source is current is read on the switcher's thread when switching: a framework that is present may still
-  // have an ASCII-capable source current, and then nothing is switched.
-  bool needsSwitch() const override { return frameworkPresent_->load(); }
+  // Whether an input method framework answered when last looked for (after the first use and after every
+  // hide). Which source is current is read on the switcher's thread when switching: a framework that is present
+  // may still have an ASCII-capable source current, and then nothing is switched.
+  bool needsSwitch() const override;
   void switchToASCII() override;
   void restore() override;
 
  private:
+  // The thread starts on first use, so nothing is looked for while the setting is off.
+  InputSourceWorker& worker() const;
+
+  std::shared_ptr<MainQueue> mainQueue_;
+  PerfLog& perf_;
+  AppLog& log_;
   // Until the first look has answered, the switch itself finds out.
   std::shared_ptr<std::atomic<bool>> frameworkPresent_ = std::make_shared<std::atomic<bool>>(true);
-  QThread thread_;
-  InputSourceWorker* worker_;  // lives on thread_, deleted when it ends
+  mutable QThread thread_;
+  mutable InputSourceWorker* worker_ = nullptr;  // lives on thread_, deleted when it ends
 };
 
 }  // namespace quorvel_app::platform
