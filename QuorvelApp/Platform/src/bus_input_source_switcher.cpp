@@ -43,7 +43,7 @@ class InputSourceWorker final : public QObject {
   }
 
  private:
-  // The port the switch drives; none until a framework answers, and then every call fails.
+  // The port the switch drives: the framework found last, if any; while there is none every call fails.
   struct Forwarder final : InputMethodPort {
     std::optional<InputSource> current() override { return port ? port->current() : std::nullopt; }
     std::optional<InputSource> asciiSource() override { return port ? port->asciiSource() : std::nullopt; }
@@ -51,8 +51,8 @@ class InputSourceWorker final : public QObject {
     std::unique_ptr<InputMethodPort> port;
   };
 
-  // Owned here, so the D-Bus objects of the port are made and dropped on this thread.
   std::shared_ptr<std::atomic<bool>> present_;
+  // Made and dropped on this thread, with the D-Bus connection it holds.
   Forwarder forwarder_;
   InputSourceSwitch switch_;
   QTimer poll_{this};

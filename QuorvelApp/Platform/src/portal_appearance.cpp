@@ -19,7 +19,7 @@ constexpr uint kPrefersLight = 2;
 
 // Read answers the value inside one more variant than ReadOne does; both are unwrapped here.
 QVariant unwrapped(QVariant value) {
-  while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
+  while (value.userType() == qMetaTypeId<QDBusVariant>()) {
     value = value.value<QDBusVariant>().variant();
   }
   return value;
