@@ -47,6 +47,7 @@ std::optional<std::string> engineName(const QDBusMessage& reply) {
   QString name;
   description.beginStructure();
   description >> typeName >> attachments >> name;
+  description.endStructure();  // the rest of the description is not needed; ending frees the reader
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
