@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/platform/bus_input_source_switcher.hpp"
 #include "quorvel_app/platform/data_folder.hpp"
 #include "quorvel_app/platform/qt_sound_player.hpp"
 #include "quorvel_app/platform/url_handler_entry.hpp"
@@ -15,6 +16,7 @@
 #include "quorvel_app/platform/xdg_login_item.hpp"
 #include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/copy.hpp"
+#include "quorvel_app/shell/perf_log.hpp"
 #include "quorvel_app/shell/texts.hpp"
 #include "quorvel_app/shell_views/main_menu_bar.hpp"
 #include "quorvel_app/shell_views/tray_menu.hpp"
@@ -54,7 +56,8 @@ QtDesktop::QtDesktop(BundleLayout layout, AppLog& log, std::shared_ptr<MainQueue
       timers_(timers),
       clock_(clock),
       windows_(std::make_shared<shell_views::WindowRegistry>()),
-      systemPalette_(QApplication::palette()) {
+      systemPalette_(QApplication::palette()),
+      portal_(std::make_unique<platform::PortalAppearance>([this] { desktopAppearanceChanged(); })) {
   windows_->setHideApplication([] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->isVisible()) window->hide();
@@ -132,11 +135,22 @@ void QtDesktop::forceAppearance(bool dark) { forcedDark_ = dark; }
 
 void QtDesktop::applyAppearance(Appearance setting) {
   using kit::Appearance;
+  appearanceSetting_ = setting;
+  // "system" follows the portal's preference while it states one, else the palette the desktop gave Qt.
+  const std::optional<bool> desktopDark = portal_->prefersDark();
   const Appearance look = forcedDark_ ? (*forcedDark_ ? Appearance::dark : Appearance::light)
-                                      : kit::appearanceFor(rawValue(setting), systemPalette_);
+                          : setting == quorvel_app::Appearance::system && desktopDark
+                              ? (*desktopDark ? Appearance::dark : Appearance::light)
+                              : kit::appearanceFor(rawValue(setting), systemPalette_);
   auto& theme = kit::Theme::shared();
   theme.setAppearance(look);
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) theme.applyTo(*application);
+}
+
+void QtDesktop::desktopAppearanceChanged() {
+  if (!appearanceSetting_ || *appearanceSetting_ != quorvel_app::Appearance::system) return;
+  applyAppearance(*appearanceSetting_);
+  if (auto launcher = launcher_.lock()) launcher->applyAppearance();
 }
 
 std::shared_ptr<HotkeyBackend> QtDesktop::hotkeyBackend() {
@@ -145,7 +159,7 @@ std::shared_ptr<HotkeyBackend> QtDesktop::hotkeyBackend() {
 }
 
 std::shared_ptr<LauncherPort> QtDesktop::makeLauncher(const LauncherContext& context) {
-  return buildLauncher(LauncherParts{
+  auto launcher = buildLauncher(LauncherParts{
       .context = context,
       .log = log_,
       .mainQueue = mainQueue_,
@@ -153,8 +167,10 @@ std::shared_ptr<LauncherPort> QtDesktop::makeLauncher(const LauncherContext& con
       .timers = timers_,
       .clock = clock_,
       .sounds = std::make_shared<platform::QtSoundPlayer>(layout_.resourcesDir + "/sounds", log_),
-      .inputSources = std::make_shared<platform::NoInputSourceSwitcher>(),
+      .inputSources = std::make_shared<platform::BusInputSourceSwitcher>(mainQueue_, PerfLog::shared(), log_),
   });
+  launcher_ = launcher;
+  return launcher;
 }
 
 std::shared_ptr<WindowFactory> QtDesktop::windowFactory() { return windows_; }

@@ -11,6 +11,7 @@
 #include "quorvel_app/app/bundle_layout.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/platform/instance_channel.hpp"
+#include "quorvel_app/platform/portal_appearance.hpp"
 #include "quorvel_app/platform/termination_signal.hpp"
 #include "quorvel_app/platform/wake_watcher.hpp"
 #include "quorvel_app/shell/app_log.hpp"
@@ -53,6 +54,9 @@ class QtDesktop final : public AppDesktop {
   void terminate() override;
 
  private:
+  // The desktop turned light or dark: a launcher following it takes the new look at once.
+  void desktopAppearanceChanged();
+
   BundleLayout layout_;
   AppLog& log_;
   std::shared_ptr<MainQueue> mainQueue_;
@@ -68,6 +72,9 @@ class QtDesktop final : public AppDesktop {
   shell_views::LocationAlert locationAlert_;
   std::optional<bool> forcedDark_;
   QPalette systemPalette_;  // the desktop's own, before the theme replaced it
+  std::unique_ptr<platform::PortalAppearance> portal_;
+  std::optional<Appearance> appearanceSetting_;  // the last one applied
+  std::weak_ptr<LauncherPort> launcher_;
   std::unique_ptr<kit::ToastPanel> toastPanel_;
 };
 

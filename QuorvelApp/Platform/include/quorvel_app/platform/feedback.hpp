@@ -25,13 +25,4 @@ class InputSourceSwitcher {
   virtual void restore() = 0;
 };
 
-// Linux desktops offer no common interface for selecting an input method from another program, so nothing is
-// switched: the current source always counts as ASCII-capable.
-class NoInputSourceSwitcher final : public InputSourceSwitcher {
- public:
-  bool needsSwitch() const override { return false; }
-  void switchToASCII() override {}
-  void restore() override {}
-};
-
 }  // namespace quorvel_app::platform

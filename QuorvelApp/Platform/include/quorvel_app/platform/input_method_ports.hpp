@@ -1,0 +1,32 @@
+#pragma once
+// The input method frameworks of Linux desktops, as the input-source switch drives them over D-Bus. Every call
+// blocks for at most `kInputMethodCallTimeoutMs`; make them on a thread of their own.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quorvel_app/platform/input_source_switch.hpp"
+
+namespace quorvel_app::platform {
+
+inline constexpr int kInputMethodCallTimeoutMs = 250;
+
+// fcitx5's controller on the session bus: its input method is on (State() is 2) or off. Switching turns it off
+// with Deactivate(), restoring turns it on again with Activate().
+std::unique_ptr<InputMethodPort> connectFcitx5();
+
+// IBus on its own bus (IBUS_ADDRESS, else what `ibus address` prints): the global engine, where the layout engines
+// ("xkb:…") are the ASCII-capable ones. `preloaded` is the user's engine list, whose first layout engine is the
+// one switched to.
+std::unique_ptr<InputMethodPort> connectIbus(std::vector<std::string> preloaded);
+
+// The user's preloaded IBus engines ("preload-engines" of org.freedesktop.ibus.general); empty when IBus's settings
+// are not installed.
+std::vector<std::string> ibusPreloadedEngines();
+
+// The first framework that answers, fcitx5 before IBus; nothing when neither does.
+std::unique_ptr<InputMethodPort> connectInputMethod();
+
+}  // namespace quorvel_app::platform

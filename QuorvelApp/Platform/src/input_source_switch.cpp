@@ -1,0 +1,54 @@
+#include "quorvel_app/platform/input_source_switch.hpp"
+
+#include "quorvel_app/platform/input_source_texts.hpp"
+
+namespace quorvel_app::platform {
+
+namespace texts = input_source_texts;
+
+InputSourceSwitch::InputSourceSwitch(InputMethodPort& port, const Clock& clock, SwitchReport report)
+    : port_(port), clock_(clock), report_(std::move(report)) {}
+
+double InputSourceSwitch::millisecondsSince(std::uint64_t startNs) const {
+  return static_cast<double>(clock_.uptimeNs() - startNs) / 1e6;
+}
+
+bool InputSourceSwitch::defending() const {
+  return inEffect() && clock_.uptimeNs() - switchedAtNs_ < kRevertWindowNs;
+}
+
+void InputSourceSwitch::switchToASCII() {
+  original_.reset();
+  switched_.reset();
+  const auto current = port_.current();
+  if (!current || current->asciiCapable) return;
+  const auto ascii = port_.asciiSource();
+  if (!ascii) return;
+  const std::uint64_t start = clock_.uptimeNs();
+  if (!port_.select(*ascii)) return;
+  if (report_.record) report_.record(std::string(texts::switchEvent), millisecondsSince(start));
+  original_ = current;
+  switched_ = ascii;
+  switchedAtNs_ = clock_.uptimeNs();
+}
+
+void InputSourceSwitch::sourceChanged() {
+  if (!defending()) return;
+  const auto current = port_.current();
+  if (!current || current->id != original_->id) return;
+  if (report_.info) report_.info(std::string(texts::revertedLine));
+  const std::uint64_t start = clock_.uptimeNs();
+  port_.select(*switched_);
+  if (report_.record) report_.record(std::string(texts::revertEvent), millisecondsSince(start));
+}
+
+void InputSourceSwitch::restore() {
+  if (inEffect()) {
+    const auto current = port_.current();
+    if (current && current->id == switched_->id) port_.select(*original_);
+  }
+  original_.reset();
+  switched_.reset();
+}
+
+}  // namespace quorvel_app::platform

@@ -1,0 +1,127 @@
+// The switch's steps over a recording input method: what is selected on show, on hide and when the input method
+// goes back to the user's source, and what is reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorvel_app/platform/input_source_switch.hpp"
+
+namespace quorvel_app::platform {
+namespace {
+
+const InputSource kPinyin{"libpinyin", false};
+const InputSource kRime{"rime", false};
+const InputSource kUs{"xkb:us::eng", true};
+
+struct StepClock final : Clock {
+  std::uint64_t uptimeNs() const override { return now; }
+  std::int64_t wallMs() const override { return 0; }
+  void advanceMs(std::uint64_t ms) { now += ms * 1'000'000; }
+  std::uint64_t now = 1'000'000'000;
+};
+
+struct RecordingPort final : InputMethodPort {
+  std::optional<InputSource> current() override { return source; }
+  std::optional<InputSource> asciiSource() override { return ascii; }
+  bool select(const InputSource& chosen) override {
+    selected.push_back(chosen.id);
+    if (!accepts) return false;
+    source = chosen;
+    return true;
+  }
+  std::optional<InputSource> source;
+  std::optional<InputSource> ascii = kUs;
+  bool accepts = true;
+  std::vector<std::string> selected;
+};
+
+class InputSourceSwitchTest : public ::testing::Test {
+ protected:
+  InputSourceSwitch make() {
+    return InputSourceSwitch(port, clock,
+                             SwitchReport{.record = [this](const std::string& e, double) { events.push_back(e); },
+                                          .info = [this](const std::string& l) { lines.push_back(l); }});
+  }
+  StepClock clock;
+  RecordingPort port;
+  std::vector<std::string> events;
+  std::vector<std::string> lines;
+};
+
+TEST_F(InputSourceSwitchTest, ShowAndHide) {
+  struct Case {
+    const char* name;
+    std::optional<InputSource> before;
+    std::optional<InputSource> ascii;
+    bool accepts;
+    std::vector<std::string> selectedOnShow;
+    std::vector<std::string> eventsOnShow;
+    std::vector<std::string> selectedOnHide;
+  };
+  const std::vector<Case> cases{
+      {"layout current", kUs, kUs, true, {}, {}, {}},
+      {"input method current", kPinyin, kUs, true, {"xkb:us::eng"}, {"ime_switch"}, {"libpinyin"}},
+      {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}},
+      {"no current source", std::nullopt, kUs, true, {}, {}, {}},
+      {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port.source = c.before;
+    port.ascii = c.ascii;
+    port.accepts = c.accepts;
+    port.selected.clear();
+    events.clear();
+    auto sw = make();
+    sw.switchToASCII();
+    EXPECT_EQ(port.selected, c.selectedOnShow);
+    EXPECT_EQ(events, c.eventsOnShow);
+    port.selected.clear();
+    sw.restore();
+    EXPECT_EQ(port.selected, c.selectedOnHide);
+    EXPECT_FALSE(sw.inEffect());
+  }
+}
+
+TEST_F(InputSourceSwitchTest, AChoiceTheUserMadeMeanwhileStays) {
+  port.source = kPinyin;
+  auto sw = make();
+  sw.switchToASCII();
+  port.source = kRime;
+  port.selected.clear();
+  sw.restore();
+  EXPECT_TRUE(port.selected.empty());
+}
+
+TEST_F(InputSourceSwitchTest, ARevertWithinHalfASecondIsOverriddenOnce) {
+  port.source = kPinyin;
+  auto sw = make();
+  sw.switchToASCII();
+  clock.advanceMs(200);
+  port.source = kPinyin;  // the input method went back by itself
+  sw.sourceChanged();
+  EXPECT_EQ(port.selected, (std::vector<std::string>{"xkb:us::eng", "xkb:us::eng"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"ime_switch", "ime_revert"}));
+  EXPECT_EQ(lines, std::vector<std::string>{"input source reverted after show, switching again"});
+  sw.sourceChanged();  // the layout is current again: nothing more
+  EXPECT_EQ(port.selected.size(), 2u);
+  EXPECT_TRUE(sw.defending());
+  clock.advanceMs(300);
+  EXPECT_FALSE(sw.defending());
+}
+
+TEST_F(InputSourceSwitchTest, ARevertAfterHalfASecondIsLeftAlone) {
+  port.source = kPinyin;
+  auto sw = make();
+  sw.switchToASCII();
+  clock.advanceMs(500);
+  port.source = kPinyin;
+  sw.sourceChanged();
+  EXPECT_EQ(port.selected, std::vector<std::string>{"xkb:us::eng"});
+  EXPECT_EQ(events, std::vector<std::string>{"ime_switch"});
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace quorvel_app::platform
