@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "control_state.hpp"
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
 #include "quorvel_app/kit/theme.hpp"
@@ -19,6 +20,8 @@ class Segment : public QAbstractButton {
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    detail::trackHover(this);
     detail::followTheme(this);
   }
 
@@ -39,11 +42,19 @@ class Segment : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     const auto& theme = Theme::shared();
+    const detail::ControlState state = detail::stateOf(this);
     QPainter painter(this);
-    painter.fillRect(rect(), theme.color(selected_ ? ColorName::accentSolid : ColorName::surface2));
+    painter.setOpacity(state.enabled ? 1.0 : detail::kDisabledOpacity);
+    const ColorName idle = state.hovered || state.pressed ? ColorName::surface3 : ColorName::surface2;
+    painter.fillRect(rect(), theme.color(selected_ ? ColorName::accentSolid : idle));
     painter.setPen(theme.color(selected_ ? ColorName::textOnAccent : ColorName::text));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (state.focused) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      detail::strokeRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::focusRing),
+                            detail::kFocusRingWidth);
+    }
   }
 
  private:
@@ -56,7 +67,6 @@ ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, con
                      QWidget* parent)
     : QWidget(parent), identifier_(identifier), options_(std::move(options)), selection_(selectedKey) {
   setObjectName(identifier_);
-  setAccessibleName(identifier_);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -106,6 +116,19 @@ void ChoiceBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   detail::fillRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::surface2));
+}
+
+ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<std::string, QString>>& options,
+                     const std::string& selected, std::function<void(const std::string&)> choose, QWidget* parent) {
+  std::vector<Choice> choices;
+  for (const auto& [key, title] : options) choices.push_back({QString::fromStdString(key), title});
+  auto* bar = new ChoiceBar(QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())),
+                            std::move(choices), QString::fromStdString(selected), parent);
+  if (choose) {
+    QObject::connect(bar, &ChoiceBar::selectionChanged, bar,
+                     [choose = std::move(choose)](const QString& key) { choose(key.toStdString()); });
+  }
+  return bar;
 }
 
 }  // namespace quorvel_app::kit

@@ -3,6 +3,10 @@
 // otherwise), clipped to a radius-sm rounded row. Segment object names are "<identifier>.<key>"; the bar's object
 // name is the identifier and its accessible description the selected key.
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -43,5 +47,10 @@ class ChoiceBar : public QWidget {
   QString selection_;
   std::vector<QAbstractButton*> segments_;
 };
+
+// A bar whose keys are the windows' own strings; `choose` runs with the key of a newly chosen segment.
+ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<std::string, QString>>& options,
+                     const std::string& selected, std::function<void(const std::string&)> choose,
+                     QWidget* parent = nullptr);
 
 }  // namespace quorvel_app::kit

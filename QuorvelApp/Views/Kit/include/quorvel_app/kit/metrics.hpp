@@ -1,0 +1,36 @@
+#pragma once
+// The tokens as whole numbers, colours and fonts of the current window look, and the two conventions every window
+// shares: the identifier of a control is its object name, and a widget's background is a token colour.
+
+#include <string_view>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "quorvel_app/kit/theme.hpp"
+
+class QWidget;
+
+namespace quorvel_app::kit {
+
+QString qs(std::string_view text);
+
+// Rounded to whole points; 0 when the token is missing.
+int space(std::string_view key);
+int size(std::string_view key);
+int radius(std::string_view key);
+QColor color(ColorName name);
+QFont font(std::string_view role, FontWeight weight = FontWeight::regular);
+// The launcher's result counts offered in the settings (5, 8, 12, 20, 30, 50 in the built-in tokens).
+std::vector<int> maxResultsChoices();
+
+// The identifier tests find a control by: its object name. The accessible name stays what the control shows.
+void identify(QWidget* widget, std::string_view identifier);
+void identify(QWidget* widget, const QString& identifier);
+
+// Fills the widget's background with a token colour, again after every change of look.
+void fill(QWidget* widget, ColorName name);
+
+}  // namespace quorvel_app::kit
