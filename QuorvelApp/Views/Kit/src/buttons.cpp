@@ -33,19 +33,13 @@ TokenButton::TokenButton(const QString& title, ColorName fill, ColorName hoverFi
       foreground_(foreground),
       border_(border),
       minimumHeight_(minimumHeight) {
-  setTitle(title);
+  setText(title);
   setFont(Theme::shared().font("body", FontWeight::medium));
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the width follows the label
   detail::trackHover(this);
   followEnabled(this);
   detail::followTheme(this);
-}
-
-void TokenButton::setTitle(const QString& title) {
-  setText(title);
-  setAccessibleName(title);
-  updateGeometry();
 }
 
 QSize TokenButton::sizeHint() const {
@@ -94,7 +88,6 @@ DangerButton::DangerButton(const QString& title, QWidget* parent)
 
 LinkButton::LinkButton(const QString& title, ColorName color, QWidget* parent) : QPushButton(parent), color_(color) {
   setText(title);
-  setAccessibleName(title);
   setFont(Theme::shared().font("body"));
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

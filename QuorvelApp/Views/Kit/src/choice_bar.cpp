@@ -18,7 +18,6 @@ class Segment : public QAbstractButton {
  public:
   Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
-    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     detail::trackHover(this);

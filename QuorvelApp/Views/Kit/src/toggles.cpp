@@ -23,7 +23,6 @@ int trackWidth() { return 2 * trackHeight() - static_cast<int>(Theme::shared().s
 void setUp(QAbstractButton* button, const QString& label) {
   button->setCheckable(true);
   button->setText(label);
-  if (!label.isEmpty()) button->setAccessibleName(label);
   button->setFont(Theme::shared().font("body"));
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::TabFocus);

@@ -97,9 +97,7 @@ void InfoBar::rebuild() {
     bar_->hide();
     bar_->deleteLater();
   }
-  std::optional<QString> actionTitle;
-  if (!actionTitle_.isEmpty()) actionTitle = actionTitle_;
-  bar_ = new kit::InfoBar(tone_, title_, message_, actionTitle, action_, this);
+  bar_ = new kit::InfoBar(tone_, title_, message_, actionTitle_, action_, this);
   layout()->addWidget(bar_);
   bar_->show();
 }

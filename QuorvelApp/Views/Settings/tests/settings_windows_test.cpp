@@ -11,11 +11,12 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
@@ -69,7 +70,7 @@ protected:
         settings::UpdateCheckerHooks hooks = settings::queueHooks(work, main, clock, *clock);
         context->updateChecker = settings::UpdateChecker::create(settings::updateCalling(engine), hooks);
     }
-    ~SettingsWindowsTest() override { window_style::setConfirmAnswer(std::nullopt); }
+    ~SettingsWindowsTest() override { kit::setConfirmAnswer(std::nullopt); }
 
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -103,7 +104,7 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
     auto view = open();
     for (SettingsPane pane : settings::kSettingsPanes) {
         const std::string raw(settings::rawValue(pane));
-        auto* nav = find<QPushButton>(*view, "settings.nav." + raw);
+        auto* nav = find<QAbstractButton>(*view, "settings.nav." + raw);
         ASSERT_NE(nav, nullptr) << raw;
         nav->click();
         settle();
@@ -118,12 +119,12 @@ TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorB
     EXPECT_NE(find<QWidget>(*view, "settings.hotkey.warning"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.maxResults.50"), nullptr);
     fake.replyError("settings.set", "invalid_argument", "结果数量只能是 5、8、12、20、30 或 50");
-    find<QCheckBox>(*view, "settings.sounds")->click();
+    find<QAbstractButton>(*view, "settings.sounds")->click();
     settle();
     ASSERT_NE(find<QWidget>(*view, "settings.error"), nullptr);
-    EXPECT_TRUE(find<QCheckBox>(*view, "settings.sounds")->isChecked());  // the stored value again
+    EXPECT_TRUE(find<QAbstractButton>(*view, "settings.sounds")->isChecked());  // the stored value again
     testing_support::saveScreenshot(*view, "settings-general-error");
-    find<QPushButton>(*view, "settings.nav.apps")->click();
+    find<QAbstractButton>(*view, "settings.nav.apps")->click();
     settle();
     EXPECT_EQ(find<QWidget>(*view, "settings.error"), nullptr);  // the Apps pane has no such bar
 }
@@ -140,14 +141,14 @@ TEST_F(SettingsWindowsTest, GeneralNamesTheShortcutCaptionAndTheHotkeyRecorder) 
 
 TEST_F(SettingsWindowsTest, ASuccessfulSaveShowsTheToast) {
     auto view = open();
-    find<QCheckBox>(*view, "settings.clearOnHide")->click();
+    find<QAbstractButton>(*view, "settings.clearOnHide")->click();
     settle();
-    auto* toast = find<QLabel>(*view, "toast");
+    auto* toast = find<QWidget>(*view, "toast");
     ASSERT_NE(toast, nullptr);
     EXPECT_TRUE(toast->isVisible());
-    EXPECT_EQ(toast->text(), QString::fromUtf8("已保存"));
+    EXPECT_EQ(toast->accessibleDescription(), QString::fromUtf8("已保存"));
     clock->advanceMs(2600);
-    EXPECT_FALSE(toast->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }));
 }
 
 TEST_F(SettingsWindowsTest, AboutShowsAnAvailableUpdateWithOnlySafeLinks) {
@@ -197,11 +198,11 @@ TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfi
     EXPECT_NE(find<QWidget>(*view, "settings.roots.toggle.0"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.roots.remove.1"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.systemItems.sys.shutdown"), nullptr);
-    window_style::setConfirmAnswer(true);
+    kit::setConfirmAnswer(true);
     fake.replyData("habits.clear", {{"removed", 3}});
     find<QPushButton>(*view, "settings.habits.clear")->click();
     settle();
-    EXPECT_EQ(find<QLabel>(*view, "toast")->text(), QString::fromUtf8("已清除 3 条输入习惯"));
+    EXPECT_EQ(find<QWidget>(*view, "toast")->accessibleDescription(), QString::fromUtf8("已清除 3 条输入习惯"));
 }
 
 TEST_F(SettingsWindowsTest, AppsPaneNamesItsListsAndATapOnATitleFlipsItsSwitch) {

@@ -2,7 +2,7 @@
 // The kit buttons over one look: label in body medium, horizontal padding s3, a radius-sm rounded fill, an
 // optional 1-point border, at least `height` tall. States: hover (the hover fill), pressed (fill at opacity 0.8),
 // keyboard focus (a 2-point focusRing outline), disabled (the whole button faded, the cursor no longer a hand).
-// A link button is its label alone, in accent, underlined under the mouse.
+// A link button is its label alone, in accent, underlined under the mouse. A button's accessible name is its label.
 
 #include <optional>
 
@@ -24,8 +24,6 @@ class TokenButton : public QPushButton {
   ColorName fill() const { return fill_; }
   ColorName foregroundColor() const { return foreground_; }
   std::optional<ColorName> border() const { return border_; }
-  // Changes the label; the accessible name follows it.
-  void setTitle(const QString& title);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -29,6 +29,7 @@ std::vector<int> maxResultsChoices();
 // The identifier tests find a control by: its object name. The accessible name stays what the control shows.
 void identify(QWidget* widget, std::string_view identifier);
 void identify(QWidget* widget, const QString& identifier);
+inline void identify(QWidget* widget, const char* identifier) { identify(widget, std::string_view(identifier)); }
 
 // Fills the widget's background with a token colour, again after every change of look.
 void fill(QWidget* widget, ColorName name);
