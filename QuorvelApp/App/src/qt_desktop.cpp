@@ -95,10 +95,12 @@ void QtDesktop::registerUrlHandler(const std::string& scheme, const std::optiona
 
 void QtDesktop::forceAppearance(bool dark) { forcedDark_ = dark; }
 
-void QtDesktop::applyAppearance(Appearance setting) {
+void QtDesktop::applyAppearance(Appearance) {
   using kit::Appearance;
+  // The appearance setting is the launcher's alone (its panel styles itself); the windows follow the desktop,
+  // or the look forced for the whole application.
   const Appearance look = forcedDark_ ? (*forcedDark_ ? Appearance::dark : Appearance::light)
-                                      : kit::appearanceFor(rawValue(setting), systemPalette_);
+                                      : kit::appearanceFor("system", systemPalette_);
   auto& theme = kit::Theme::shared();
   theme.setAppearance(look);
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) theme.applyTo(*application);

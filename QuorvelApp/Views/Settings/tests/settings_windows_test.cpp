@@ -114,6 +114,29 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
     }
 }
 
+// Whatever changes the windows' look (the desktop, the debug override), every control on screen takes it at
+// once: the sidebar's other entries, the divider beside it and the pane's texts, without switching panes.
+TEST_F(SettingsWindowsTest, AChangeOfLookRepaintsEveryVisibleControlAtOnce) {
+    auto view = open();
+    auto& theme = kit::Theme::shared();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    theme.setAppearance(kit::Appearance::dark);
+    theme.applyTo(*app);
+    QApplication::processEvents();
+    auto* divider = view->findChild<kit::Divider*>();
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->grab().toImage().pixelColor(0, divider->height() / 2), QColor("#343a46"));
+    const QImage entry = find<QWidget>(*view, "settings.nav.apps")->grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < entry.height(); ++y) {
+        for (int x = 0; x < entry.width(); ++x) lightest = std::max(lightest, entry.pixelColor(x, y).lightness());
+    }
+    EXPECT_GT(lightest, 200) << "an unselected entry is drawn in the dark look's light text";
+    testing_support::saveScreenshot(*view, "settings-general-dark-desktop");
+    theme.setAppearance(kit::Appearance::light);
+    theme.applyTo(*app);
+}
+
 TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorBar) {
     auto view = open();
     EXPECT_NE(find<QWidget>(*view, "settings.hotkey.warning"), nullptr);
