@@ -50,9 +50,7 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
     : QWidget(parent), model_(std::move(model)) {
   auto& theme = kit::Theme::shared();
   auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("accountContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#accountContent { background: %1; }").arg(theme.color(ColorName::surface).name()));
+  kit::fill(content, ColorName::surface);
   auto* stack = column(space("s4"));
   const int pad = space("s5");
   stack->setContentsMargins(pad, pad, pad, pad);
@@ -61,8 +59,8 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   unavailable_ = new QWidget;
   auto* unavailableLayout = column(space("s2"));
   unavailable_->setLayout(unavailableLayout);
-  unavailableLayout->addWidget(makeLabel(qs(t::unavailableTitle), "title", FontWeight::semibold));
-  unavailableLayout->addWidget(makeLabel(qs(t::unavailableLine), "body", FontWeight::regular, ColorName::text2));
+  unavailableLayout->addWidget(kit::paragraph(qs(t::unavailableTitle), "title", FontWeight::semibold));
+  unavailableLayout->addWidget(kit::paragraph(qs(t::unavailableLine), "body", FontWeight::regular, ColorName::text2));
   setIdentifier(unavailable_, "account.unavailable");
   stack->addWidget(unavailable_);
 
@@ -74,12 +72,12 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   connect(back, &QAbstractButton::clicked, this, [this] { model_->backToOverview(); });
   back_ = back;
   header->addWidget(back);
-  auto* title = makeLabel({}, "title", FontWeight::semibold);
+  auto* title = kit::paragraph({}, "title", FontWeight::semibold);
   title->setWordWrap(false);
   title_ = title;
   header->addWidget(title);
   header->addStretch();
-  auto* email = makeLabel({}, "caption", FontWeight::regular, ColorName::text2);
+  auto* email = kit::paragraph({}, "caption", FontWeight::regular, ColorName::text2);
   email->setWordWrap(false);
   setIdentifier(email, "account.signedIn");
   email_ = email;
@@ -97,9 +95,7 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // The viewport and the page take the window's surface colour, not the palette's window grey.
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                        "{ background: %1; }")
-                             .arg(theme.color(ColorName::surface).name()));
+  kit::fill(scroll_->viewport(), ColorName::surface);
   normalLayout->addWidget(scroll_, 1);
   stack->addWidget(normal_, 1);
 
@@ -174,6 +170,7 @@ void AccountView::showPage() {
     // its natural height: with the stretch inside, whatever moved up when a line of the page hid left its old
     // pixels behind on screen.
     auto* holder = new QWidget;
+    kit::fill(holder, ColorName::surface);
     auto* holderLayout = column(0);
     holder->setLayout(holderLayout);
     holderLayout->addWidget(page_);

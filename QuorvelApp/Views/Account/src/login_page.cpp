@@ -16,7 +16,7 @@ class LoginPage : public AccountPageWidget {
   explicit LoginPage(AccountModel& m) : AccountPageWidget(m) {
     auto* layout = column(space("s3"));
     setLayout(layout);
-    layout->addWidget(makeLabel(qs(t::loginIntro), "body", FontWeight::regular, ColorName::text2));
+    layout->addWidget(kit::paragraph(qs(t::loginIntro), "body", FontWeight::regular, ColorName::text2));
 
     auto* emailRow = row(space("s3"));
     emailRow->addWidget(fieldLabel(qs(t::emailLabel)));
@@ -82,7 +82,7 @@ class LoginPage : public AccountPageWidget {
 
     auto* loading = makeLoadingHint({}, "account.login.loading");
     layout->addWidget(loading);
-    layout->addWidget(makeLabel(qs(t::loginNote), "caption", FontWeight::regular, ColorName::text3));
+    layout->addWidget(kit::paragraph(qs(t::loginNote), "caption", FontWeight::regular, ColorName::text3));
 
     onRefresh([=, this] {
       const auto& mo = model();

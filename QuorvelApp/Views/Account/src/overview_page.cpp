@@ -43,7 +43,7 @@ class OverviewPage : public AccountPageWidget {
     auto* status = row(space("s3"));
     auto* dot = new StatusDot;
     status->addWidget(dot);
-    auto* line = makeLabel({}, "body", FontWeight::medium);
+    auto* line = kit::paragraph({}, "body", FontWeight::medium);
     setIdentifier(line, "account.overview.status");
     status->addWidget(line, 1);
     auto* enable = new kit::PrimaryButton(QString::fromUtf8(texts::reopenSync));

@@ -12,7 +12,7 @@ namespace t = account::texts;
 
 namespace {
 
-QLabel* heading(const char* text) { return makeLabel(QString::fromUtf8(text), "section", FontWeight::semibold); }
+QLabel* heading(const char* text) { return kit::paragraph(QString::fromUtf8(text), "section", FontWeight::semibold); }
 
 class RestorePage : public AccountPageWidget {
  public:
@@ -28,7 +28,7 @@ class RestorePage : public AccountPageWidget {
     sourceLayout->addWidget(sourceLoading_);
     sourceRows_ = new RowsBox(space("s2"));
     sourceLayout->addWidget(sourceRows_);
-    noSources_ = makeLabel(QString::fromUtf8(texts::noSources), "body", FontWeight::regular, ColorName::text2);
+    noSources_ = kit::paragraph(QString::fromUtf8(texts::noSources), "body", FontWeight::regular, ColorName::text2);
     setIdentifier(noSources_, "account.restore.empty");
     sourceLayout->addWidget(noSources_);
     layout->addWidget(sourceStep_);
@@ -89,13 +89,13 @@ class RestorePage : public AccountPageWidget {
     auto* layout = column(space("s3"));
     step->setLayout(layout);
     layout->addWidget(heading(texts::chooseMode));
-    auto* deviceQuestion = makeLabel(QString::fromUtf8(texts::thisComputerIs), "body");
+    auto* deviceQuestion = kit::paragraph(QString::fromUtf8(texts::thisComputerIs), "body");
     layout->addWidget(deviceQuestion);
     auto* takeover = makeChoice("account.restore.mode.takeover");
     auto* copy = makeChoice("account.restore.mode.copy");
     layout->addWidget(takeover);
     layout->addWidget(copy);
-    layout->addWidget(makeLabel(QString::fromUtf8(texts::whenLocalCommands), "body"));
+    layout->addWidget(kit::paragraph(QString::fromUtf8(texts::whenLocalCommands), "body"));
     auto* replace = makeChoice("account.restore.apply.replace");
     auto* merge = makeChoice("account.restore.apply.merge");
     layout->addWidget(replace);

@@ -13,7 +13,7 @@ namespace t = account::texts;
 
 namespace {
 
-QLabel* heading(const QString& text) { return makeLabel(text, "section", FontWeight::semibold); }
+QLabel* heading(const QString& text) { return kit::paragraph(text, "section", FontWeight::semibold); }
 
 class SetupPage : public AccountPageWidget {
  public:
@@ -47,7 +47,7 @@ class SetupPage : public AccountPageWidget {
     const std::array<std::string_view, 4> titles = {t::step1, t::step2, t::step3, t::step4};
     std::vector<QLabel*> labels;
     for (const auto title : titles) {
-      labels.push_back(makeLabel(qs(title), "caption"));
+      labels.push_back(kit::paragraph(qs(title), "caption"));
       labels.back()->setWordWrap(false);
       layout->addWidget(labels.back());
     }
@@ -57,7 +57,7 @@ class SetupPage : public AccountPageWidget {
       for (std::size_t i = 0; i < labels.size(); ++i) {
         const bool current = static_cast<std::int64_t>(i) == step;
         labels[i]->setFont(kit::Theme::shared().font("caption", current ? FontWeight::semibold : FontWeight::regular));
-        setLabelColor(labels[i], current ? ColorName::accent : ColorName::text3);
+        kit::setTextColor(labels[i], current ? ColorName::accent : ColorName::text3);
         labels[i]->setVisible(!(model().renewing() && (i == 0 || i == 3)));
       }
       steps->setAccessibleDescription(QString::number(step + 1));
@@ -69,7 +69,7 @@ class SetupPage : public AccountPageWidget {
     QVBoxLayout* inner = nullptr;
     auto* box = stepBox(inner, 0);
     inner->addWidget(heading(qs(t::step1)));
-    inner->addWidget(makeLabel(qs(t::passwordExplain), "body", FontWeight::regular, ColorName::text2));
+    inner->addWidget(kit::paragraph(qs(t::passwordExplain), "body", FontWeight::regular, ColorName::text2));
     auto check = [this] { model().checkPassword(model().setupPassword(), model().setupPasswordConfirm()); };
 
     auto* first = row(space("s3"));
@@ -80,7 +80,7 @@ class SetupPage : public AccountPageWidget {
       check();
     });
     first->addWidget(password);
-    auto* strength = makeLabel({}, "caption");
+    auto* strength = kit::paragraph({}, "caption");
     strength->setWordWrap(false);
     setIdentifier(strength, "account.setup.strength");
     first->addWidget(strength);
@@ -98,7 +98,7 @@ class SetupPage : public AccountPageWidget {
     second->addStretch();
     inner->addLayout(second);
 
-    auto* problem = makeLabel({}, "caption", FontWeight::regular, ColorName::dangerFg);
+    auto* problem = kit::paragraph({}, "caption", FontWeight::regular, ColorName::dangerFg);
     setIdentifier(problem, "account.setup.problem");
     inner->addWidget(problem);
 
@@ -128,7 +128,7 @@ class SetupPage : public AccountPageWidget {
     QVBoxLayout* inner = nullptr;
     auto* box = stepBox(inner, 1);
     inner->addWidget(heading(qs(t::step2)));
-    inner->addWidget(makeLabel(qs(t::keyExplain), "body", FontWeight::regular, ColorName::text2));
+    inner->addWidget(kit::paragraph(qs(t::keyExplain), "body", FontWeight::regular, ColorName::text2));
     auto* key = new QLabel;
     key->setTextFormat(Qt::PlainText);
     key->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -136,12 +136,13 @@ class SetupPage : public AccountPageWidget {
     mono.setPixelSize(qRound(kit::Theme::shared().fontSize("body")));
     key->setFont(mono);
     const int pad = space("s3");
-    key->setContentsMargins(pad, pad, pad, pad);
-    key->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                           .arg(kit::Theme::shared().color(ColorName::surface2).name(),
-                                QString::number(kit::Theme::shared().radius("sm"))));
+    auto* keyBox = new kit::Panel(ColorName::surface2, "sm");
+    auto* keyLayout = column(0);
+    keyLayout->setContentsMargins(pad, pad, pad, pad);
+    keyLayout->addWidget(key);
+    keyBox->setLayout(keyLayout);
     setIdentifier(key, "account.setup.recoveryKey");
-    inner->addWidget(key);
+    inner->addWidget(keyBox);
 
     auto* buttons = row(space("s3"));
     const double height = kit::Theme::shared().size("controlH");
@@ -155,7 +156,7 @@ class SetupPage : public AccountPageWidget {
     buttons->addWidget(copy);
     buttons->addStretch();
     inner->addLayout(buttons);
-    inner->addWidget(makeLabel(qs(t::keyWarning), "caption", FontWeight::regular, ColorName::warningFg));
+    inner->addWidget(kit::paragraph(qs(t::keyWarning), "caption", FontWeight::regular, ColorName::warningFg));
     auto* actions = row(space("s3"));
     actions->addStretch();
     auto* next = new kit::PrimaryButton(qs(t::next));

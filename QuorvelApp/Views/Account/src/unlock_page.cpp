@@ -26,7 +26,7 @@ class UnlockPage : public AccountPageWidget {
     auto* form = new QWidget;
     auto* layout = column(space("s3"));
     form->setLayout(layout);
-    layout->addWidget(makeLabel(qs(t::unlockHeading), "section", FontWeight::semibold));
+    layout->addWidget(kit::paragraph(qs(t::unlockHeading), "section", FontWeight::semibold));
     auto* fieldRow = row(space("s3"));
     auto* label = fieldLabel(qs(t::encryptionPassword));
     fieldRow->addWidget(label);
@@ -69,8 +69,8 @@ class UnlockPage : public AccountPageWidget {
     auto* choice = new QWidget;
     auto* layout = column(space("s3"));
     choice->setLayout(layout);
-    layout->addWidget(makeLabel(qs(t::cloudDataHeading), "section", FontWeight::semibold));
-    auto* count = makeLabel({}, "body");
+    layout->addWidget(kit::paragraph(qs(t::cloudDataHeading), "section", FontWeight::semibold));
+    auto* count = kit::paragraph({}, "body");
     layout->addWidget(count);
     auto* buttons = row(space("s3"));
     auto* restore = new kit::PrimaryButton(qs(t::restoreFromDevice));
@@ -87,7 +87,7 @@ class UnlockPage : public AccountPageWidget {
     auto* nameBlock = new QWidget;
     auto* nameLayout = column(space("s3"));
     nameBlock->setLayout(nameLayout);
-    nameLayout->addWidget(makeLabel(qs(t::nameThisComputer), "body", FontWeight::medium));
+    nameLayout->addWidget(kit::paragraph(qs(t::nameThisComputer), "body", FontWeight::medium));
     auto* nameRow = row(space("s3"));
     auto* name = makeTextField(qs(t::deviceNamePrompt), "account.unlock.deviceName", 320);
     name->setMinimumWidth(320);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -115,6 +116,48 @@ void ChoiceBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   detail::fillRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::surface2));
+}
+
+ChoiceRows::ChoiceRows(const QString& identifier, int perRow, QWidget* parent)
+    : QWidget(parent), identifier_(identifier), perRow_(perRow) {
+  setObjectName(identifier);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(static_cast<int>(Theme::shared().space("s1")));
+}
+
+void ChoiceRows::setOptions(const std::vector<std::pair<QString, QString>>& options) {
+  if (options == options_) return;
+  options_ = options;
+  for (auto* row : rows_) {
+    layout()->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+  }
+  rows_.clear();
+  const std::size_t perRow = perRow_ > 0 ? static_cast<std::size_t>(perRow_) : std::max<std::size_t>(options.size(), 1);
+  for (std::size_t first = 0; first < options.size(); first += perRow) {
+    std::vector<Choice> choices;
+    for (std::size_t i = first; i < std::min(options.size(), first + perRow); ++i)
+      choices.push_back({options[i].first, options[i].second});
+    auto* row = new ChoiceBar(identifier_, std::move(choices), selection_, this);
+    // The segments carry the identifier; the lines themselves must not repeat the bar's name.
+    row->setObjectName(identifier_ + ".line" + QString::number(rows_.size()));
+    QObject::connect(row, &ChoiceBar::selectionChanged, this, [this](const QString& key) {
+      if (key == selection_) return;
+      if (onChoose) onChoose(key);
+    });
+    static_cast<QVBoxLayout*>(layout())->addWidget(row, 0, Qt::AlignLeft);
+    row->show();
+    rows_.push_back(row);
+  }
+  setAccessibleDescription(selection_);
+}
+
+void ChoiceRows::setSelection(const QString& key) {
+  selection_ = key;
+  for (auto* row : rows_) row->setSelection(key);
+  setAccessibleDescription(key);
 }
 
 ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<std::string, QString>>& options,

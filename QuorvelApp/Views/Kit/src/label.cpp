@@ -24,6 +24,12 @@ QLabel* label(const QString& text, std::string_view role, FontWeight weight, Col
   return l;
 }
 
+QLabel* paragraph(const QString& text, std::string_view role, FontWeight weight, ColorName color, QWidget* parent) {
+  QLabel* l = label(text, role, weight, color, parent);
+  l->setWordWrap(true);
+  return l;
+}
+
 void setTextColor(QWidget* widget, ColorName color) {
   const bool following = widget->property(kTextColorProperty).isValid();
   widget->setProperty(kTextColorProperty, static_cast<int>(color));

@@ -70,4 +70,14 @@ void Divider::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Theme::shared().color(ColorName::border));
 }
 
+Panel::Panel(ColorName fill, const char* radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {
+  detail::followTheme(this);
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  detail::fillRounded(painter, rect(), Theme::shared().radius(radius_), Theme::shared().color(fill_));
+}
+
 }  // namespace quorvel_app::kit

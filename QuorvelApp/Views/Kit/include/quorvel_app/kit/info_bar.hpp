@@ -18,7 +18,7 @@ class InfoBar : public QWidget {
   Q_OBJECT
  public:
   // The button only when both `actionTitle` is not empty and `action` is given.
-  InfoBar(Tone tone, const QString& title, const QString& message, const QString& actionTitle = {},
+  InfoBar(Tone tone, const QString& title, const QString& message = {}, const QString& actionTitle = {},
           std::function<void()> action = {}, QWidget* parent = nullptr);
 
   // Shows another message (hidden when empty).

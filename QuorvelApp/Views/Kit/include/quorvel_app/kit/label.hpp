@@ -12,6 +12,9 @@ namespace quorvel_app::kit {
 
 QLabel* label(const QString& text, std::string_view role = "body", FontWeight weight = FontWeight::regular,
               ColorName color = ColorName::text, QWidget* parent = nullptr);
+// A label that wraps its text onto as many lines as it needs.
+QLabel* paragraph(const QString& text, std::string_view role = "body", FontWeight weight = FontWeight::regular,
+                  ColorName color = ColorName::text, QWidget* parent = nullptr);
 // Gives a label (or a button's text) a token colour, again after every change of look; the last call wins.
 void setTextColor(QWidget* widget, ColorName color);
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "quorvel_app/kit/theme.hpp"
+
 class QBoxLayout;
 
 namespace quorvel_app::kit {
@@ -39,6 +41,20 @@ class Divider : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+};
+
+// A rounded box behind its children: a token colour and radius, following the look.
+class Panel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Panel(ColorName fill, const char* radius = "md", QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ColorName fill_;
+  const char* radius_;
 };
 
 }  // namespace quorvel_app::kit
