@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
@@ -26,7 +26,7 @@ QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& 
   box->setInformativeText(message);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
-  ui::identify(box, ids::confirmDialog);
+  kit::identify(box, ids::confirmDialog);
   return box;
 }
 }  // namespace
@@ -35,11 +35,11 @@ void ManagerView::showPendingPrompt() {
   if (pendingPrompt_) return;
   pendingPrompt_ = confirmation(this, q(texts::unsavedPromptTitle), q(texts::unsavedMessage));
   auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), QMessageBox::AcceptRole);
-  ui::identify(save, ids::confirmPrimary);
+  kit::identify(save, ids::confirmPrimary);
   auto* discard = pendingPrompt_->addButton(q(texts::dontSave), QMessageBox::DestructiveRole);
-  ui::identify(discard, ids::confirmSecondary);
+  kit::identify(discard, ids::confirmSecondary);
   auto* cancel = pendingPrompt_->addButton(q(texts::backToEditing), QMessageBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
+  kit::identify(cancel, ids::confirmCancel);
   pendingPrompt_->setDefaultButton(save);
   pendingPrompt_->setEscapeButton(cancel);
   auto answered = std::make_shared<bool>(false);
@@ -69,9 +69,9 @@ void ManagerView::showDeleteSelection() {
                         q(texts::deleteManySuffix);
   deletePrompt_ = confirmation(this, title, q(texts::backupNote));
   auto* remove = deletePrompt_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
-  ui::identify(remove, ids::confirmPrimary);
+  kit::identify(remove, ids::confirmPrimary);
   auto* cancel = deletePrompt_->addButton(q(texts::cancel), QMessageBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
+  kit::identify(cancel, ids::confirmCancel);
   deletePrompt_->setEscapeButton(cancel);
   connect(deletePrompt_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteSelected();
@@ -89,19 +89,19 @@ void ManagerView::showCategoryDialog() {
   dialog->setWindowTitle(q(texts::categoryDialogTitle));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  ui::identify(dialog, ids::categoryDialog);
+  kit::identify(dialog, ids::categoryDialog);
   auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(ui::label(q(texts::categoryDialogTitle), "text", "section", QFont::DemiBold));
+  layout->addWidget(kit::label(q(texts::categoryDialogTitle), "section", kit::FontWeight::semibold, kit::ColorName::text));
   auto* input = new QLineEdit(dialog);
   input->setPlaceholderText(q(texts::promptCategory));
-  ui::identify(input, ids::categoryInput);
+  kit::identify(input, ids::categoryInput);
   connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { categoryInput_ = text; });
   layout->addWidget(input);
   auto* buttons = new QDialogButtonBox(dialog);
   auto* save = buttons->addButton(q(texts::save), QDialogButtonBox::AcceptRole);
-  ui::identify(save, ids::categorySave);
+  kit::identify(save, ids::categorySave);
   auto* cancel = buttons->addButton(q(texts::cancel), QDialogButtonBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
+  kit::identify(cancel, ids::confirmCancel);
   layout->addWidget(buttons);
   connect(save, &QAbstractButton::clicked, dialog, [this, dialog] {
     model_->setSelectedCategory(categoryInput_.toStdString());
