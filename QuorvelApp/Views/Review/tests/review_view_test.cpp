@@ -4,6 +4,7 @@
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 #include "quorvel_app/review_views/review_view.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -149,6 +150,23 @@ TEST_F(ReviewViewTest, TenThousandRowsHaveWidgetsOnlyInView) {
     EXPECT_LT(view->list()->visibleRows().size(), 60u);
     view->model()->setSearch("a9999");
     EXPECT_EQ(view->list()->count(), 1);
+}
+
+// A screen reader reads what the control shows, not its identifier; the identifier is the object name.
+TEST_F(ReviewViewTest, AccessibleNamesAreTheVisibleLabels) {
+    auto view = make(sampleState());
+    auto nameOf = [&](const char* id) {
+        QWidget* widget = find<QWidget>(*view, id);
+        EXPECT_NE(widget, nullptr) << id;
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"review.apply", "添加 3 条命令"},   {"review.cancel", "取消"},       {"review.search", "搜索"},
+        {"review.filter.ready", "可添加 2"}, {"review.mode.merge", "合并"},   {"review.row.1.checked", "添加“chrome”"},
+        {"review.batch.skip", "跳过"},
+    };
+    for (const auto& [id, name] : cases) EXPECT_EQ(nameOf(id), QString::fromUtf8(name)) << id;
 }
 
 // What the list shows of a row by its pixels: the current row's background, the outline of an unchecked box

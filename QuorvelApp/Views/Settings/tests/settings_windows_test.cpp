@@ -5,6 +5,7 @@
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -112,6 +113,23 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
         ASSERT_NE(find<QWidget>(*view, "settings.pane." + raw), nullptr) << raw;
         testing_support::saveScreenshot(*view, "settings-" + raw);
     }
+}
+
+// A screen reader reads what the control shows, not its identifier; the identifier is the object name.
+TEST_F(SettingsWindowsTest, AccessibleNamesAreTheVisibleLabels) {
+    auto view = open();
+    auto nameOf = [&](const std::string& id) {
+        QWidget* widget = find<QWidget>(*view, id);
+        EXPECT_NE(widget, nullptr) << id;
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf("settings.nav.apps"), QString::fromUtf8("应用"));
+    EXPECT_EQ(nameOf("settings.sounds"), QString::fromUtf8("唤出和隐藏时播放提示音"));
+    EXPECT_EQ(nameOf("settings.position.pointer_screen"), QString::fromUtf8("鼠标所在屏幕"));
+    find<QAbstractButton>(*view, "settings.nav.data")->click();
+    settle();
+    EXPECT_FALSE(nameOf("settings.export").startsWith(QStringLiteral("settings."))) << nameOf("settings.export").toStdString();
 }
 
 // Whatever changes the windows' look (the desktop, the debug override), every control on screen takes it at
