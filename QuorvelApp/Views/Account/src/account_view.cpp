@@ -1,7 +1,6 @@
 // The window's content: the unavailable notice, or the header, the notice bar and the current page; the
 // confirmation dialog; the toast.
 #include <QBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -184,20 +183,15 @@ void AccountView::showPage() {
 void AccountView::showConfirm() {
   if (dialog_ || !model_->confirm()) return;
   const auto& request = *model_->confirm();
-  dialog_ = new QMessageBox(this);
-  dialog_->setWindowModality(Qt::WindowModal);
-  dialog_->setTextFormat(Qt::PlainText);
-  dialog_->setWindowTitle(qs(request.title));
-  dialog_->setText(qs(request.title));
-  dialog_->setInformativeText(qs(request.message));
-  auto* primary = dialog_->addButton(qs(request.primary),
-                                     request.danger ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-  setIdentifier(primary, "account.confirm.primary");
-  auto* cancel = dialog_->addButton(qs(t::cancel), QMessageBox::RejectRole);
+  dialog_ = new kit::Confirmation(qs(request.title), qs(request.message), this);
+  auto* cancel = dialog_->addButton(qs(t::cancel), kit::Confirmation::Role::cancel);
   setIdentifier(cancel, "account.confirm.secondary");
-  dialog_->setDefaultButton(static_cast<QPushButton*>(cancel));
+  auto* primary = dialog_->addButton(qs(request.primary), request.danger ? kit::Confirmation::Role::destructive
+                                                                         : kit::Confirmation::Role::primary);
+  setIdentifier(primary, "account.confirm.primary");
+  dialog_->setDefaultButton(cancel);
   auto action = request.action;
-  connect(dialog_, &QMessageBox::finished, this, [this, primary, action] {
+  connect(dialog_, &QDialog::finished, this, [this, primary, action] {
     const bool confirmed = dialog_->clickedButton() == primary;
     dialog_->deleteLater();
     dialog_ = nullptr;

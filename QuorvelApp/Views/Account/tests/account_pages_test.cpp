@@ -102,7 +102,8 @@ TEST_F(AccountPages, CloseIsHeldByTheDialogWhileTheKeyIsUnconfirmed) {
   settle();
   auto* dialog = view->confirmDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->text(), QStringLiteral("恢复密钥还没确认保存"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("恢复密钥还没确认保存"));
+  EXPECT_GE(dialog->width(), 380) << "not a cramped message box";
   screenshot("setup-close-dialog");
   auto* primary = dialog->findChild<QAbstractButton*>("account.confirm.primary");
   ASSERT_NE(primary, nullptr);

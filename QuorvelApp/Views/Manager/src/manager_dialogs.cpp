@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,10 +19,8 @@ namespace quorvel_app::manager_views {
 namespace {
 QString q(const char* text) { return QString::fromUtf8(text); }
 
-QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, parent);
-  box->setTextFormat(Qt::PlainText);
-  box->setInformativeText(message);
+kit::Confirmation* confirmation(QWidget* parent, const QString& title, const QString& message) {
+  auto* box = new kit::Confirmation(title, message, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   kit::identify(box, ids::confirmDialog);
@@ -34,16 +31,12 @@ QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& 
 void ManagerView::showPendingPrompt() {
   if (pendingPrompt_) return;
   pendingPrompt_ = confirmation(this, q(texts::unsavedPromptTitle), q(texts::unsavedMessage));
-  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), QMessageBox::AcceptRole);
-  kit::identify(save, ids::confirmPrimary);
-  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), QMessageBox::DestructiveRole);
-  kit::identify(discard, ids::confirmSecondary);
-  auto* cancel = pendingPrompt_->addButton(q(texts::backToEditing), QMessageBox::RejectRole);
-  kit::identify(cancel, ids::confirmCancel);
+  pendingPrompt_->addButton(q(texts::backToEditing), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
+  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
   pendingPrompt_->setDefaultButton(save);
-  pendingPrompt_->setEscapeButton(cancel);
   auto answered = std::make_shared<bool>(false);
-  connect(pendingPrompt_, &QMessageBox::buttonClicked, this,
+  connect(pendingPrompt_, &kit::Confirmation::buttonClicked, this,
           [this, save, discard, answered](QAbstractButton* clicked) {
             *answered = true;
             model_->resolvePending(clicked == save      ? manager::PendingChoice::save
@@ -52,7 +45,7 @@ void ManagerView::showPendingPrompt() {
           });
   // Dismissing in any other way counts as going back to editing. A save that could not start yet (another one is
   // running) leaves the action held, so the prompt comes back for it instead of dropping it.
-  connect(pendingPrompt_, &QMessageBox::finished, this, [this, answered] {
+  connect(pendingPrompt_, &QDialog::finished, this, [this, answered] {
     pendingPrompt_ = nullptr;
     if (!*answered) model_->resolvePending(manager::PendingChoice::cancel);
     if (!model_->pending()) return;
@@ -68,15 +61,12 @@ void ManagerView::showDeleteSelection() {
   const QString title = q(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
                         q(texts::deleteManySuffix);
   deletePrompt_ = confirmation(this, title, q(texts::backupNote));
-  auto* remove = deletePrompt_->addButton(q(texts::deleteAction), QMessageBox::DestructiveRole);
-  kit::identify(remove, ids::confirmPrimary);
-  auto* cancel = deletePrompt_->addButton(q(texts::cancel), QMessageBox::RejectRole);
-  kit::identify(cancel, ids::confirmCancel);
-  deletePrompt_->setEscapeButton(cancel);
-  connect(deletePrompt_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+  deletePrompt_->addButton(q(texts::cancel), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* remove = deletePrompt_->addButton(q(texts::deleteAction), kit::Confirmation::Role::destructive, ids::confirmPrimary);
+  connect(deletePrompt_, &kit::Confirmation::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteSelected();
   });
-  connect(deletePrompt_, &QMessageBox::finished, this, [this] {
+  connect(deletePrompt_, &QDialog::finished, this, [this] {
     deletePrompt_ = nullptr;
     model_->setConfirmDelete(false);
   });

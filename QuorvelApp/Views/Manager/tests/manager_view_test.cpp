@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
+#include "quorvel_app/kit/confirmation.hpp"
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
@@ -35,8 +35,8 @@ class ManagerViewTest : public testing::ViewFixture {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QApplication::processEvents();
   }
-  QMessageBox* dialog(ManagerView& view) {
-    for (auto* box : view.findChildren<QMessageBox*>())
+  kit::Confirmation* dialog(ManagerView& view) {
+    for (auto* box : view.findChildren<kit::Confirmation*>())
       if (box->isVisible()) return box;
     return nullptr;
   }
@@ -83,7 +83,7 @@ TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {
   clickRow(*view, 1);
   auto* prompt = dialog(*view);
   ASSERT_TRUE(prompt);
-  EXPECT_EQ(prompt->text(), "要保存对这条命令的修改吗？");
+  EXPECT_EQ(prompt->windowTitle(), "要保存对这条命令的修改吗？");
   testing::screenshot(*prompt, "manager-unsaved-prompt");
   QTest::mouseClick(find<QAbstractButton>(*prompt, "manager.confirm.secondary"), Qt::LeftButton);
   QApplication::processEvents();

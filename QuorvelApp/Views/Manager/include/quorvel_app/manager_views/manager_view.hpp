@@ -15,13 +15,13 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QMessageBox;
 class QAbstractButton;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace quorvel_app::kit {
+class Confirmation;
 class InfoBar;
 }  // namespace quorvel_app::kit
 
@@ -92,8 +92,8 @@ class ManagerView : public QWidget {
   CommandEditorView* editor_ = nullptr;
   QWidget* toastHost_ = nullptr;
   DropOverlay* overlay_ = nullptr;
-  QMessageBox* pendingPrompt_ = nullptr;
-  QMessageBox* deletePrompt_ = nullptr;
+  kit::Confirmation* pendingPrompt_ = nullptr;
+  kit::Confirmation* deletePrompt_ = nullptr;
 };
 
 }  // namespace quorvel_app::manager_views
