@@ -89,7 +89,7 @@ protected:
         std::vector<std::pair<std::string, QString>> terminals{{"terminal", kit::qs(tx::terminalDefault)}};
         const std::string choice(settings::terminalChoiceKey(s.terminalApp));
         if (choice == "iterm") terminals.emplace_back("iterm", kit::qs(tx::terminalITerm));
-        terminals.emplace_back("other", choice == "other" ? kit::qs(s.terminalApp) : kit::qs(tx::terminalOther));
+        terminals.emplace_back("other", choice == "other" ? kit::qs(terminalDisplayName(s.terminalApp)) : kit::qs(tx::terminalOther));
         auto* picker = kit::choiceBar("settings.terminal", terminals, choice, [this](const std::string& key) {
             if (model_.chooseTerminal(key)) return;
             if (!context_.window->desktop) return;
