@@ -15,6 +15,11 @@ constexpr QChar kEllipsis(0x2026);
 
 }  // namespace
 
+QString firstLine(const QString& text) {
+  const qsizetype end = text.indexOf(QLatin1Char('\n'));
+  return end < 0 ? text : text.left(end) + kEllipsis;
+}
+
 QLabel* label(const QString& text, std::string_view role, FontWeight weight, ColorName color, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);

@@ -11,6 +11,7 @@
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
+#include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_label_view.hpp"
@@ -152,6 +153,14 @@ TEST_F(Controls, TextFieldFocusesFromItsPaddingAndOutlinesFocus) {
   QSignalSpy submitted(field, &QLineEdit::returnPressed);
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(submitted.count(), 1);
+}
+
+TEST(Texts, AScriptOfSeveralLinesShowsItsFirstLineAndAnEllipsis) {
+  EXPECT_EQ(firstLine("echo one\necho two"), QString::fromUtf8("echo one…"));
+  EXPECT_EQ(firstLine("echo one"), "echo one");
+  ElidedLabel label("echo one\necho two", 1);
+  label.resize(400, 20);
+  EXPECT_EQ(label.shownText(), QString::fromUtf8("echo one…"));
 }
 
 TEST_F(Controls, SettingsListRowSizesItsContent) {

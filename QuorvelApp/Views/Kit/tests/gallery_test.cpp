@@ -21,6 +21,7 @@
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
+#include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toggles.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
@@ -41,6 +42,21 @@ struct Control {
   std::vector<State> states;  // besides normal
   // The part that takes the state (a choice bar's second segment); the control itself when not given.
   std::function<QWidget*(QWidget*)> target = [](QWidget* control) { return control; };
+};
+
+// One symbol at the body size, in text.
+class SymbolCell : public QWidget {
+ public:
+  explicit SymbolCell(Symbol symbol) : symbol_(symbol) { setFixedSize(16, 16); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawSymbol(painter, symbol_, QRectF(rect()), Theme::shared().color(ColorName::text));
+  }
+
+ private:
+  Symbol symbol_;
 };
 
 quorvel_app::testing::FakeClock& clock() {
@@ -98,6 +114,16 @@ std::vector<Control> controls() {
          auto* line = new Divider;
          line->setFixedWidth(160);
          return line;
+       }, {}},
+      {"Symbols", [] {
+         auto* row = new QWidget;
+         auto* layout = new QHBoxLayout(row);
+         for (Symbol symbol : {Symbol::gearshape, Symbol::paintpalette, Symbol::squareGrid, Symbol::externalDrive,
+                               Symbol::infoCircle, Symbol::person}) {
+           auto* cell = new SymbolCell(symbol);
+           layout->addWidget(cell);
+         }
+         return row;
        }, {}},
       {"Toast", [] {
          auto* toast = new PanelToastView(clock());

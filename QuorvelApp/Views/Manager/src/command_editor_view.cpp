@@ -46,9 +46,7 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  layout->addWidget(divider);
+  layout->addWidget(new kit::Divider(Qt::Horizontal, this));
 
   auto* bar = new QHBoxLayout();
   const int barPad = kit::space("s3");

@@ -151,7 +151,7 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left),
                    captionMetrics.height());
   painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
-                    captionMetrics.elidedText(second, Qt::ElideMiddle, secondLine.width()));
+                    captionMetrics.elidedText(kit::firstLine(second), Qt::ElideMiddle, secondLine.width()));
   painter->restore();
 }
 

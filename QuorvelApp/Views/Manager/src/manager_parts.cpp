@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -79,8 +80,8 @@ void AccountLine::paintEvent(QPaintEvent*) {
   const QFontMetrics bodyMetrics = painter.fontMetrics();
   if (entry_.email.empty()) {
     const int side = bodyMetrics.height();
-    style()->standardIcon(QStyle::SP_DirHomeIcon)
-        .paint(&painter, QRect(area.left(), area.center().y() - side / 2, side, side));
+    kit::drawSymbol(painter, kit::Symbol::person, QRectF(area.left(), area.center().y() - side / 2, side, side),
+                    kit::color(kit::ColorName::text2));
     painter.setFont(body);
     painter.setPen(kit::color(kit::ColorName::text2));
     QRect text(area.left() + side + gap, area.top(), area.width() - side - gap, area.height());

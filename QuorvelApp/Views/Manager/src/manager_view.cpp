@@ -32,13 +32,6 @@ constexpr int listMinimumWidth = 380;
 constexpr int editorWidth = 400;
 constexpr int searchMaximumWidth = 280;
 
-QFrame* divider(QFrame::Shape shape) {
-  auto* line = new QFrame();
-  line->setFrameShape(shape);
-  line->setFrameShadow(QFrame::Plain);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(kit::color(kit::ColorName::border).name(QColor::HexArgb)));
-  return line;
-}
 
 }  // namespace
 
@@ -52,13 +45,13 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(buildToolbar());
-  root->addWidget(divider(QFrame::HLine));
+  root->addWidget(new kit::Divider(Qt::Horizontal));
   auto* columns = new QHBoxLayout();
   columns->setSpacing(0);
   columns->addWidget(buildSidebar());
-  columns->addWidget(divider(QFrame::VLine));
+  columns->addWidget(new kit::Divider(Qt::Vertical));
   columns->addWidget(buildListColumn(), 1);
-  columns->addWidget(divider(QFrame::VLine));
+  columns->addWidget(new kit::Divider(Qt::Vertical));
 
   editorStack_ = new QStackedWidget(this);
   editorStack_->setFixedWidth(editorWidth);
@@ -381,7 +374,7 @@ void ManagerView::refreshAccount() {
   const bool shown = entry && !model_->accountEntryHidden();
   accountHost_->setVisible(shown);
   if (!shown) return;
-  accountLayout_->addWidget(divider(QFrame::HLine));
+  accountLayout_->addWidget(new kit::Divider(Qt::Horizontal));
   auto* line = new AccountLine(*entry, accountHost_);
   connect(line, &QAbstractButton::clicked, this, [this] {
     if (model_->openAccount) model_->openAccount();

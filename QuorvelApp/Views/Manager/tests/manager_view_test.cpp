@@ -66,6 +66,16 @@ TEST_F(ManagerViewTest, OpensOnTheLibraryAndSavesAnEditedRow) {
   EXPECT_TRUE(discard->isEnabled());
   EXPECT_TRUE(find<QWidget>(*view, "manager.editor.unsaved")->isVisible());
   testing::screenshot(*view, "manager-editing");
+  // The line above the editor's buttons is the thin border-coloured divider, not a heavy black frame.
+  const QPoint saveTop = save->mapTo(view.get(), QPoint(save->width() / 2, 0));
+  const QImage picture = view->grab().toImage();
+  bool dividerFound = false;
+  for (int y = saveTop.y(); y > std::max(0, saveTop.y() - 24) && !dividerFound; --y) {
+    const QColor pixel = picture.pixelColor(saveTop.x(), y);
+    EXPECT_GT(pixel.lightness(), 150) << "nothing dark above the action bar at y " << y;
+    dividerFound = pixel == QColor("#dde1e7");
+  }
+  EXPECT_TRUE(dividerFound);
   QTest::mouseClick(save, Qt::LeftButton);
   settle();
   auto sent = fake.callsOf("commands.save").at(0).paramsJson()["command"];

@@ -1,11 +1,9 @@
 #include "sidebar_button.hpp"
 
-#include <cmath>
-
 #include <QPainter>
-#include <QPainterPath>
 
 #include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/kit/symbols.hpp"
 
 namespace quorvel_app::settings_views {
 namespace {
@@ -14,63 +12,15 @@ using kit::ColorName;
 using kit::FontWeight;
 using settings::SettingsPane;
 
-constexpr double kStroke = 1.3;
-
-// The pane's symbol, drawn in `color` inside a square of `edge` points at `origin`.
-void drawSymbol(QPainter& painter, SettingsPane pane, QPointF origin, double edge, const QColor& color) {
-    painter.save();
-    painter.translate(origin);
-    painter.scale(edge / 16.0, edge / 16.0);  // drawn on a 16-point grid
-    QPen pen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+kit::Symbol symbolOf(SettingsPane pane) {
     switch (pane) {
-        case SettingsPane::general: {  // gearshape
-            for (int i = 0; i < 8; ++i) {
-                const double angle = i * M_PI / 4;
-                painter.drawLine(QPointF(8 + 4.6 * std::cos(angle), 8 + 4.6 * std::sin(angle)),
-                                 QPointF(8 + 6.8 * std::cos(angle), 8 + 6.8 * std::sin(angle)));
-            }
-            painter.drawEllipse(QPointF(8, 8), 4.6, 4.6);
-            painter.drawEllipse(QPointF(8, 8), 1.8, 1.8);
-            break;
-        }
-        case SettingsPane::appearance: {  // paintpalette
-            QPainterPath palette;
-            palette.moveTo(8, 1.5);
-            palette.cubicTo(3.5, 1.5, 1.5, 4.8, 1.5, 8);
-            palette.cubicTo(1.5, 11.6, 4.2, 14.5, 7.6, 14.5);
-            palette.cubicTo(9.2, 14.5, 9.4, 13.2, 8.8, 12.2);
-            palette.cubicTo(8.1, 11.0, 8.8, 10, 10.2, 10);
-            palette.cubicTo(12.8, 10, 14.5, 9.4, 14.5, 7.2);
-            palette.cubicTo(14.5, 3.8, 11.6, 1.5, 8, 1.5);
-            painter.drawPath(palette);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            for (QPointF dot : {QPointF(4.8, 7.2), QPointF(6.8, 4.4), QPointF(10.2, 4.6)}) painter.drawEllipse(dot, 1.1, 1.1);
-            break;
-        }
-        case SettingsPane::apps:  // square.grid.2x2
-            for (QPointF corner : {QPointF(2, 2), QPointF(9, 2), QPointF(2, 9), QPointF(9, 9)}) {
-                painter.drawRoundedRect(QRectF(corner, QSizeF(5, 5)), 1.2, 1.2);
-            }
-            break;
-        case SettingsPane::data:  // externaldrive
-            painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 2, 2);
-            painter.drawLine(QPointF(1.5, 8.5), QPointF(14.5, 8.5));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(QPointF(12, 10), 0.8, 0.8);
-            break;
-        case SettingsPane::about:  // info.circle
-            painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
-            painter.drawLine(QPointF(8, 7.2), QPointF(8, 11.5));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(QPointF(8, 4.8), 0.9, 0.9);
-            break;
+        case SettingsPane::general: return kit::Symbol::gearshape;
+        case SettingsPane::appearance: return kit::Symbol::paintpalette;
+        case SettingsPane::apps: return kit::Symbol::squareGrid;
+        case SettingsPane::data: return kit::Symbol::externalDrive;
+        case SettingsPane::about: return kit::Symbol::infoCircle;
     }
-    painter.restore();
+    return kit::Symbol::gearshape;
 }
 
 int symbolEdge() { return kit::space("s4"); }
@@ -122,7 +72,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     const QColor color = kit::color(selected_ ? ColorName::accent : ColorName::text);
     const int left = kit::space("s2");
     const int edge = symbolEdge();
-    drawSymbol(painter, pane_, QPointF(left, (height() - edge) / 2.0), edge, color);
+    kit::drawSymbol(painter, symbolOf(pane_), QRectF(left, (height() - edge) / 2.0, edge, edge), color);
     painter.setPen(color);
     painter.setFont(font());
     const int textLeft = left + edge + kit::space("s2");

@@ -18,6 +18,9 @@ QLabel* paragraph(const QString& text, std::string_view role = "body", FontWeigh
 // Gives a label (or a button's text) a token colour, again after every change of look; the last call wins.
 void setTextColor(QWidget* widget, ColorName color);
 
+// The first line of a text, followed by "…" when more lines follow (a script shown on one line).
+QString firstLine(const QString& text);
+
 // A text that never grows past its lines: shortened with "…" where it does not fit. One line is shortened at
 // `mode`; several lines wrap and the last one ends in "…". Line breaks in the text count as wraps, so a text of
 // several lines on one line shows its first line followed by "…". The full text is the tool tip when shortened.
