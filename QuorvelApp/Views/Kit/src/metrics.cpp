@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "control_state.hpp"
 #include "follow_theme.hpp"
 
 namespace quorvel_app::kit {
@@ -24,6 +25,12 @@ std::vector<int> maxResultsChoices() { return Theme::shared().tokens().launcher(
 
 void identify(QWidget* widget, std::string_view identifier) { widget->setObjectName(qs(identifier)); }
 void identify(QWidget* widget, const QString& identifier) { widget->setObjectName(identifier); }
+
+void trackKeyboardFocus(QWidget* widget) { widget->installEventFilter(&detail::KeyboardFocusWatch::shared()); }
+
+bool hasKeyboardFocus(const QWidget* widget) {
+  return widget->hasFocus() && widget->property(detail::kKeyboardFocusProperty).toBool();
+}
 
 void fill(QWidget* widget, ColorName name) {
   widget->setAutoFillBackground(true);

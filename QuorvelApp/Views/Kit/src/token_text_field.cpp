@@ -50,7 +50,7 @@ void TextField::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = theme.radius("sm");
     detail::fillRounded(painter, rect(), radius, theme.color(state.enabled ? ColorName::surface2 : ColorName::surface3));
-    if (state.focused) {
+    if (hasFocus()) {  // a field shows its focus however it got it: it is where typing goes
       detail::strokeRounded(painter, rect(), radius, theme.color(ColorName::focusRing), kFocusedOutline);
     } else {
       detail::strokeRounded(painter, rect(), radius, theme.color(state.hovered ? ColorName::accent : ColorName::border),

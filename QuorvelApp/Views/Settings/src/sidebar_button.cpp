@@ -32,6 +32,7 @@ SidebarButton::SidebarButton(SettingsPane pane, QWidget* parent) : QAbstractButt
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    kit::trackKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelected(false);
     QObject::connect(&kit::Theme::shared(), &kit::Theme::changed, this, [this] { update(); });
@@ -64,7 +65,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
         painter.setBrush(kit::color(ColorName::surface2));
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
-    if (hasFocus()) {
+    if (kit::hasKeyboardFocus(this)) {
         painter.setPen(QPen(kit::color(ColorName::focusRing), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);

@@ -31,6 +31,10 @@ void identify(QWidget* widget, std::string_view identifier);
 void identify(QWidget* widget, const QString& identifier);
 inline void identify(QWidget* widget, const char* identifier) { identify(widget, std::string_view(identifier)); }
 
+// A control of a window's own draws its focus ring only for a focus the keyboard gave it, as the kit's do.
+void trackKeyboardFocus(QWidget* widget);
+bool hasKeyboardFocus(const QWidget* widget);
+
 // Fills the widget's background with a token colour, again after every change of look.
 void fill(QWidget* widget, ColorName name);
 
