@@ -56,7 +56,7 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, Qt::TextElideMode mo
     : QLabel(parent), maxLines_(std::max(1, maxLines)), mode_(mode) {
   setTextFormat(Qt::PlainText);
   setText(text);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // its full width when there is room, less when not
 }
 
 QStringList ElidedLabel::linesFor(int width) const {
