@@ -133,23 +133,23 @@ void QtDesktop::registerUrlHandler(const std::string& scheme) {
 
 void QtDesktop::forceAppearance(bool dark) { forcedDark_ = dark; }
 
-void QtDesktop::applyAppearance(Appearance setting) {
+void QtDesktop::applyAppearance(Appearance) {
   using kit::Appearance;
-  appearanceSetting_ = setting;
-  // "system" follows the portal's preference while it states one, else the palette the desktop gave Qt.
+  // The appearance setting is the launcher's alone (its panel styles itself); the windows follow the desktop: the
+  // portal's preference while it states one, else the palette the desktop gave Qt, or the look forced for the whole
+  // application.
   const std::optional<bool> desktopDark = portal_->prefersDark();
-  const Appearance look = forcedDark_ ? (*forcedDark_ ? Appearance::dark : Appearance::light)
-                          : setting == quorvel_app::Appearance::system && desktopDark
-                              ? (*desktopDark ? Appearance::dark : Appearance::light)
-                              : kit::appearanceFor(rawValue(setting), systemPalette_);
+  const Appearance look = forcedDark_    ? (*forcedDark_ ? Appearance::dark : Appearance::light)
+                          : desktopDark ? (*desktopDark ? Appearance::dark : Appearance::light)
+                                        : kit::appearanceFor("system", systemPalette_);
   auto& theme = kit::Theme::shared();
   theme.setAppearance(look);
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) theme.applyTo(*application);
 }
 
 void QtDesktop::desktopAppearanceChanged() {
-  if (!appearanceSetting_ || *appearanceSetting_ != quorvel_app::Appearance::system) return;
-  applyAppearance(*appearanceSetting_);
+  applyAppearance(quorvel_app::Appearance::system);
+  // The launcher's "system" look reads the application's palette, just set.
   if (auto launcher = launcher_.lock()) launcher->applyAppearance();
 }
 

@@ -42,14 +42,18 @@ TEST_F(QtDesktopTest, ToastShowsOnTheFloatingPanel) {
   QApplication::processEvents();
 }
 
-TEST_F(QtDesktopTest, AppearanceSettingAndDebugOverride) {
+TEST_F(QtDesktopTest, TheAppearanceSettingLeavesTheWindowsOnTheDesktopsLookAndTheDebugOverrideForcesIt) {
   desktop.applyAppearance(Appearance::dark);
-  EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::dark);
+  EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::light) << "the offscreen desktop is light";
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#f6f7f9"));
   desktop.applyAppearance(Appearance::light);
   EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::light);
   desktop.forceAppearance(true);
   desktop.applyAppearance(Appearance::light);
   EXPECT_EQ(kit::Theme::shared().appearance(), kit::Appearance::dark);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#15171c"));
+  kit::Theme::shared().setAppearance(kit::Appearance::light);
+  kit::Theme::shared().applyTo(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
 // The file dialogs the windows open are Qt's own: with its translations loaded they are Chinese too.

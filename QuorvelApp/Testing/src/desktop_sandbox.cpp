@@ -34,6 +34,7 @@ std::vector<std::string> DesktopSandbox::environment() const {
   if (const std::string bus = sessionBus(); !bus.empty()) {
     entries.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     entries.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    entries.push_back("QUORVEL_ACCESSIBLE_IDS=1");
   }
   return entries;
 }

@@ -1,7 +1,6 @@
 // The window's content: the unavailable notice, or the header, the notice bar and the current page; the
 // confirmation dialog; the toast.
 #include <QBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -50,9 +49,7 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
     : QWidget(parent), model_(std::move(model)) {
   auto& theme = kit::Theme::shared();
   auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("accountContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#accountContent { background: %1; }").arg(theme.color(ColorName::surface).name()));
+  kit::fill(content, ColorName::surface);
   auto* stack = column(space("s4"));
   const int pad = space("s5");
   stack->setContentsMargins(pad, pad, pad, pad);
@@ -61,9 +58,9 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   unavailable_ = new QWidget;
   auto* unavailableLayout = column(space("s2"));
   unavailable_->setLayout(unavailableLayout);
-  unavailableLayout->addWidget(makeLabel(qs(t::unavailableTitle), "title", FontWeight::semibold));
-  unavailableLayout->addWidget(makeLabel(qs(t::unavailableLine), "body", FontWeight::regular, ColorName::text2));
-  setIdentifier(unavailable_, "account.unavailable");
+  unavailableLayout->addWidget(kit::paragraph(qs(t::unavailableTitle), "title", FontWeight::semibold));
+  unavailableLayout->addWidget(kit::paragraph(qs(t::unavailableLine), "body", FontWeight::regular, ColorName::text2));
+  kit::identify(unavailable_, "account.unavailable");
   stack->addWidget(unavailable_);
 
   normal_ = new QWidget;
@@ -74,18 +71,18 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   connect(back, &QAbstractButton::clicked, this, [this] { model_->backToOverview(); });
   back_ = back;
   header->addWidget(back);
-  auto* title = makeLabel({}, "title", FontWeight::semibold);
+  auto* title = kit::paragraph({}, "title", FontWeight::semibold);
   title->setWordWrap(false);
   title_ = title;
   header->addWidget(title);
   header->addStretch();
-  auto* email = makeLabel({}, "caption", FontWeight::regular, ColorName::text2);
+  auto* email = kit::paragraph({}, "caption", FontWeight::regular, ColorName::text2);
   email->setWordWrap(false);
-  setIdentifier(email, "account.signedIn");
+  kit::identify(email, "account.signedIn");
   email_ = email;
   header->addWidget(email);
   auto* logout = new kit::SecondaryButton(qs(t::logout), theme.size("controlH"));
-  setIdentifier(logout, "account.logout");
+  kit::identify(logout, "account.logout");
   connect(logout, &QAbstractButton::clicked, this, [this] { model_->logout(); });
   logout_ = logout;
   header->addWidget(logout);
@@ -97,9 +94,7 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // The viewport and the page take the window's surface colour, not the palette's window grey.
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                        "{ background: %1; }")
-                             .arg(theme.color(ColorName::surface).name()));
+  kit::fill(scroll_->viewport(), ColorName::surface);
   normalLayout->addWidget(scroll_, 1);
   stack->addWidget(normal_, 1);
 
@@ -150,7 +145,7 @@ void AccountView::refreshNow() {
     if (shownInfo_) {
       const auto tone = kit::toneFromRaw(account::rawValue(shownInfo_->tone)).value_or(kit::Tone::danger);
       infoBar_ = new kit::InfoBar(tone, qs(shownInfo_->title), qs(shownInfo_->message));
-      setIdentifier(infoBar_, "account.info");
+      kit::identify(infoBar_, "account.info");
       infoSlot_->addWidget(infoBar_);
     }
   }
@@ -174,6 +169,7 @@ void AccountView::showPage() {
     // its natural height: with the stretch inside, whatever moved up when a line of the page hid left its old
     // pixels behind on screen.
     auto* holder = new QWidget;
+    kit::fill(holder, ColorName::surface);
     auto* holderLayout = column(0);
     holder->setLayout(holderLayout);
     holderLayout->addWidget(page_);
@@ -187,20 +183,15 @@ void AccountView::showPage() {
 void AccountView::showConfirm() {
   if (dialog_ || !model_->confirm()) return;
   const auto& request = *model_->confirm();
-  dialog_ = new QMessageBox(this);
-  dialog_->setWindowModality(Qt::WindowModal);
-  dialog_->setTextFormat(Qt::PlainText);
-  dialog_->setWindowTitle(qs(request.title));
-  dialog_->setText(qs(request.title));
-  dialog_->setInformativeText(qs(request.message));
-  auto* primary = dialog_->addButton(qs(request.primary),
-                                     request.danger ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-  setIdentifier(primary, "account.confirm.primary");
-  auto* cancel = dialog_->addButton(qs(t::cancel), QMessageBox::RejectRole);
-  setIdentifier(cancel, "account.confirm.secondary");
-  dialog_->setDefaultButton(static_cast<QPushButton*>(cancel));
+  dialog_ = new kit::Confirmation(qs(request.title), qs(request.message), this);
+  auto* cancel = dialog_->addButton(qs(t::cancel), kit::Confirmation::Role::cancel);
+  kit::identify(cancel, "account.confirm.secondary");
+  auto* primary = dialog_->addButton(qs(request.primary), request.danger ? kit::Confirmation::Role::destructive
+                                                                         : kit::Confirmation::Role::primary);
+  kit::identify(primary, "account.confirm.primary");
+  dialog_->setDefaultButton(cancel);
   auto action = request.action;
-  connect(dialog_, &QMessageBox::finished, this, [this, primary, action] {
+  connect(dialog_, &QDialog::finished, this, [this, primary, action] {
     const bool confirmed = dialog_->clickedButton() == primary;
     dialog_->deleteLater();
     dialog_ = nullptr;

@@ -13,7 +13,7 @@ namespace quorvel_app::account_views {
 namespace {
 
 QLabel* cell(const QString& text, int width, bool atLeast, Qt::Alignment alignment = Qt::AlignLeft) {
-  auto* label = makeLabel(text, "caption");
+  auto* label = kit::paragraph(text, "caption");
   label->setWordWrap(false);
   label->setAlignment(alignment | Qt::AlignVCenter);
   if (atLeast) {
@@ -39,8 +39,8 @@ class DevicesPage : public AccountPageWidget {
     layout->addWidget(loading);
     rows_ = new RowsBox(space("s2"));
     layout->addWidget(rows_);
-    auto* empty = makeLabel(QString::fromUtf8(texts::noDevices), "body", FontWeight::regular, ColorName::text2);
-    setIdentifier(empty, "account.devices.empty");
+    auto* empty = kit::paragraph(QString::fromUtf8(texts::noDevices), "body", FontWeight::regular, ColorName::text2);
+    kit::identify(empty, "account.devices.empty");
     layout->addWidget(empty);
 
     onRefresh([=, this] {
@@ -70,67 +70,68 @@ class DevicesPage : public AccountPageWidget {
     const auto& list = mo.devices()->devices;
     for (std::size_t index = 0; index < list.size(); ++index) {
       rows_->addRow(makeRow(list[index], std::to_string(index)));
-      rows_->addRow(divider());
+      rows_->addRow(new kit::Divider());
     }
   }
 
   QWidget* makeRow(const account::DeviceRow& device, const std::string& index) {
-    // Two lines: the name (or its editor) with the actions, then the facts; one line does not fit the window
-    // while the editor is open.
+    // One line of fixed-width cells, so the columns of the rows line up.
     auto* widget = new QWidget;
-    auto* lines = column(space("s1"));
-    widget->setLayout(lines);
     auto* layout = row(space("s3"));
-    auto* facts = row(space("s3"));
-    lines->addLayout(layout);
-    lines->addLayout(facts);
-    setIdentifier(widget, "account.devices.row." + index);
+    widget->setLayout(layout);
+    kit::identify(widget, "account.devices.row." + index);
     const bool busy = model().busy();
-    if (model().renameId() == device.deviceId) {
+    const double height = kit::Theme::shared().size("controlH");
+    const bool renaming = model().renameId() == device.deviceId;
+    if (renaming) {
       auto* field = makeTextField(qs(account::texts::deviceNamePrompt), "account.devices.renameText." + index, 200);
-      field->setMinimumWidth(200);
+      field->setFixedWidth(200);
       // Rows are rebuilt, so the field is filled once and only writes back.
       field->setText(qs(model().renameText()));
       connect(field, &QLineEdit::textEdited, this, [this](const QString& s) { model().renameText.set(s.toStdString()); });
       connect(field, &QLineEdit::returnPressed, this, [this] { model().saveRename(); });
       layout->addWidget(field);
-      const double height = kit::Theme::shared().size("controlH");
       renameSave_ = new kit::SecondaryButton(QString::fromUtf8(texts::save), height);
-      setIdentifier(renameSave_, "account.devices.renameSave." + index);
+      kit::identify(renameSave_, "account.devices.renameSave." + index);
       renameSave_->setEnabled(!busy && !account::trimBlanks(model().renameText()).empty());
       connect(renameSave_, &QAbstractButton::clicked, this, [this] { model().saveRename(); });
       layout->addWidget(renameSave_);
       auto* cancel = new kit::SecondaryButton(qs(account::texts::cancel), height);
-      setIdentifier(cancel, "account.devices.renameCancel." + index);
+      kit::identify(cancel, "account.devices.renameCancel." + index);
       cancel->setEnabled(!busy);
       cancel->setShortcut(QKeySequence(Qt::Key_Escape));
       connect(cancel, &QAbstractButton::clicked, this, [this] { model().cancelRename(); });
       layout->addWidget(cancel);
       field->setFocus();
     } else {
-      auto* name = makeLabel(qs(device.name), "body", FontWeight::medium);
-      name->setWordWrap(false);
+      auto* name = kit::elidedLabel(qs(device.name), 1, "body", FontWeight::medium);
       name->setMinimumWidth(140);
+      name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       layout->addWidget(name);
     }
-    facts->addWidget(cell(qs(device.platformText), 64, false));
-    facts->addWidget(cell(device.current ? QString::fromUtf8(texts::thisMac) : QString(), 36, false));
-    facts->addWidget(cell(qs(device.lastSyncText), 110, true));
+    layout->addWidget(cell(qs(device.platformText), 64, false));
+    layout->addWidget(cell(device.current ? QString::fromUtf8(texts::thisMac) : QString(), 36, false));
+    layout->addWidget(cell(qs(device.lastSyncText), 110, true));
     const auto records = QString::number(device.recordCount) + qs(account::texts::countSuffix);
-    facts->addWidget(cell(records, 64, false, Qt::AlignRight));
-    facts->addWidget(cell(qs(device.createdText), 84, false));
-    facts->addStretch();
+    layout->addWidget(cell(records, 64, false, Qt::AlignRight));
+    // The editor is wider than a name: the joined date makes room for it, so the row still fits the window.
+    if (!renaming) layout->addWidget(cell(qs(device.createdText), 84, false));
     layout->addStretch();
-    if (device.removed) {
-      auto* remove = makeLink(QString::fromUtf8(texts::deleteData), "account.devices.deleteData." + index);
+    if (renaming) {
+      // While the name is edited, its save and cancel buttons stand in for the row's actions.
+    } else if (device.removed) {
+      auto* remove = new kit::SecondaryButton(QString::fromUtf8(texts::deleteData), height);
+      kit::identify(remove, "account.devices.deleteData." + index);
       remove->setEnabled(!busy);
       connect(remove, &QAbstractButton::clicked, this, [this, device] { model().confirmDeleteDeviceData(device); });
       layout->addWidget(remove);
     } else {
-      auto* rename = makeLink(QString::fromUtf8(texts::rename), "account.devices.rename." + index);
+      auto* rename = new kit::SecondaryButton(QString::fromUtf8(texts::rename), height);
+      kit::identify(rename, "account.devices.rename." + index);
       rename->setEnabled(!busy);
       connect(rename, &QAbstractButton::clicked, this, [this, device] { model().startRename(device); });
-      auto* remove = makeLink(qs(account::texts::remove), "account.devices.remove." + index);
+      auto* remove = new kit::SecondaryButton(qs(account::texts::remove), height);
+      kit::identify(remove, "account.devices.remove." + index);
       remove->setEnabled(!busy);
       connect(remove, &QAbstractButton::clicked, this, [this, device] { model().confirmRemoveDevice(device); });
       layout->addWidget(rename);

@@ -20,8 +20,8 @@ class HistoryPage : public AccountPageWidget {
     layout->addWidget(rows_);
     auto* restoring = makeLoadingHint({}, "account.history.loading");
     layout->addWidget(restoring);
-    auto* empty = makeLabel(QString::fromUtf8(texts::noHistory), "body", FontWeight::regular, ColorName::text2);
-    setIdentifier(empty, "account.history.empty");
+    auto* empty = kit::paragraph(QString::fromUtf8(texts::noHistory), "body", FontWeight::regular, ColorName::text2);
+    kit::identify(empty, "account.history.empty");
     layout->addWidget(empty);
 
     onRefresh([=, this] {
@@ -53,7 +53,7 @@ class HistoryPage : public AccountPageWidget {
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const auto& group = groups[g];
       if (group.snapshots.empty()) continue;
-      rows_->addRow(makeLabel(qs(group.name) + QStringLiteral(" · ") + qs(group.platformText), "body",
+      rows_->addRow(kit::paragraph(qs(group.name) + QStringLiteral(" · ") + qs(group.platformText), "body",
                               FontWeight::semibold));
       for (std::size_t s = 0; s < group.snapshots.size(); ++s) {
         const auto& snapshot = group.snapshots[s];
@@ -61,12 +61,12 @@ class HistoryPage : public AccountPageWidget {
         auto* widget = new QWidget;
         auto* layout = row(space("s3"));
         widget->setLayout(layout);
-        setIdentifier(widget, "account.history.row." + position);
-        auto* day = makeLabel(qs(snapshot.dayText), "body");
+        kit::identify(widget, "account.history.row." + position);
+        auto* day = kit::paragraph(qs(snapshot.dayText), "body");
         day->setFixedWidth(120);
         layout->addWidget(day);
         layout->addWidget(
-            makeLabel(QString::number(snapshot.recordCount) + qs(account::texts::countSuffix), "body"));
+            kit::paragraph(QString::number(snapshot.recordCount) + qs(account::texts::countSuffix), "body"));
         layout->addStretch();
         auto* restore = makeLink(QString::fromUtf8(texts::restoreThisDay), "account.history.restore." + position);
         restore->setEnabled(!model().busy());

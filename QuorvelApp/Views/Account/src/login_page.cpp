@@ -16,7 +16,7 @@ class LoginPage : public AccountPageWidget {
   explicit LoginPage(AccountModel& m) : AccountPageWidget(m) {
     auto* layout = column(space("s3"));
     setLayout(layout);
-    layout->addWidget(makeLabel(qs(t::loginIntro), "body", FontWeight::regular, ColorName::text2));
+    layout->addWidget(kit::paragraph(qs(t::loginIntro), "body", FontWeight::regular, ColorName::text2));
 
     auto* emailRow = row(space("s3"));
     emailRow->addWidget(fieldLabel(qs(t::emailLabel)));
@@ -34,7 +34,7 @@ class LoginPage : public AccountPageWidget {
     auto* sendRow = row(space("s3"));
     sendRow->addWidget(fieldLead());
     auto* send = new kit::SecondaryButton(qs(t::sendCode), kit::Theme::shared().size("controlH"));
-    setIdentifier(send, "account.login.sendCode");
+    kit::identify(send, "account.login.sendCode");
     connect(send, &QAbstractButton::clicked, this, [this] { model().sendCode(); });
     sendRow->addWidget(send);
     auto* usePassword = makeLink(qs(t::usePasswordLink), "account.login.usePassword");
@@ -52,7 +52,7 @@ class LoginPage : public AccountPageWidget {
     bindText(codeField, [this] { return model().code().str(); }, [this](std::string s) { model().code.set(s); });
     codeRow->addWidget(codeField);
     auto* verify = new kit::PrimaryButton(qs(t::login));
-    setIdentifier(verify, "account.login.verify");
+    kit::identify(verify, "account.login.verify");
     connect(verify, &QAbstractButton::clicked, this, [this] { model().verifyCode(); });
     codeRow->addWidget(verify);
     codeRow->addStretch();
@@ -70,7 +70,7 @@ class LoginPage : public AccountPageWidget {
              [this](std::string s) { model().loginPassword.set(s); });
     passwordRow->addWidget(passwordField);
     auto* passwordSubmit = new kit::PrimaryButton(qs(t::login));
-    setIdentifier(passwordSubmit, "account.login.passwordSubmit");
+    kit::identify(passwordSubmit, "account.login.passwordSubmit");
     connect(passwordSubmit, &QAbstractButton::clicked, this, [this] { model().loginWithPassword(); });
     passwordRow->addWidget(passwordSubmit);
     passwordRow->addStretch();
@@ -82,7 +82,7 @@ class LoginPage : public AccountPageWidget {
 
     auto* loading = makeLoadingHint({}, "account.login.loading");
     layout->addWidget(loading);
-    layout->addWidget(makeLabel(qs(t::loginNote), "caption", FontWeight::regular, ColorName::text3));
+    layout->addWidget(kit::paragraph(qs(t::loginNote), "caption", FontWeight::regular, ColorName::text3));
 
     onRefresh([=, this] {
       const auto& mo = model();

@@ -43,14 +43,14 @@ class OverviewPage : public AccountPageWidget {
     auto* status = row(space("s3"));
     auto* dot = new StatusDot;
     status->addWidget(dot);
-    auto* line = makeLabel({}, "body", FontWeight::medium);
-    setIdentifier(line, "account.overview.status");
+    auto* line = kit::paragraph({}, "body", FontWeight::medium);
+    kit::identify(line, "account.overview.status");
     status->addWidget(line, 1);
     auto* enable = new kit::PrimaryButton(QString::fromUtf8(texts::reopenSync));
-    setIdentifier(enable, "account.overview.enable");
+    kit::identify(enable, "account.overview.enable");
     connect(enable, &QAbstractButton::clicked, this, [this] { model().enableSync(); });
     auto* syncNow = new kit::SecondaryButton(QString::fromUtf8(texts::syncNow), kit::Theme::shared().size("controlH"));
-    setIdentifier(syncNow, "account.overview.syncNow");
+    kit::identify(syncNow, "account.overview.syncNow");
     connect(syncNow, &QAbstractButton::clicked, this, [this] { model().syncNow(); });
     status->addWidget(enable);
     status->addWidget(syncNow);

@@ -1,7 +1,7 @@
 #pragma once
 // One builder per page of the account window.
 
-#include "controls.hpp"
+#include "page_base.hpp"
 
 namespace quorvel_app::account_views {
 

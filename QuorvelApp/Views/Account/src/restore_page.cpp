@@ -12,7 +12,7 @@ namespace t = account::texts;
 
 namespace {
 
-QLabel* heading(const char* text) { return makeLabel(QString::fromUtf8(text), "section", FontWeight::semibold); }
+QLabel* heading(const char* text) { return kit::paragraph(QString::fromUtf8(text), "section", FontWeight::semibold); }
 
 class RestorePage : public AccountPageWidget {
  public:
@@ -28,8 +28,8 @@ class RestorePage : public AccountPageWidget {
     sourceLayout->addWidget(sourceLoading_);
     sourceRows_ = new RowsBox(space("s2"));
     sourceLayout->addWidget(sourceRows_);
-    noSources_ = makeLabel(QString::fromUtf8(texts::noSources), "body", FontWeight::regular, ColorName::text2);
-    setIdentifier(noSources_, "account.restore.empty");
+    noSources_ = kit::paragraph(QString::fromUtf8(texts::noSources), "body", FontWeight::regular, ColorName::text2);
+    kit::identify(noSources_, "account.restore.empty");
     sourceLayout->addWidget(noSources_);
     layout->addWidget(sourceStep_);
 
@@ -49,10 +49,10 @@ class RestorePage : public AccountPageWidget {
     buttons->addWidget(progress);
     buttons->addStretch();
     auto* back = new kit::SecondaryButton(QString::fromUtf8(texts::previous), kit::Theme::shared().size("controlH"));
-    setIdentifier(back, "account.restore.back");
+    kit::identify(back, "account.restore.back");
     connect(back, &QAbstractButton::clicked, this, [this] { model().restoreBack(); });
     auto* next = new kit::PrimaryButton(qs(t::next));
-    setIdentifier(next, "account.restore.next");
+    kit::identify(next, "account.restore.next");
     connect(next, &QAbstractButton::clicked, this, [this] { model().restoreNext(); });
     buttons->addWidget(back);
     buttons->addWidget(next);
@@ -89,13 +89,13 @@ class RestorePage : public AccountPageWidget {
     auto* layout = column(space("s3"));
     step->setLayout(layout);
     layout->addWidget(heading(texts::chooseMode));
-    auto* deviceQuestion = makeLabel(QString::fromUtf8(texts::thisComputerIs), "body");
+    auto* deviceQuestion = kit::paragraph(QString::fromUtf8(texts::thisComputerIs), "body");
     layout->addWidget(deviceQuestion);
     auto* takeover = makeChoice("account.restore.mode.takeover");
     auto* copy = makeChoice("account.restore.mode.copy");
     layout->addWidget(takeover);
     layout->addWidget(copy);
-    layout->addWidget(makeLabel(QString::fromUtf8(texts::whenLocalCommands), "body"));
+    layout->addWidget(kit::paragraph(QString::fromUtf8(texts::whenLocalCommands), "body"));
     auto* replace = makeChoice("account.restore.apply.replace");
     auto* merge = makeChoice("account.restore.apply.merge");
     layout->addWidget(replace);

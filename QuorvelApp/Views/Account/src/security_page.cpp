@@ -24,18 +24,13 @@ class SecurityPage : public AccountPageWidget {
 
  private:
   QWidget* makeIdentityBlock() {
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("identityBlock"));
-    block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#identityBlock { background: %1; border-radius: %2px; }")
-                             .arg(kit::Theme::shared().color(ColorName::surface2).name(),
-                                  QString::number(kit::Theme::shared().radius("md"))));
+    auto* block = new kit::Panel(ColorName::surface2, "md");
     auto* layout = column(space("s3"));
     const int pad = space("s3");
     layout->setContentsMargins(pad, pad, pad, pad);
     block->setLayout(layout);
-    layout->addWidget(makeLabel(QString::fromUtf8(texts::verifyHeading), "section", FontWeight::semibold));
-    layout->addWidget(makeLabel(QString::fromUtf8(texts::verifyExplain), "body", FontWeight::regular, ColorName::text2));
+    layout->addWidget(kit::paragraph(QString::fromUtf8(texts::verifyHeading), "section", FontWeight::semibold));
+    layout->addWidget(kit::paragraph(QString::fromUtf8(texts::verifyExplain), "body", FontWeight::regular, ColorName::text2));
 
     auto* secretRow = row(space("s3"));
     auto* label = fieldLabel(qs(t::encryptionPassword));
@@ -48,7 +43,7 @@ class SecurityPage : public AccountPageWidget {
     recovery->setMinimumWidth(320);
     bindText(recovery, [this] { return model().securityVerifyRecovery().str(); },
              [this](std::string s) { model().securityVerifyRecovery.set(s); });
-    for (auto* field : {password, recovery})
+    for (QLineEdit* field : {static_cast<QLineEdit*>(password), static_cast<QLineEdit*>(recovery)})
       connect(field, &QLineEdit::returnPressed, this, [this] { model().verifySecret(); });
     secretRow->addWidget(password);
     secretRow->addWidget(recovery);
@@ -58,7 +53,7 @@ class SecurityPage : public AccountPageWidget {
     auto* buttons = row(space("s3"));
     buttons->addWidget(fieldLead());
     auto* submit = new kit::PrimaryButton(QString::fromUtf8(texts::verifyHeading));
-    setIdentifier(submit, "account.security.verifySubmit");
+    kit::identify(submit, "account.security.verifySubmit");
     connect(submit, &QAbstractButton::clicked, this, [this] { model().verifySecret(); });
     auto* toggle = makeLink({}, "account.security.verifyUseRecovery");
     connect(toggle, &QAbstractButton::clicked, this, [this] {
@@ -96,7 +91,7 @@ class SecurityPage : public AccountPageWidget {
     const double height = kit::Theme::shared().size("controlH");
 
     auto* passwordSection = column(space("s2"));
-    passwordSection->addWidget(makeLabel(QString::fromUtf8(texts::changePasswordHeading), "section", FontWeight::semibold));
+    passwordSection->addWidget(kit::paragraph(QString::fromUtf8(texts::changePasswordHeading), "section", FontWeight::semibold));
     auto check = [this] { model().checkPassword(model().newPassword(), model().newPasswordConfirm()); };
     auto* newPassword = makeSecretField(QString::fromUtf8(texts::newPassword), "account.security.newPassword",
                                         model().plainSecrets());
@@ -111,30 +106,30 @@ class SecurityPage : public AccountPageWidget {
     });
     passwordSection->addWidget(newPassword);
     passwordSection->addWidget(again);
-    auto* problem = makeLabel({}, "caption", FontWeight::regular, ColorName::dangerFg);
+    auto* problem = kit::paragraph({}, "caption", FontWeight::regular, ColorName::dangerFg);
     passwordSection->addWidget(problem);
     auto* change = new kit::SecondaryButton(QString::fromUtf8(texts::changePasswordHeading), height);
-    setIdentifier(change, "account.security.changePassword");
+    kit::identify(change, "account.security.changePassword");
     connect(change, &QAbstractButton::clicked, this, [this] { model().changePassword(); });
     passwordSection->addWidget(change);
     layout->addLayout(passwordSection);
-    layout->addWidget(divider());
+    layout->addWidget(new kit::Divider());
 
     auto* renew = new kit::SecondaryButton(qs(t::renewPrimary), height);
-    setIdentifier(renew, "account.security.newRecovery");
+    kit::identify(renew, "account.security.newRecovery");
     connect(renew, &QAbstractButton::clicked, this, [this] { model().confirmNewRecoveryKey(); });
     layout->addWidget(renew);
-    layout->addWidget(divider());
+    layout->addWidget(new kit::Divider());
 
     auto* deleteSection = column(space("s2"));
-    deleteSection->addWidget(makeLabel(qs(t::deleteAccountTitle), "section", FontWeight::semibold, ColorName::dangerFg));
-    deleteSection->addWidget(makeLabel(qs(t::deleteAccountMessage), "caption"));
+    deleteSection->addWidget(kit::paragraph(qs(t::deleteAccountTitle), "section", FontWeight::semibold, ColorName::dangerFg));
+    deleteSection->addWidget(kit::paragraph(qs(t::deleteAccountMessage), "caption"));
     auto* email = makeTextField(QString::fromUtf8(texts::confirmEmailPrompt), "account.security.confirmEmail", 320);
     email->setMinimumWidth(320);
     bindText(email, [this] { return model().deleteEmail(); }, [this](std::string s) { model().deleteEmail.set(s); });
     deleteSection->addWidget(email);
     auto* remove = new kit::DangerButton(qs(t::deleteAccountTitle));
-    setIdentifier(remove, "account.security.deleteAccount");
+    kit::identify(remove, "account.security.deleteAccount");
     connect(remove, &QAbstractButton::clicked, this, [this] { model().confirmDeleteAccount(); });
     deleteSection->addWidget(remove);
     layout->addLayout(deleteSection);

@@ -13,7 +13,7 @@ namespace t = account::texts;
 
 namespace {
 
-QLabel* heading(const QString& text) { return makeLabel(text, "section", FontWeight::semibold); }
+QLabel* heading(const QString& text) { return kit::paragraph(text, "section", FontWeight::semibold); }
 
 class SetupPage : public AccountPageWidget {
  public:
@@ -43,11 +43,11 @@ class SetupPage : public AccountPageWidget {
     auto* steps = new QWidget;
     auto* layout = row(space("s3"));
     steps->setLayout(layout);
-    setIdentifier(steps, "account.setup.steps");
+    kit::identify(steps, "account.setup.steps");
     const std::array<std::string_view, 4> titles = {t::step1, t::step2, t::step3, t::step4};
     std::vector<QLabel*> labels;
     for (const auto title : titles) {
-      labels.push_back(makeLabel(qs(title), "caption"));
+      labels.push_back(kit::paragraph(qs(title), "caption"));
       labels.back()->setWordWrap(false);
       layout->addWidget(labels.back());
     }
@@ -57,7 +57,7 @@ class SetupPage : public AccountPageWidget {
       for (std::size_t i = 0; i < labels.size(); ++i) {
         const bool current = static_cast<std::int64_t>(i) == step;
         labels[i]->setFont(kit::Theme::shared().font("caption", current ? FontWeight::semibold : FontWeight::regular));
-        setLabelColor(labels[i], current ? ColorName::accent : ColorName::text3);
+        kit::setTextColor(labels[i], current ? ColorName::accent : ColorName::text3);
         labels[i]->setVisible(!(model().renewing() && (i == 0 || i == 3)));
       }
       steps->setAccessibleDescription(QString::number(step + 1));
@@ -69,7 +69,7 @@ class SetupPage : public AccountPageWidget {
     QVBoxLayout* inner = nullptr;
     auto* box = stepBox(inner, 0);
     inner->addWidget(heading(qs(t::step1)));
-    inner->addWidget(makeLabel(qs(t::passwordExplain), "body", FontWeight::regular, ColorName::text2));
+    inner->addWidget(kit::paragraph(qs(t::passwordExplain), "body", FontWeight::regular, ColorName::text2));
     auto check = [this] { model().checkPassword(model().setupPassword(), model().setupPasswordConfirm()); };
 
     auto* first = row(space("s3"));
@@ -80,9 +80,9 @@ class SetupPage : public AccountPageWidget {
       check();
     });
     first->addWidget(password);
-    auto* strength = makeLabel({}, "caption");
+    auto* strength = kit::paragraph({}, "caption");
     strength->setWordWrap(false);
-    setIdentifier(strength, "account.setup.strength");
+    kit::identify(strength, "account.setup.strength");
     first->addWidget(strength);
     first->addStretch();
     inner->addLayout(first);
@@ -98,8 +98,8 @@ class SetupPage : public AccountPageWidget {
     second->addStretch();
     inner->addLayout(second);
 
-    auto* problem = makeLabel({}, "caption", FontWeight::regular, ColorName::dangerFg);
-    setIdentifier(problem, "account.setup.problem");
+    auto* problem = kit::paragraph({}, "caption", FontWeight::regular, ColorName::dangerFg);
+    kit::identify(problem, "account.setup.problem");
     inner->addWidget(problem);
 
     auto* actions = row(space("s3"));
@@ -107,7 +107,7 @@ class SetupPage : public AccountPageWidget {
     actions->addWidget(loading);
     actions->addStretch();
     auto* next = new kit::PrimaryButton(qs(t::next));
-    setIdentifier(next, "account.setup.next");
+    kit::identify(next, "account.setup.next");
     connect(next, &QAbstractButton::clicked, this, [this] { model().createKeys(); });
     actions->addWidget(next);
     inner->addLayout(actions);
@@ -128,7 +128,7 @@ class SetupPage : public AccountPageWidget {
     QVBoxLayout* inner = nullptr;
     auto* box = stepBox(inner, 1);
     inner->addWidget(heading(qs(t::step2)));
-    inner->addWidget(makeLabel(qs(t::keyExplain), "body", FontWeight::regular, ColorName::text2));
+    inner->addWidget(kit::paragraph(qs(t::keyExplain), "body", FontWeight::regular, ColorName::text2));
     auto* key = new QLabel;
     key->setTextFormat(Qt::PlainText);
     key->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -136,30 +136,31 @@ class SetupPage : public AccountPageWidget {
     mono.setPixelSize(qRound(kit::Theme::shared().fontSize("body")));
     key->setFont(mono);
     const int pad = space("s3");
-    key->setContentsMargins(pad, pad, pad, pad);
-    key->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                           .arg(kit::Theme::shared().color(ColorName::surface2).name(),
-                                QString::number(kit::Theme::shared().radius("sm"))));
-    setIdentifier(key, "account.setup.recoveryKey");
-    inner->addWidget(key);
+    auto* keyBox = new kit::Panel(ColorName::surface2, "sm");
+    auto* keyLayout = column(0);
+    keyLayout->setContentsMargins(pad, pad, pad, pad);
+    keyLayout->addWidget(key);
+    keyBox->setLayout(keyLayout);
+    kit::identify(key, "account.setup.recoveryKey");
+    inner->addWidget(keyBox);
 
     auto* buttons = row(space("s3"));
     const double height = kit::Theme::shared().size("controlH");
     auto* saveFile = new kit::SecondaryButton(qs(t::saveFile), height);
-    setIdentifier(saveFile, "account.setup.saveFile");
+    kit::identify(saveFile, "account.setup.saveFile");
     connect(saveFile, &QAbstractButton::clicked, this, [this] { model().saveRecoveryKeyFile(); });
     auto* copy = new kit::SecondaryButton(qs(t::copy), height);
-    setIdentifier(copy, "account.setup.copy");
+    kit::identify(copy, "account.setup.copy");
     connect(copy, &QAbstractButton::clicked, this, [this] { model().copyRecoveryKey(); });
     buttons->addWidget(saveFile);
     buttons->addWidget(copy);
     buttons->addStretch();
     inner->addLayout(buttons);
-    inner->addWidget(makeLabel(qs(t::keyWarning), "caption", FontWeight::regular, ColorName::warningFg));
+    inner->addWidget(kit::paragraph(qs(t::keyWarning), "caption", FontWeight::regular, ColorName::warningFg));
     auto* actions = row(space("s3"));
     actions->addStretch();
     auto* next = new kit::PrimaryButton(qs(t::next));
-    setIdentifier(next, "account.setup.next");
+    kit::identify(next, "account.setup.next");
     connect(next, &QAbstractButton::clicked, this, [this] { model().setupStep.set(2); });
     actions->addWidget(next);
     inner->addLayout(actions);
@@ -174,7 +175,7 @@ class SetupPage : public AccountPageWidget {
     QVBoxLayout* inner = nullptr;
     auto* box = stepBox(inner, 2);
     auto* groups = heading({});
-    setIdentifier(groups, "account.setup.groups");
+    kit::identify(groups, "account.setup.groups");
     inner->addWidget(groups);
     auto* fields = row(space("s2"));
     std::vector<QLineEdit*> entries;
@@ -191,7 +192,7 @@ class SetupPage : public AccountPageWidget {
     auto* actions = row(space("s3"));
     actions->addStretch();
     auto* next = new kit::PrimaryButton(qs(t::next));
-    setIdentifier(next, "account.setup.next");
+    kit::identify(next, "account.setup.next");
     connect(next, &QAbstractButton::clicked, this, [this] { model().confirmRecovery(); });
     actions->addWidget(next);
     inner->addLayout(actions);
@@ -225,7 +226,7 @@ class SetupPage : public AccountPageWidget {
     actions->addWidget(loading);
     actions->addStretch();
     auto* finish = new kit::PrimaryButton(qs(t::finishSetup));
-    setIdentifier(finish, "account.setup.finish");
+    kit::identify(finish, "account.setup.finish");
     connect(finish, &QAbstractButton::clicked, this, [this] { model().finishSetup(); });
     actions->addWidget(finish);
     inner->addLayout(actions);

@@ -43,7 +43,14 @@ TEST_F(AccountPages, EncryptionSetUpShowsEachStep) {
   fake.replyData("account.setup.create_keys", keyReply);
   type("account.setup.password", "correct horse battery");
   EXPECT_FALSE(find<QAbstractButton>("account.setup.next")->isEnabled());  // the fields still differ
+  const QImage disabledNext = find<QAbstractButton>("account.setup.next")->grab().toImage();
+  auto* password = find<QWidget>("account.setup.password");
+  auto* again = find<QWidget>("account.setup.passwordConfirm");
+  EXPECT_EQ(password->mapToGlobal(QPoint(0, 0)).x(), again->mapToGlobal(QPoint(0, 0)).x()) << "the fields line up";
+  EXPECT_EQ(password->width(), again->width());
   type("account.setup.passwordConfirm", "correct horse battery");
+  ASSERT_TRUE(find<QAbstractButton>("account.setup.next")->isEnabled());
+  EXPECT_NE(find<QAbstractButton>("account.setup.next")->grab().toImage(), disabledNext) << "disabled ≠ enabled";
   EXPECT_EQ(find<QLabel>("account.setup.strength")->text(), QStringLiteral("强度：较强"));
   screenshot("setup-password");
   click("account.setup.next");
@@ -95,7 +102,8 @@ TEST_F(AccountPages, CloseIsHeldByTheDialogWhileTheKeyIsUnconfirmed) {
   settle();
   auto* dialog = view->confirmDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->text(), QStringLiteral("恢复密钥还没确认保存"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("恢复密钥还没确认保存"));
+  EXPECT_GE(dialog->width(), 380) << "not a cramped message box";
   screenshot("setup-close-dialog");
   auto* primary = dialog->findChild<QAbstractButton*>("account.confirm.primary");
   ASSERT_NE(primary, nullptr);
@@ -158,6 +166,18 @@ TEST_F(AccountPages, DevicesHistoryRestoreAndSecurity) {
   EXPECT_FALSE(shown("account.logout"));
   EXPECT_TRUE(shown("account.devices.deleteData.2"));
   EXPECT_FALSE(shown("account.devices.remove.2"));
+  // One line of fixed-width cells per device, with plain buttons: the columns line up from row to row.
+  for (const char* index : {"0", "1", "2"}) {
+    auto* deviceRow = find<QWidget>(QStringLiteral("account.devices.row.") + QString::fromLatin1(index));
+    ASSERT_NE(deviceRow, nullptr) << index;
+    EXPECT_LE(deviceRow->height(), 36) << "one line";
+  }
+  auto* rename = find<QAbstractButton>("account.devices.rename.0");
+  auto* remove = find<QAbstractButton>("account.devices.remove.0");
+  auto* deleteData = find<QAbstractButton>("account.devices.deleteData.2");
+  EXPECT_EQ(rename->height(), 28) << "a controlH button, not a link";
+  EXPECT_EQ(rename->mapToGlobal(QPoint(0, 0)).y(), remove->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_EQ(deleteData->mapToGlobal(QPoint(deleteData->width(), 0)).x(), remove->mapToGlobal(QPoint(remove->width(), 0)).x());
   click("account.devices.rename.1");
   EXPECT_EQ(find<QLineEdit>("account.devices.renameText.1")->text(), QStringLiteral("<b>办公室</b>"));
   screenshot("devices");

@@ -1,5 +1,5 @@
 #include <QApplication>
-#include <QMessageBox>
+#include "quorvel_app/kit/confirmation.hpp"
 
 #include <gtest/gtest.h>
 

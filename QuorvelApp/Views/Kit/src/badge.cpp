@@ -27,6 +27,14 @@ Badge::Badge(const QString& text, Tone tone, QWidget* parent) : QWidget(parent),
   detail::followTheme(this);
 }
 
+void Badge::set(const QString& text, Tone tone) {
+  text_ = text;
+  tone_ = tone;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
 QSize Badge::sizeHint() const { return paddedSize(font(), text_); }
 
 void Badge::paintEvent(QPaintEvent*) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QPainter>
 
+#include "control_state.hpp"
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
 
@@ -13,15 +15,30 @@ namespace {
 constexpr double kPressedFillOpacity = 0.8;
 constexpr double kBorderWidth = 1;
 
+void followEnabled(QWidget* button) {
+  button->setCursor(button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius) {
+  detail::strokeRounded(painter, bounds, radius, Theme::shared().color(ColorName::focusRing), detail::kFocusRingWidth);
+}
+
 }  // namespace
 
-TokenButton::TokenButton(const QString& title, ColorName fill, ColorName foreground, std::optional<ColorName> border,
-                         double minimumHeight, QWidget* parent)
-    : QAbstractButton(parent), fill_(fill), foreground_(foreground), border_(border), minimumHeight_(minimumHeight) {
+TokenButton::TokenButton(const QString& title, ColorName fill, ColorName hoverFill, ColorName foreground,
+                         std::optional<ColorName> border, double minimumHeight, QWidget* parent)
+    : QPushButton(parent),
+      fill_(fill),
+      hoverFill_(hoverFill),
+      foreground_(foreground),
+      border_(border),
+      minimumHeight_(minimumHeight) {
   setText(title);
-  setAccessibleName(title);
   setFont(Theme::shared().font("body", FontWeight::medium));
-  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the width follows the label
+  detail::trackHover(this);
+  followEnabled(this);
   detail::followTheme(this);
 }
 
@@ -35,29 +52,76 @@ QSize TokenButton::sizeHint() const {
 
 void TokenButton::paintEvent(QPaintEvent*) {
   const auto& theme = Theme::shared();
+  const detail::ControlState state = detail::stateOf(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds = rect();
   const double radius = theme.radius("sm");
-  const QColor fill = theme.color(fill_);
-  painter.setOpacity(isDown() ? kPressedFillOpacity : 1.0);
+  const double base = state.enabled ? 1.0 : detail::kDisabledOpacity;
+  const QColor fill = theme.color(state.hovered && !state.pressed ? hoverFill_ : fill_);
+  painter.setOpacity(base * (state.pressed ? kPressedFillOpacity : 1.0));
   detail::fillRounded(painter, bounds, radius, fill);
-  painter.setOpacity(1.0);
-  detail::strokeRounded(painter, bounds, radius, border_ ? theme.color(*border_) : fill, kBorderWidth);
+  painter.setOpacity(base);
+  detail::strokeRounded(painter, bounds, radius, border_ ? theme.color(*border_) : theme.color(fill_), kBorderWidth);
   painter.setPen(theme.color(foreground_));
   painter.setFont(font());
   painter.drawText(bounds, Qt::AlignCenter, text());
+  if (state.focused) drawFocusRing(painter, bounds, radius);
+}
+
+void TokenButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) followEnabled(this);
+  QPushButton::changeEvent(event);
 }
 
 PrimaryButton::PrimaryButton(const QString& title, QWidget* parent)
-    : TokenButton(title, ColorName::accentSolid, ColorName::textOnAccent, std::nullopt,
+    : TokenButton(title, ColorName::accentSolid, ColorName::accentHover, ColorName::textOnAccent, std::nullopt,
                   Theme::shared().size("controlH"), parent) {}
 
 SecondaryButton::SecondaryButton(const QString& title, double height, QWidget* parent)
-    : TokenButton(title, ColorName::surface, ColorName::text, ColorName::borderStrong, height, parent) {}
+    : TokenButton(title, ColorName::surface, ColorName::surface2, ColorName::text, ColorName::borderStrong, height,
+                  parent) {}
 
 DangerButton::DangerButton(const QString& title, QWidget* parent)
-    : TokenButton(title, ColorName::dangerSolid, ColorName::textOnAccent, std::nullopt,
+    : TokenButton(title, ColorName::dangerSolid, ColorName::dangerHover, ColorName::textOnAccent, std::nullopt,
                   Theme::shared().size("controlH"), parent) {}
+
+LinkButton::LinkButton(const QString& title, ColorName color, QWidget* parent) : QPushButton(parent), color_(color) {
+  setText(title);
+  setFont(Theme::shared().font("body"));
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  detail::trackHover(this);
+  followEnabled(this);
+  detail::followTheme(this);
+}
+
+void LinkButton::setColor(ColorName color) {
+  color_ = color;
+  update();
+}
+
+QSize LinkButton::sizeHint() const {
+  const QSize label = detail::naturalTextSize(font(), text());
+  return {label.width() + 2 * static_cast<int>(Theme::shared().space("s1")), label.height() + 2};
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+  const detail::ControlState state = detail::stateOf(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(state.enabled ? (state.pressed ? kPressedFillOpacity : 1.0) : detail::kDisabledOpacity);
+  QFont shown = font();
+  shown.setUnderline(state.hovered);
+  painter.setFont(shown);
+  painter.setPen(Theme::shared().color(color_));
+  painter.drawText(rect(), Qt::AlignCenter, text());
+  if (state.focused) drawFocusRing(painter, rect(), Theme::shared().radius("sm"));
+}
+
+void LinkButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) followEnabled(this);
+  QPushButton::changeEvent(event);
+}
 
 }  // namespace quorvel_app::kit

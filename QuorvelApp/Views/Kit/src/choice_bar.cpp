@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "control_state.hpp"
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
 #include "quorvel_app/kit/theme.hpp"
@@ -17,8 +19,9 @@ class Segment : public QAbstractButton {
  public:
   Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
-    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    detail::trackHover(this);
     detail::followTheme(this);
   }
 
@@ -39,11 +42,19 @@ class Segment : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     const auto& theme = Theme::shared();
+    const detail::ControlState state = detail::stateOf(this);
     QPainter painter(this);
-    painter.fillRect(rect(), theme.color(selected_ ? ColorName::accentSolid : ColorName::surface2));
+    painter.setOpacity(state.enabled ? 1.0 : detail::kDisabledOpacity);
+    const ColorName idle = state.hovered || state.pressed ? ColorName::surface3 : ColorName::surface2;
+    painter.fillRect(rect(), theme.color(selected_ ? ColorName::accentSolid : idle));
     painter.setPen(theme.color(selected_ ? ColorName::textOnAccent : ColorName::text));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (state.focused) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      detail::strokeRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::focusRing),
+                            detail::kFocusRingWidth);
+    }
   }
 
  private:
@@ -56,7 +67,6 @@ ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, con
                      QWidget* parent)
     : QWidget(parent), identifier_(identifier), options_(std::move(options)), selection_(selectedKey) {
   setObjectName(identifier_);
-  setAccessibleName(identifier_);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -106,6 +116,61 @@ void ChoiceBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   detail::fillRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::surface2));
+}
+
+ChoiceRows::ChoiceRows(const QString& identifier, int perRow, QWidget* parent)
+    : QWidget(parent), identifier_(identifier), perRow_(perRow) {
+  setObjectName(identifier);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(static_cast<int>(Theme::shared().space("s1")));
+}
+
+void ChoiceRows::setOptions(const std::vector<std::pair<QString, QString>>& options) {
+  if (options == options_) return;
+  options_ = options;
+  for (auto* row : rows_) {
+    layout()->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+  }
+  rows_.clear();
+  const std::size_t perRow = perRow_ > 0 ? static_cast<std::size_t>(perRow_) : std::max<std::size_t>(options.size(), 1);
+  for (std::size_t first = 0; first < options.size(); first += perRow) {
+    std::vector<Choice> choices;
+    for (std::size_t i = first; i < std::min(options.size(), first + perRow); ++i)
+      choices.push_back({options[i].first, options[i].second});
+    auto* row = new ChoiceBar(identifier_, std::move(choices), selection_, this);
+    // The segments carry the identifier; the lines themselves must not repeat the bar's name.
+    row->setObjectName(identifier_ + ".line" + QString::number(rows_.size()));
+    QObject::connect(row, &ChoiceBar::selectionChanged, this, [this](const QString& key) {
+      if (key == selection_) return;
+      if (onChoose) onChoose(key);
+    });
+    static_cast<QVBoxLayout*>(layout())->addWidget(row, 0, Qt::AlignLeft);
+    row->show();
+    rows_.push_back(row);
+  }
+  setAccessibleDescription(selection_);
+}
+
+void ChoiceRows::setSelection(const QString& key) {
+  selection_ = key;
+  for (auto* row : rows_) row->setSelection(key);
+  setAccessibleDescription(key);
+}
+
+ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<std::string, QString>>& options,
+                     const std::string& selected, std::function<void(const std::string&)> choose, QWidget* parent) {
+  std::vector<Choice> choices;
+  for (const auto& [key, title] : options) choices.push_back({QString::fromStdString(key), title});
+  auto* bar = new ChoiceBar(QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())),
+                            std::move(choices), QString::fromStdString(selected), parent);
+  if (choose) {
+    QObject::connect(bar, &ChoiceBar::selectionChanged, bar,
+                     [choose = std::move(choose)](const QString& key) { choose(key.toStdString()); });
+  }
+  return bar;
 }
 
 }  // namespace quorvel_app::kit

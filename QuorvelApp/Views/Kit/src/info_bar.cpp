@@ -24,7 +24,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-InfoBar::InfoBar(Tone tone, const QString& title, const QString& message, std::optional<QString> actionTitle,
+InfoBar::InfoBar(Tone tone, const QString& title, const QString& message, const QString& actionTitle,
                  std::function<void()> action, QWidget* parent)
     : QWidget(parent), tone_(tone) {
   const auto& theme = Theme::shared();
@@ -36,24 +36,31 @@ InfoBar::InfoBar(Tone tone, const QString& title, const QString& message, std::o
   column->setSpacing(s1);
   title_ = plainLabel(title, theme.font("body", FontWeight::semibold), this);
   column->addWidget(title_);
-  if (!message.isEmpty()) {
-    message_ = plainLabel(message, theme.font("caption"), this);
-    column->addWidget(message_);
-  }
+  message_ = plainLabel(message, theme.font("caption"), this);
+  message_->setVisible(!message.isEmpty());
+  column->addWidget(message_);
+  setAccessibleName(title);
+  setAccessibleDescription(message);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(s3, s3, s3, s3);
   row->setSpacing(s3);
   row->addLayout(column, 1);
-  if (actionTitle && action) {
-    button_ = new SecondaryButton(*actionTitle, theme.size("controlH"), this);
+  if (!actionTitle.isEmpty() && action) {
+    button_ = new SecondaryButton(actionTitle, theme.size("controlH"), this);
     connect(button_, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     row->addWidget(button_, 0, Qt::AlignVCenter);
   }
   detail::followTheme(this, [this] {
     detail::setTextColor(title_, foreground(tone_));
-    if (message_) detail::setTextColor(message_, foreground(tone_));
+    detail::setTextColor(message_, foreground(tone_));
   });
+}
+
+void InfoBar::setMessage(const QString& message) {
+  message_->setText(message);
+  message_->setVisible(!message.isEmpty());
+  setAccessibleDescription(message);
 }
 
 void InfoBar::paintEvent(QPaintEvent*) {

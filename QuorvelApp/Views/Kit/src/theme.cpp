@@ -40,7 +40,12 @@ int qtWeight(FontWeight weight) {
   return QFont::Normal;
 }
 
-Theme::Theme(const quorvel_design::Tokens& tokens, QObject* parent) : QObject(parent), tokens_(tokens) {}
+Theme::Theme(const quorvel_design::Tokens& tokens, QObject* parent) : QObject(parent), tokens_(tokens) {
+  // The windows start in the desktop's look (the application's palette before any theme replaced it).
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    appearance_ = isDarkPalette(QGuiApplication::palette()) ? Appearance::dark : Appearance::light;
+  }
+}
 
 Theme& Theme::shared() {
   static Theme* theme = new Theme(quorvel_design::Tokens::shared());

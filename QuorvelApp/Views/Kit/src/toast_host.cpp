@@ -39,8 +39,7 @@ ToastHost::ToastHost(ToastModel& model, const QString& identifier, QWidget* cont
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content_);
 
-  toast_->setObjectName(identifier);
-  toast_->setAccessibleName(identifier);
+  identify(toast_, identifier);
   toast_->setAttribute(Qt::WA_TransparentForMouseEvents);
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignCenter);

@@ -1,10 +1,11 @@
 #include "quorvel_app/kit/token_text_field.hpp"
 
-#include <QFocusEvent>
+#include <algorithm>
+
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 
+#include "control_state.hpp"
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
 #include "quorvel_app/kit/theme.hpp"
@@ -17,63 +18,50 @@ constexpr double kOutline = 1;
 
 }  // namespace
 
-TokenTextField::TokenTextField(const QString& prompt, QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)) {
+TextField::TextField(const QString& prompt, QWidget* parent) : QLineEdit(parent) {
   const auto& theme = Theme::shared();
-  edit_->setFrame(false);
-  edit_->setPlaceholderText(prompt);
-  edit_->setFont(theme.font("body"));
-  edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-  edit_->installEventFilter(this);
-
+  setFrame(false);
+  setPlaceholderText(prompt);
+  if (!prompt.isEmpty()) setAccessibleName(prompt);
+  setFont(theme.font("body"));
+  setAttribute(Qt::WA_MacShowFocusRect, false);
   const int s2 = static_cast<int>(theme.space("s2"));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(s2, 0, s2, 0);
-  layout->addWidget(edit_);
+  setTextMargins(s2, 0, s2, 0);
   setMinimumHeight(static_cast<int>(theme.size("controlH") + theme.space("s2")));
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFocusProxy(edit_);
-
+  detail::trackHover(this);
   detail::followTheme(this, [this] {
     const auto& current = Theme::shared();
-    QPalette palette = edit_->palette();
+    QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, current.color(ColorName::text));
+    palette.setColor(QPalette::Disabled, QPalette::Text, current.color(ColorName::text3));
     palette.setColor(QPalette::PlaceholderText, current.color(ColorName::text3));
-    edit_->setPalette(palette);
+    palette.setColor(QPalette::Highlight, current.color(ColorName::accentSolid));
+    palette.setColor(QPalette::HighlightedText, current.color(ColorName::textOnAccent));
+    setPalette(palette);
   });
-
-  connect(edit_, &QLineEdit::textEdited, this, &TokenTextField::textEdited);
-  connect(edit_, &QLineEdit::returnPressed, this, &TokenTextField::submitted);
 }
 
-QString TokenTextField::text() const { return edit_->text(); }
-
-void TokenTextField::setText(const QString& text) { edit_->setText(text); }
-
-bool TokenTextField::isFieldFocused() const { return edit_->hasFocus(); }
-
-void TokenTextField::paintEvent(QPaintEvent*) {
-  const auto& theme = Theme::shared();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double radius = theme.radius("sm");
-  detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface2));
-  if (isFieldFocused()) {
-    detail::strokeRounded(painter, rect(), radius, theme.color(ColorName::focusRing), kFocusedOutline);
-  } else {
-    detail::strokeRounded(painter, rect(), radius, theme.color(ColorName::border), kOutline);
+void TextField::paintEvent(QPaintEvent* event) {
+  {
+    const auto& theme = Theme::shared();
+    const detail::ControlState state = detail::stateOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = theme.radius("sm");
+    detail::fillRounded(painter, rect(), radius, theme.color(state.enabled ? ColorName::surface2 : ColorName::surface3));
+    if (hasFocus()) {  // a field shows its focus however it got it: it is where typing goes
+      detail::strokeRounded(painter, rect(), radius, theme.color(ColorName::focusRing), kFocusedOutline);
+    } else {
+      detail::strokeRounded(painter, rect(), radius, theme.color(state.hovered ? ColorName::accent : ColorName::border),
+                            kOutline);
+    }
   }
+  QLineEdit::paintEvent(event);
 }
 
-void TokenTextField::mousePressEvent(QMouseEvent* event) {
-  // A click in the padding focuses the field like a click on the text.
-  edit_->setFocus(Qt::MouseFocusReason);
-  QWidget::mousePressEvent(event);
-}
-
-bool TokenTextField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
-  return QWidget::eventFilter(watched, event);
+SecureField::SecureField(const QString& prompt, bool plain, QWidget* parent) : TextField(prompt, parent) {
+  setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 SettingsListRow::SettingsListRow(QWidget* content, QWidget* parent) : QWidget(parent) {

@@ -41,9 +41,8 @@ ColorName background(Tone tone) {
   return ColorName::infoBg;
 }
 
-ColorName textColorForTone(std::string_view raw) {
-  const auto tone = toneFromRaw(raw);
-  return tone ? foreground(*tone) : ColorName::text3;
-}
+ColorName textColorForTone(std::string_view raw) { return textColorForTone(toneFromRaw(raw)); }
+
+ColorName textColorForTone(std::optional<Tone> tone) { return tone ? foreground(*tone) : ColorName::text3; }
 
 }  // namespace quorvel_app::kit

@@ -11,6 +11,7 @@
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
+#include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_label_view.hpp"
@@ -84,11 +85,11 @@ TEST_F(Controls, ButtonsTakeTheirSizesAndColoursFromTheTokens) {
 
 TEST_F(Controls, InfoBarShowsOnlyWhatItIsGiven) {
   InfoBar titleOnly(Tone::warning, "注意", "");
-  EXPECT_EQ(titleOnly.messageLabel(), nullptr);
+  EXPECT_TRUE(titleOnly.messageLabel()->isHidden());
   EXPECT_EQ(titleOnly.button(), nullptr);
   InfoBar titleWithoutAction(Tone::info, "提示", "说明", QString("重试"));
   EXPECT_EQ(titleWithoutAction.button(), nullptr);
-  InfoBar actionWithoutTitle(Tone::info, "提示", "说明", std::nullopt, [] {});
+  InfoBar actionWithoutTitle(Tone::info, "提示", "说明", QString(), [] {});
   EXPECT_EQ(actionWithoutTitle.button(), nullptr);
   int runs = 0;
   InfoBar full(Tone::danger, "失败", "<b>文件</b>", QString("重试"), [&] { ++runs; });
@@ -133,24 +134,33 @@ TEST_F(Controls, ChoiceBarNamesItsSegmentsAndWritesOnlyNewValues) {
 TEST_F(Controls, TextFieldFocusesFromItsPaddingAndOutlinesFocus) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* field = new TokenTextField("搜索", &window);
+  auto* field = new TextField("搜索", &window);
   auto* other = new QLineEdit(&window);
   layout->addWidget(field);
   layout->addWidget(other);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_GE(field->height(), 36);
-  EXPECT_EQ(field->lineEdit()->placeholderText(), "搜索");
+  EXPECT_EQ(field->placeholderText(), "搜索");
+  EXPECT_EQ(field->accessibleName(), "搜索");
   other->setFocus();
   EXPECT_EQ(testing::paint(*field).pixelColor(field->width() / 2, 0), QColor("#dde1e7"));
   QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(2, field->height() / 2));
-  EXPECT_TRUE(field->isFieldFocused());
+  EXPECT_TRUE(field->hasFocus());
   const QImage focused = testing::paint(*field);
   EXPECT_EQ(focused.pixelColor(field->width() / 2, 0), QColor("#2f6bff"));
   EXPECT_EQ(focused.pixelColor(field->width() / 2, 1), QColor("#2f6bff")) << "2 points wide";
-  QSignalSpy submitted(field, &TokenTextField::submitted);
-  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  QSignalSpy submitted(field, &QLineEdit::returnPressed);
+  QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(submitted.count(), 1);
+}
+
+TEST(Texts, AScriptOfSeveralLinesShowsItsFirstLineAndAnEllipsis) {
+  EXPECT_EQ(firstLine("echo one\necho two"), QString::fromUtf8("echo one…"));
+  EXPECT_EQ(firstLine("echo one"), "echo one");
+  ElidedLabel label("echo one\necho two", 1);
+  label.resize(400, 20);
+  EXPECT_EQ(label.shownText(), QString::fromUtf8("echo one…"));
 }
 
 TEST_F(Controls, SettingsListRowSizesItsContent) {
@@ -218,7 +228,7 @@ std::unique_ptr<QWidget> makeSheet(quorvel_app::testing::FakeClock& clock) {
   buttons->addWidget(new ChoiceBar("appearance", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light"));
   buttons->addStretch();
   layout->addLayout(buttons);
-  layout->addWidget(new TokenTextField("搜索命令或别名"));
+  layout->addWidget(new TextField("搜索命令或别名"));
   layout->addWidget(new SettingsListRow(new QLabel("开机时启动 Quorvel")));
   auto* labels = new QHBoxLayout;
   for (auto style : {TokenLabelView::Style::rowShortcut, TokenLabelView::Style::accentBadge,

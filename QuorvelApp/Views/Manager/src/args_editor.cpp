@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -14,13 +14,13 @@ namespace quorvel_app::manager_views {
 ArgsEditor::ArgsEditor(Edit edit, QWidget* parent) : QWidget(parent), edit_(std::move(edit)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(ui::space("s1"));
+  layout->setSpacing(kit::space("s1"));
   rowsLayout_ = new QVBoxLayout();
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(ui::space("s1"));
+  rowsLayout_->setSpacing(kit::space("s1"));
   layout->addLayout(rowsLayout_);
-  auto* add = add_ = ui::secondaryButton(QString::fromUtf8(texts::addArg), ui::size("controlH"));
-  ui::identify(add, ids::editorArgs);
+  auto* add = add_ = new kit::SecondaryButton(QString::fromUtf8(texts::addArg), kit::size("controlH"));
+  kit::identify(add, ids::editorArgs);
   connect(add, &QAbstractButton::clicked, this, [this] { edit_([](manager::CommandDraft& draft) { draft.appendArg(); }); });
   auto* addRow = new QHBoxLayout();
   addRow->addWidget(add);
@@ -46,7 +46,7 @@ void ArgsEditor::show(const std::vector<std::string>& args, bool readOnly) {
       auto* field = new QLineEdit(row);
       field->setPlaceholderText(QString::fromUtf8(texts::promptArg));
       field->setAccessibleDescription(QString::fromUtf8(texts::promptArg));
-      ui::identify(field, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index));
+      kit::identify(field, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index));
       connect(field, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         edit_([&](manager::CommandDraft& draft) { draft.setArg(text.toStdString(), index); });
       });
@@ -55,7 +55,7 @@ void ArgsEditor::show(const std::vector<std::string>& args, bool readOnly) {
       remove->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
       remove->setToolTip(QString::fromUtf8(texts::removeArg));
       remove->setAccessibleDescription(QString::fromUtf8(texts::removeArg));
-      ui::identify(remove, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index) + ".remove");
+      kit::identify(remove, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index) + ".remove");
       connect(remove, &QAbstractButton::clicked, this, [this, index] {
         edit_([index](manager::CommandDraft& draft) { draft.removeArg(index); });
       });

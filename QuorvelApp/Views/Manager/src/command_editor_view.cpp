@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -10,7 +9,7 @@
 
 #include "delete_confirmation.hpp"
 #include "draft_fields.hpp"
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -21,7 +20,7 @@ QString q(const char* text) { return QString::fromUtf8(text); }
 
 CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
-  ui::identify(this, ids::editorPane);
+  kit::identify(this, ids::editorPane);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -32,13 +31,13 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   auto* column = new QVBoxLayout(content);
-  const int pad = ui::space("s4");
+  const int pad = kit::space("s4");
   column->setContentsMargins(pad, pad, pad, pad);
-  column->setSpacing(ui::space("s3"));
-  error_ = new ui::InfoBar(ui::Tone::danger, q(texts::notSavedTitle), {}, {}, {}, content);
-  ui::identify(error_, ids::editorError);
-  unsaved_ = new ui::InfoBar(ui::Tone::warning, q(texts::unsavedTitle), q(texts::unsavedMessage), {}, {}, content);
-  ui::identify(unsaved_, ids::editorUnsaved);
+  column->setSpacing(kit::space("s3"));
+  error_ = new kit::InfoBar(kit::Tone::danger, q(texts::notSavedTitle), {}, {}, {}, content);
+  kit::identify(error_, ids::editorError);
+  unsaved_ = new kit::InfoBar(kit::Tone::warning, q(texts::unsavedTitle), q(texts::unsavedMessage), {}, {}, content);
+  kit::identify(unsaved_, ids::editorUnsaved);
   fields_ = new DraftFields(DraftFields::Mode::full, *model_, content);
   column->addWidget(error_);
   column->addWidget(unsaved_);
@@ -47,22 +46,20 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  layout->addWidget(divider);
+  layout->addWidget(new kit::Divider(Qt::Horizontal, this));
 
   auto* bar = new QHBoxLayout();
-  const int barPad = ui::space("s3");
+  const int barPad = kit::space("s3");
   bar->setContentsMargins(barPad, barPad, barPad, barPad);
-  bar->setSpacing(ui::space("s2"));
-  delete_ = ui::plainButton(q(texts::deleteCommand), "dangerFg");
-  ui::identify(delete_, ids::editorDelete);
+  bar->setSpacing(kit::space("s2"));
+  delete_ = new kit::LinkButton(q(texts::deleteCommand), kit::ColorName::dangerFg);
+  kit::identify(delete_, ids::editorDelete);
   connect(delete_, &QAbstractButton::clicked, this, [this] { model_->setConfirmDeleteCurrent(true); });
-  discard_ = ui::plainButton(q(texts::discard), "text2");
-  ui::identify(discard_, ids::editorDiscard);
+  discard_ = new kit::LinkButton(q(texts::discard), kit::ColorName::text2);
+  kit::identify(discard_, ids::editorDiscard);
   connect(discard_, &QAbstractButton::clicked, this, [this] { model_->revertCurrent(); });
-  save_ = ui::primaryButton(q(texts::save));
-  ui::identify(save_, ids::editorSave);
+  save_ = new kit::PrimaryButton(q(texts::save));
+  kit::identify(save_, ids::editorSave);
   connect(save_, &QAbstractButton::clicked, this, [this] {
     if (save_->isEnabled()) model_->save();
   });
@@ -114,10 +111,10 @@ void CommandEditorView::showDeleteConfirmation() {
   auto confirmation = makeDeleteConfirmation(this, q(texts::deleteOneTitle));
   confirm_ = confirmation.box;
   QPushButton* remove = confirmation.remove;
-  connect(confirm_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+  connect(confirm_, &kit::Confirmation::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteCurrent();
   });
-  connect(confirm_, &QMessageBox::finished, this, [this] {
+  connect(confirm_, &QDialog::finished, this, [this] {
     confirm_ = nullptr;
     model_->setConfirmDeleteCurrent(false);
   });

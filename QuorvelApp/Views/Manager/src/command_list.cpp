@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager/command_kind.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
@@ -14,19 +14,19 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // A rounded tone badge painted at `left`; answers its width.
-int paintBadge(QPainter& painter, const QString& text, ui::Tone tone, int left, int centerY) {
-  painter.setFont(ui::font("caption", QFont::Medium));
+int paintBadge(QPainter& painter, const QString& text, kit::Tone tone, int left, int centerY) {
+  painter.setFont(kit::font("caption", kit::FontWeight::medium));
   const QFontMetrics metrics = painter.fontMetrics();
-  const int padX = ui::space("s1") + 2;
+  const int padX = kit::space("s1") + 2;
   const int height = metrics.height() + 2;
   const int width = metrics.horizontalAdvance(text) + 2 * padX;
   QRect box(left, centerY - height / 2, width, height);
-  QColor fill = ui::toneForeground(tone);
+  QColor fill = kit::color(kit::textColorForTone(tone));
   fill.setAlphaF(0.14);
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
-  painter.drawRoundedRect(box, ui::radius("sm"), ui::radius("sm"));
-  painter.setPen(ui::toneForeground(tone));
+  painter.drawRoundedRect(box, kit::radius("sm"), kit::radius("sm"));
+  painter.setPen(kit::color(kit::textColorForTone(tone)));
   painter.drawText(box, Qt::AlignCenter, text);
   return width;
 }
@@ -71,9 +71,9 @@ QVariant CommandListModel::data(const QModelIndex& index, int role) const {
 }
 
 QSize CommandRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  const QFontMetrics body(ui::font("body", QFont::DemiBold));
-  const QFontMetrics caption(ui::font("caption"));
-  return QSize(0, body.height() + 2 + caption.height() + 2 * ui::space("s2") + 4 + 1);
+  const QFontMetrics body(kit::font("body", kit::FontWeight::semibold));
+  const QFontMetrics caption(kit::font("caption"));
+  return QSize(0, body.height() + 2 + caption.height() + 2 * kit::space("s2") + 4 + 1);
 }
 
 void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -82,23 +82,23 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QRect rect = option.rect;
-  if (model->isCurrent(command.id)) painter->fillRect(rect.adjusted(0, 0, 0, -1), ui::color("rowSelected"));
-  painter->setPen(ui::color("border"));
+  if (model->isCurrent(command.id)) painter->fillRect(rect.adjusted(0, 0, 0, -1), kit::color(kit::ColorName::rowSelected));
+  painter->setPen(kit::color(kit::ColorName::border));
   painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
-  const int padX = ui::space("s3");
-  const int gap = ui::space("s3");
-  QRect content = rect.adjusted(padX, ui::space("s2"), -padX, -ui::space("s2") - 1);
+  const int padX = kit::space("s3");
+  const int gap = kit::space("s3");
+  QRect content = rect.adjusted(padX, kit::space("s2"), -padX, -kit::space("s2") - 1);
   int left = content.left();
 
   if (model->selecting()) {
-    const int box = QFontMetrics(ui::font("body")).height();
+    const int box = QFontMetrics(kit::font("body")).height();
     QRect tick(left, content.center().y() - box / 2, box, box);
-    painter->setPen(QPen(ui::color("accent"), 1.5));
-    painter->setBrush(model->isTicked(command.id) ? ui::color("accent") : Qt::transparent);
-    painter->drawRoundedRect(tick.adjusted(1, 1, -1, -1), ui::radius("sm") / 2, ui::radius("sm") / 2);
+    painter->setPen(QPen(kit::color(kit::ColorName::accent), 1.5));
+    painter->setBrush(model->isTicked(command.id) ? kit::color(kit::ColorName::accent) : Qt::transparent);
+    painter->drawRoundedRect(tick.adjusted(1, 1, -1, -1), kit::radius("sm") / 2, kit::radius("sm") / 2);
     if (model->isTicked(command.id)) {
-      painter->setPen(QPen(ui::color("textOnAccent"), 2));
+      painter->setPen(QPen(kit::color(kit::ColorName::textOnAccent), 2));
       QPainterPath mark;
       mark.moveTo(tick.left() + box * 0.25, tick.top() + box * 0.52);
       mark.lineTo(tick.left() + box * 0.43, tick.top() + box * 0.70);
@@ -112,8 +112,8 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   // The category at the trailing edge.
   int right = content.right();
   if (!command.category.empty()) {
-    painter->setFont(ui::font("caption"));
-    painter->setPen(ui::color("text2"));
+    painter->setFont(kit::font("caption"));
+    painter->setPen(kit::color(kit::ColorName::text2));
     const QFontMetrics metrics = painter->fontMetrics();
     const QString category = q(command.category);
     const int width = std::min(metrics.horizontalAdvance(category) + 1, content.width() / 3);
@@ -122,36 +122,36 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     right -= width + gap;
   }
 
-  painter->setFont(ui::font("body", QFont::DemiBold));
+  painter->setFont(kit::font("body", kit::FontWeight::semibold));
   const QFontMetrics titleMetrics = painter->fontMetrics();
   const int firstLineY = content.top() + titleMetrics.height() / 2;
   int x = left;
-  x += paintBadge(*painter, q(command.alias), ui::Tone::info, x, firstLineY) + ui::space("s2");
+  x += paintBadge(*painter, q(command.alias), kit::Tone::info, x, firstLineY) + kit::space("s2");
   const QString title = q(command.title.empty() ? command.alias : command.title);
   int disabledWidth = 0;
   const QString disabledText = QString::fromUtf8(texts::disabledBadge);
   if (!command.enabled) {
-    painter->setFont(ui::font("caption", QFont::Medium));
-    disabledWidth = painter->fontMetrics().horizontalAdvance(disabledText) + 2 * (ui::space("s1") + 2) +
-                    ui::space("s2");
+    painter->setFont(kit::font("caption", kit::FontWeight::medium));
+    disabledWidth = painter->fontMetrics().horizontalAdvance(disabledText) + 2 * (kit::space("s1") + 2) +
+                    kit::space("s2");
   }
   // One point of slack: the advance is rounded down, the elision measures exactly.
   const int titleWidth = std::max(0, std::min(titleMetrics.horizontalAdvance(title) + 1, right - x - disabledWidth));
-  painter->setFont(ui::font("body", QFont::DemiBold));
-  painter->setPen(ui::color("text"));
+  painter->setFont(kit::font("body", kit::FontWeight::semibold));
+  painter->setPen(kit::color(kit::ColorName::text));
   painter->drawText(QRect(x, content.top(), titleWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
-  x += titleWidth + ui::space("s2");
-  if (!command.enabled) paintBadge(*painter, disabledText, ui::Tone::warning, x, firstLineY);
+  x += titleWidth + kit::space("s2");
+  if (!command.enabled) paintBadge(*painter, disabledText, kit::Tone::warning, x, firstLineY);
 
-  painter->setFont(ui::font("caption"));
+  painter->setFont(kit::font("caption"));
   const QFontMetrics captionMetrics = painter->fontMetrics();
   const QString second = typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + q(command.target);
-  painter->setPen(ui::color("text3"));
+  painter->setPen(kit::color(kit::ColorName::text3));
   QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left),
                    captionMetrics.height());
   painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
-                    captionMetrics.elidedText(second, Qt::ElideMiddle, secondLine.width()));
+                    captionMetrics.elidedText(kit::firstLine(second), Qt::ElideMiddle, secondLine.width()));
   painter->restore();
 }
 

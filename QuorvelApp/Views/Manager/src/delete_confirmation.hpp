@@ -4,14 +4,17 @@
 
 #include <QString>
 
-class QMessageBox;
 class QPushButton;
 class QWidget;
+
+namespace quorvel_app::kit {
+class Confirmation;
+}
 
 namespace quorvel_app::manager_views {
 
 struct DeleteConfirmation {
-  QMessageBox* box = nullptr;  // deletes itself when closed; not shown yet
+  kit::Confirmation* box = nullptr;  // deletes itself when closed; not shown yet
   QPushButton* remove = nullptr;
 };
 

@@ -12,7 +12,7 @@
 
 #include "args_editor.hpp"
 #include "editor_controls.hpp"
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager/manager_texts.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
@@ -49,13 +49,13 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
   if (mode_ == Mode::quick) {
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(ui::space("s3"));
-    grid_->setVerticalSpacing(ui::space("s3"));
+    grid_->setHorizontalSpacing(kit::space("s3"));
+    grid_->setVerticalSpacing(kit::space("s3"));
     grid_->setColumnStretch(1, 1);
   } else {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(ui::space("s3"));
+    column_->setSpacing(kit::space("s3"));
   }
 
   typeRow_ = addRow(texts::labelType, buildTypeControl());
@@ -104,7 +104,7 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
     });
     categoryRow_ = addRow(texts::labelCategory, category_);
     enabled_ = new QCheckBox(q(texts::enabledSwitch), this);
-    ui::identify(enabled_, ids::editorEnabled);
+    kit::identify(enabled_, ids::editorEnabled);
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
     column_->addWidget(enabled_);
     enabledRow_ = Row{nullptr, enabled_, nullptr};
@@ -116,7 +116,7 @@ QString DraftFields::id(const char* quick, const char* full) const { return q(mo
 
 DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   if (mode_ == Mode::quick) {
-    auto* label = ui::label(q(caption), "text2", "body");
+    auto* label = kit::label(q(caption), "body", kit::FontWeight::regular, kit::ColorName::text2);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid_->addWidget(label, rows_, 0, Qt::AlignRight | Qt::AlignTop);
     grid_->addWidget(control, rows_, 1);
@@ -126,8 +126,8 @@ DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   auto* block = new QWidget(this);
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(ui::space("s1"));
-  auto* label = ui::label(q(caption), "text2", "caption", QFont::Medium);
+  layout->setSpacing(kit::space("s1"));
+  auto* label = kit::label(q(caption), "caption", kit::FontWeight::medium, kit::ColorName::text2);
   layout->addWidget(label);
   layout->addWidget(control);
   column_->addWidget(block);
@@ -138,7 +138,7 @@ QLineEdit* DraftFields::lineEdit(const char* prompt, const QString& identifier, 
   auto* field = new QLineEdit(this);
   field->setPlaceholderText(q(prompt));
   field->setAccessibleDescription(q(accessibleLabel));
-  ui::identify(field, identifier);
+  kit::identify(field, identifier);
   return field;
 }
 
@@ -147,7 +147,7 @@ void DraftFields::edit(const std::function<void(CommandDraft&)>& change) { picki
 QWidget* DraftFields::buildTypeControl() {
   if (mode_ == Mode::quick) {
     // Eight types do not fit the quick editor's width on one line.
-    typeChoice_ = new ui::ChoiceBar(q(ids::quickType), typeChoicesPerRow, this);
+    typeChoice_ = new kit::ChoiceRows(q(ids::quickType), typeChoicesPerRow, this);
     std::vector<std::pair<QString, QString>> options;
     for (auto kind : manager::allCommandKinds) options.emplace_back(q(rawValue(kind)), q(label(kind)));
     typeChoice_->setOptions(options);
@@ -160,7 +160,7 @@ QWidget* DraftFields::buildTypeControl() {
   typeCombo_ = new QComboBox(this);
   for (auto kind : manager::allCommandKinds) typeCombo_->addItem(q(label(kind)), q(rawValue(kind)));
   typeCombo_->setAccessibleDescription(q(texts::labelType));
-  ui::identify(typeCombo_, ids::editorType);
+  kit::identify(typeCombo_, ids::editorType);
   connect(typeCombo_, &QComboBox::activated, this, [this](int index) {
     auto kind = manager::allCommandKinds[static_cast<std::size_t>(index)];
     if (draft() && draft()->kind() != kind) edit([&](CommandDraft& d) { d.setKind(kind); });
@@ -181,8 +181,8 @@ QWidget* DraftFields::buildTargetRow() {
         d.target = t.toStdString();
     });
   });
-  pickTarget_ = ui::secondaryButton(q(texts::choose), ui::size("controlH"));
-  ui::identify(pickTarget_, id(ids::quickPickTarget, ids::editorPickTarget));
+  pickTarget_ = new kit::SecondaryButton(q(texts::choose), kit::size("controlH"));
+  kit::identify(pickTarget_, id(ids::quickPickTarget, ids::editorPickTarget));
   connect(pickTarget_, &QAbstractButton::clicked, this, [this] { picking_.pickTarget(); });
   layout->addWidget(target_, 1);
   layout->addWidget(pickTarget_);
@@ -194,7 +194,7 @@ QWidget* DraftFields::buildArgsRow() {
   auto* row = new QWidget(this);
   auto* layout = new QVBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(ui::space("s1"));
+  layout->setSpacing(kit::space("s1"));
   if (mode_ == Mode::quick) {
     argsLine_ = lineEdit(texts::promptArgsLine, ids::quickArgs, texts::labelArgs);
     connect(argsLine_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -205,9 +205,9 @@ QWidget* DraftFields::buildArgsRow() {
     argsList_ = new ArgsEditor([this](const auto& change) { edit(change); }, this);
     layout->addWidget(argsList_);
   }
-  argsRefused_ = ui::label(q(manager::texts::appArgsRefused), "warningFg", "caption");
-  argsRefused_->setWordWrap(true);
-  ui::identify(argsRefused_, id(ids::quickArgsRefused, ids::editorArgsRefused));
+  argsRefused_ = kit::paragraph(q(manager::texts::appArgsRefused), "caption", kit::FontWeight::regular,
+                                kit::ColorName::warningFg);
+  kit::identify(argsRefused_, id(ids::quickArgsRefused, ids::editorArgsRefused));
   argsRefused_->setAccessibleDescription(q(manager::texts::appArgsRefused));
   layout->addWidget(argsRefused_);
   return row;
@@ -215,12 +215,12 @@ QWidget* DraftFields::buildArgsRow() {
 
 QWidget* DraftFields::buildOpenWithRow() {
   openWithRow_ = new QWidget(this);
-  ui::identify(openWithRow_, id(ids::quickOpenWithApp, ids::editorOpenWithApp));
+  kit::identify(openWithRow_, id(ids::quickOpenWithApp, ids::editorOpenWithApp));
   auto* layout = new QHBoxLayout(openWithRow_);
   layout->setContentsMargins(0, 0, 0, 0);
-  openWithName_ = ui::label({}, "text");
-  auto* pick = ui::secondaryButton(q(texts::choose), ui::size("controlH"));
-  ui::identify(pick, id(ids::quickPickOpenWithApp, ids::editorPickOpenWithApp));
+  openWithName_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text);
+  auto* pick = new kit::SecondaryButton(q(texts::choose), kit::size("controlH"));
+  kit::identify(pick, id(ids::quickPickOpenWithApp, ids::editorPickOpenWithApp));
   connect(pick, &QAbstractButton::clicked, this, [this] { picking_.pickOpenWithApp(); });
   layout->addWidget(openWithName_);
   layout->addStretch();
@@ -270,7 +270,7 @@ void DraftFields::refresh() {
   openWithRowEntry_.setVisible(kind == CommandKind::openWith);
   auto appName = d.openWithAppName(apps_);
   openWithName_->setText(appName.empty() ? q(texts::noAppChosen) : q(appName));
-  ui::setTextColor(openWithName_, appName.empty() ? "text3" : "text");
+  kit::setTextColor(openWithName_, appName.empty() ? kit::ColorName::text3 : kit::ColorName::text);
   openWithRow_->setAccessibleDescription(q(d.bindingValue));
 
   const auto argsAccess = d.argsAccess();

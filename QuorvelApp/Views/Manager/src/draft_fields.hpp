@@ -23,11 +23,12 @@ class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 
+namespace quorvel_app::kit {
+class ChoiceRows;
+}  // namespace quorvel_app::kit
+
 namespace quorvel_app::manager_views {
 
-namespace ui {
-class ChoiceBar;
-}
 class ArgsEditor;
 
 class DraftFields : public QWidget {
@@ -62,13 +63,13 @@ class DraftFields : public QWidget {
   QVBoxLayout* column_ = nullptr;
   int rows_ = 0;
 
-  ui::ChoiceBar* typeChoice_ = nullptr;
+  kit::ChoiceRows* typeChoice_ = nullptr;
   QComboBox* typeCombo_ = nullptr;
   QLineEdit* alias_ = nullptr;
   QLineEdit* extraAliases_ = nullptr;
   QLineEdit* title_ = nullptr;
   QPlainTextEdit* script_ = nullptr;
-  ui::ChoiceBar* terminal_ = nullptr;
+  kit::ChoiceRows* terminal_ = nullptr;
   QLineEdit* target_ = nullptr;
   QAbstractButton* pickTarget_ = nullptr;
   QLabel* openWithName_ = nullptr;

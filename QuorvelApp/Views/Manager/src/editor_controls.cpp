@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -14,18 +14,18 @@ constexpr int scriptMaxHeight = 120;
 
 QPlainTextEdit* makeScriptEditor(const QString& identifier) {
   auto* editor = new QPlainTextEdit();
-  editor->setFont(ui::font("body"));
+  editor->setFont(kit::font("body"));
   editor->setMinimumHeight(scriptMinHeight);
   editor->setMaximumHeight(scriptMaxHeight);
   editor->setFrameShape(QFrame::NoFrame);
   editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; }")
-                            .arg(ui::color("border").name(QColor::HexArgb))
-                            .arg(ui::radius("sm")));
+                            .arg(kit::color(kit::ColorName::border).name(QColor::HexArgb))
+                            .arg(kit::radius("sm")));
   editor->setAccessibleDescription(QString::fromUtf8(texts::labelScript));
-  ui::identify(editor, identifier);
+  kit::identify(editor, identifier);
   return editor;
 }
 
-ui::ChoiceBar* makeTerminalPicker(const QString& identifier) { return new ui::ChoiceBar(identifier); }
+kit::ChoiceRows* makeTerminalPicker(const QString& identifier) { return new kit::ChoiceRows(identifier); }
 
 }  // namespace quorvel_app::manager_views

@@ -6,13 +6,12 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "delete_confirmation.hpp"
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
@@ -21,13 +20,11 @@ namespace quorvel_app::manager_views {
 namespace {
 QString q(const char* text) { return QString::fromUtf8(text); }
 
-QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, parent);
-  box->setTextFormat(Qt::PlainText);
-  box->setInformativeText(message);
+kit::Confirmation* confirmation(QWidget* parent, const QString& title, const QString& message) {
+  auto* box = new kit::Confirmation(title, message, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
-  ui::identify(box, ids::confirmDialog);
+  kit::identify(box, ids::confirmDialog);
   return box;
 }
 }  // namespace
@@ -35,16 +32,12 @@ QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& 
 void ManagerView::showPendingPrompt() {
   if (pendingPrompt_) return;
   pendingPrompt_ = confirmation(this, q(texts::unsavedPromptTitle), q(texts::unsavedMessage));
-  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), QMessageBox::AcceptRole);
-  ui::identify(save, ids::confirmPrimary);
-  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), QMessageBox::DestructiveRole);
-  ui::identify(discard, ids::confirmSecondary);
-  auto* cancel = pendingPrompt_->addButton(q(texts::backToEditing), QMessageBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
+  pendingPrompt_->addButton(q(texts::backToEditing), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
+  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
   pendingPrompt_->setDefaultButton(save);
-  pendingPrompt_->setEscapeButton(cancel);
   auto answered = std::make_shared<bool>(false);
-  connect(pendingPrompt_, &QMessageBox::buttonClicked, this,
+  connect(pendingPrompt_, &kit::Confirmation::buttonClicked, this,
           [this, save, discard, answered](QAbstractButton* clicked) {
             *answered = true;
             model_->resolvePending(clicked == save      ? manager::PendingChoice::save
@@ -53,7 +46,7 @@ void ManagerView::showPendingPrompt() {
           });
   // Dismissing in any other way counts as going back to editing. A save that could not start yet (another one is
   // running) leaves the action held, so the prompt comes back for it instead of dropping it.
-  connect(pendingPrompt_, &QMessageBox::finished, this, [this, answered] {
+  connect(pendingPrompt_, &QDialog::finished, this, [this, answered] {
     pendingPrompt_ = nullptr;
     if (!*answered) model_->resolvePending(manager::PendingChoice::cancel);
     if (!model_->pending()) return;
@@ -71,10 +64,10 @@ void ManagerView::showDeleteSelection() {
   auto confirmation = makeDeleteConfirmation(this, title);
   deletePrompt_ = confirmation.box;
   QPushButton* remove = confirmation.remove;
-  connect(deletePrompt_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+  connect(deletePrompt_, &kit::Confirmation::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
     if (clicked == remove) model_->deleteSelected();
   });
-  connect(deletePrompt_, &QMessageBox::finished, this, [this] {
+  connect(deletePrompt_, &QDialog::finished, this, [this] {
     deletePrompt_ = nullptr;
     model_->setConfirmDelete(false);
   });
@@ -87,19 +80,19 @@ void ManagerView::showCategoryDialog() {
   dialog->setWindowTitle(q(texts::categoryDialogTitle));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  ui::identify(dialog, ids::categoryDialog);
+  kit::identify(dialog, ids::categoryDialog);
   auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(ui::label(q(texts::categoryDialogTitle), "text", "section", QFont::DemiBold));
+  layout->addWidget(kit::label(q(texts::categoryDialogTitle), "section", kit::FontWeight::semibold, kit::ColorName::text));
   auto* input = new QLineEdit(dialog);
   input->setPlaceholderText(q(texts::promptCategory));
-  ui::identify(input, ids::categoryInput);
+  kit::identify(input, ids::categoryInput);
   connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { categoryInput_ = text; });
   layout->addWidget(input);
   auto* buttons = new QDialogButtonBox(dialog);
   auto* save = buttons->addButton(q(texts::save), QDialogButtonBox::AcceptRole);
-  ui::identify(save, ids::categorySave);
+  kit::identify(save, ids::categorySave);
   auto* cancel = buttons->addButton(q(texts::cancel), QDialogButtonBox::RejectRole);
-  ui::identify(cancel, ids::confirmCancel);
+  kit::identify(cancel, ids::confirmCancel);
   layout->addWidget(buttons);
   connect(save, &QAbstractButton::clicked, dialog, [this, dialog] {
     model_->setSelectedCategory(categoryInput_.toStdString());

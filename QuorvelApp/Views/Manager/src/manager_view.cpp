@@ -14,7 +14,7 @@
 
 #include "command_list.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "manager_parts.hpp"
 #include "quorvel_app/manager_views/command_editor_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
@@ -33,13 +33,6 @@ constexpr int listMinimumWidth = 380;
 constexpr int editorWidth = 400;
 constexpr int searchMaximumWidth = 280;
 
-QFrame* divider(QFrame::Shape shape) {
-  auto* line = new QFrame();
-  line->setFrameShape(shape);
-  line->setFrameShadow(QFrame::Plain);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(ui::color("border").name(QColor::HexArgb)));
-  return line;
-}
 
 }  // namespace
 
@@ -53,17 +46,17 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(buildToolbar());
-  root->addWidget(divider(QFrame::HLine));
+  root->addWidget(new kit::Divider(Qt::Horizontal));
   auto* columns = new QHBoxLayout();
   columns->setSpacing(0);
   columns->addWidget(buildSidebar());
-  columns->addWidget(divider(QFrame::VLine));
+  columns->addWidget(new kit::Divider(Qt::Vertical));
   columns->addWidget(buildListColumn(), 1);
-  columns->addWidget(divider(QFrame::VLine));
+  columns->addWidget(new kit::Divider(Qt::Vertical));
 
   editorStack_ = new QStackedWidget(this);
   editorStack_->setFixedWidth(editorWidth);
-  auto* placeholder = ui::label(q(texts::pickCommand), "text3");
+  auto* placeholder = kit::label(q(texts::pickCommand), "body", kit::FontWeight::regular, kit::ColorName::text3);
   placeholder->setAlignment(Qt::AlignCenter);
   editorStack_->addWidget(placeholder);
   editor_ = new CommandEditorView(model_, editorStack_);
@@ -101,32 +94,32 @@ ManagerView::~ManagerView() {
 QWidget* ManagerView::buildToolbar() {
   auto* bar = new QWidget(this);
   auto* layout = new QHBoxLayout(bar);
-  const int pad = ui::space("s3");
+  const int pad = kit::space("s3");
   layout->setContentsMargins(pad, pad, pad, pad);
-  layout->setSpacing(ui::space("s2"));
+  layout->setSpacing(kit::space("s2"));
   search_ = new QLineEdit(bar);
   search_->setPlaceholderText(q(texts::searchPrompt));
   search_->setAccessibleDescription(q(texts::searchPrompt));
   search_->setMaximumWidth(searchMaximumWidth);
-  ui::identify(search_, ids::search);
+  kit::identify(search_, ids::search);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setFilter(text.toStdString()); });
   layout->addWidget(search_, 1);
   layout->addStretch();
 
-  const int height = ui::size("controlH");
-  selectToggle_ = ui::secondaryButton(q(texts::selectMode), height);
-  ui::identify(selectToggle_, ids::selectToggle);
+  const int height = kit::size("controlH");
+  selectToggle_ = new kit::SecondaryButton(q(texts::selectMode), height);
+  kit::identify(selectToggle_, ids::selectToggle);
   connect(selectToggle_, &QAbstractButton::clicked, this, [this] { model_->setIsSelecting(!model_->isSelecting()); });
-  auto* importButton = ui::secondaryButton(q(texts::importFile), height);
-  ui::identify(importButton, ids::importButton);
+  auto* importButton = new kit::SecondaryButton(q(texts::importFile), height);
+  kit::identify(importButton, ids::importButton);
   connect(importButton, &QAbstractButton::clicked, this, [this] { importFile(); });
-  export_ = ui::secondaryButton(q(texts::exportCommands), height);
-  ui::identify(export_, ids::exportButton);
+  export_ = new kit::SecondaryButton(q(texts::exportCommands), height);
+  kit::identify(export_, ids::exportButton);
   connect(export_, &QAbstractButton::clicked, this, [this] { model_->exportCommands(); });
-  auto* create = ui::primaryButton(q(texts::newCommand));
-  ui::identify(create, ids::newButton);
+  auto* create = new kit::PrimaryButton(q(texts::newCommand));
+  kit::identify(create, ids::newButton);
   connect(create, &QAbstractButton::clicked, this, [this] { model_->select(0); });
-  for (auto* button : {selectToggle_, importButton, export_, create}) layout->addWidget(button);
+  for (QWidget* button : std::initializer_list<QWidget*>{selectToggle_, importButton, export_, create}) layout->addWidget(button);
   return bar;
 }
 
@@ -134,13 +127,13 @@ QWidget* ManagerView::buildSidebar() {
   auto* sidebar = new QWidget(this);
   sidebar->setFixedWidth(sidebarWidth);
   auto* layout = new QVBoxLayout(sidebar);
-  const int pad = ui::space("s3");
+  const int pad = kit::space("s3");
   layout->setContentsMargins(pad, pad, pad, pad);
-  layout->setSpacing(ui::space("s1"));
+  layout->setSpacing(kit::space("s1"));
   navHost_ = new QWidget(sidebar);
   navLayout_ = new QVBoxLayout(navHost_);
   navLayout_->setContentsMargins(0, 0, 0, 0);
-  navLayout_->setSpacing(ui::space("s1"));
+  navLayout_->setSpacing(kit::space("s1"));
   layout->addWidget(navHost_);
   layout->addStretch();
   accountHost_ = new QWidget(sidebar);
@@ -158,8 +151,8 @@ QWidget* ManagerView::buildListColumn() {
   layout->setSpacing(0);
   layout->addWidget(buildBatchBar());
 
-  const int pad = ui::space("s3");
-  auto wrap = [&](ui::InfoBar* bar) {
+  const int pad = kit::space("s3");
+  auto wrap = [&](kit::InfoBar* bar) {
     auto* holder = new QWidget(column);
     auto* box = new QVBoxLayout(holder);
     box->setContentsMargins(pad, pad, pad, pad);
@@ -167,21 +160,21 @@ QWidget* ManagerView::buildListColumn() {
     layout->addWidget(holder);
     return holder;
   };
-  dropNotice_ = new ui::InfoBar(ui::Tone::warning, q(texts::dropBlockedTitle), {}, q(texts::saveNow), [this] {
+  dropNotice_ = new kit::InfoBar(kit::Tone::warning, q(texts::dropBlockedTitle), {}, q(texts::saveNow), [this] {
     std::weak_ptr<manager::ManagerModel> weak = model_;
     model_->save([weak] {
       if (auto model = weak.lock()) model->setDropBlocked(false);
     });
   });
-  ui::identify(dropNotice_, ids::dropNotice);
+  kit::identify(dropNotice_, ids::dropNotice);
   dropHolder_ = wrap(dropNotice_);
-  errorBar_ = new ui::InfoBar(ui::Tone::danger, q(texts::operationFailed));
-  ui::identify(errorBar_, ids::errorBar);
+  errorBar_ = new kit::InfoBar(kit::Tone::danger, q(texts::operationFailed));
+  kit::identify(errorBar_, ids::errorBar);
   errorHolder_ = wrap(errorBar_);
 
   listModel_ = new CommandListModel(this);
   list_ = new QListView(column);
-  ui::identify(list_, ids::list);
+  kit::identify(list_, ids::list);
   list_->setModel(listModel_);
   list_->setItemDelegate(new CommandRowDelegate(list_));
   list_->setUniformItemSizes(true);
@@ -197,53 +190,53 @@ QWidget* ManagerView::buildListColumn() {
       model_->select(id);
   });
   layout->addWidget(list_, 1);
-  emptyText_ = ui::label({}, "text3");
+  emptyText_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text3);
   emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   emptyText_->setWordWrap(true);
-  const int empty = ui::space("s6");
+  const int empty = kit::space("s6");
   emptyText_->setContentsMargins(empty, empty, empty, empty);
-  ui::identify(emptyText_, ids::emptyText);
+  kit::identify(emptyText_, ids::emptyText);
   layout->addWidget(emptyText_, 1);
   return column;
 }
 
 QWidget* ManagerView::buildBatchBar() {
   batchBar_ = new QWidget(this);
-  ui::identify(batchBar_, ids::batchBar);
+  kit::identify(batchBar_, ids::batchBar);
   batchBar_->setAutoFillBackground(true);
   QPalette palette = batchBar_->palette();
-  palette.setColor(QPalette::Window, ui::color("surface2"));
+  palette.setColor(QPalette::Window, kit::color(kit::ColorName::surface2));
   batchBar_->setPalette(palette);
   // Two lines: the list column is too narrow for the count and all four actions side by side.
   auto* lines = new QVBoxLayout(batchBar_);
-  const int pad = ui::space("s3");
+  const int pad = kit::space("s3");
   lines->setContentsMargins(pad, pad, pad, pad);
-  lines->setSpacing(ui::space("s2"));
+  lines->setSpacing(kit::space("s2"));
   auto* layout = new QHBoxLayout();
-  layout->setSpacing(ui::space("s2"));
+  layout->setSpacing(kit::space("s2"));
   auto* actions = new QHBoxLayout();
-  actions->setSpacing(ui::space("s2"));
+  actions->setSpacing(kit::space("s2"));
   lines->addLayout(layout);
   lines->addLayout(actions);
-  const int height = ui::size("controlH");
-  auto* all = ui::secondaryButton(q(texts::selectAll), height);
-  ui::identify(all, ids::selectAll);
+  const int height = kit::size("controlH");
+  auto* all = new kit::SecondaryButton(q(texts::selectAll), height);
+  kit::identify(all, ids::selectAll);
   connect(all, &QAbstractButton::clicked, this, [this] { model_->toggleSelectAll(); });
-  selectedCount_ = ui::label({}, "text2");
+  selectedCount_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text2);
   layout->addWidget(all);
   layout->addWidget(selectedCount_);
   layout->addStretch();
-  auto* enable = ui::secondaryButton(q(texts::enable), height);
-  ui::identify(enable, ids::selectEnable);
+  auto* enable = new kit::SecondaryButton(q(texts::enable), height);
+  kit::identify(enable, ids::selectEnable);
   connect(enable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(true); });
-  auto* disable = ui::secondaryButton(q(texts::disable), height);
-  ui::identify(disable, ids::selectDisable);
+  auto* disable = new kit::SecondaryButton(q(texts::disable), height);
+  kit::identify(disable, ids::selectDisable);
   connect(disable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(false); });
-  auto* category = ui::secondaryButton(q(texts::setCategory), height);
-  ui::identify(category, ids::selectCategory);
+  auto* category = new kit::SecondaryButton(q(texts::setCategory), height);
+  kit::identify(category, ids::selectCategory);
   connect(category, &QAbstractButton::clicked, this, [this] { showCategoryDialog(); });
-  auto* remove = ui::dangerButton(q(texts::deleteSelected));
-  ui::identify(remove, ids::selectDelete);
+  auto* remove = new kit::DangerButton(q(texts::deleteSelected));
+  kit::identify(remove, ids::selectDelete);
   connect(remove, &QAbstractButton::clicked, this, [this] { model_->setConfirmDelete(true); });
   batchActions_ = {enable, disable, category, remove};
   for (auto* button : batchActions_) actions->addWidget(button);
@@ -313,7 +306,7 @@ void ManagerView::refreshSidebar() {
   auto add = [&](const QIcon& icon, const QString& title, int count, bool selected, const QString& identifier,
                  manager::ManagerNav target) {
     auto* entry = new NavEntry(icon, title, count, selected, navHost_);
-    ui::identify(entry, identifier);
+    kit::identify(entry, identifier);
     connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
     navLayout_->addWidget(entry);
     entry->show();
@@ -325,8 +318,8 @@ void ManagerView::refreshSidebar() {
       nav.kind == manager::ManagerNav::Kind::disabled, q(ids::navDisabled), manager::ManagerNav::disabled());
   const auto& categories = model_->categories();
   if (categories.empty()) return;
-  auto* header = ui::label(q(texts::navCategories), "text3", "caption", QFont::DemiBold);
-  header->setContentsMargins(ui::space("s2"), ui::space("s3"), ui::space("s2"), 0);
+  auto* header = kit::label(q(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
+  header->setContentsMargins(kit::space("s2"), kit::space("s3"), kit::space("s2"), 0);
   navLayout_->addWidget(header);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     const auto& name = categories[i];
@@ -382,7 +375,7 @@ void ManagerView::refreshAccount() {
   const bool shown = entry && !model_->accountEntryHidden();
   accountHost_->setVisible(shown);
   if (!shown) return;
-  accountLayout_->addWidget(divider(QFrame::HLine));
+  accountLayout_->addWidget(new kit::Divider(Qt::Horizontal));
   auto* line = new AccountLine(*entry, accountHost_);
   connect(line, &QAbstractButton::clicked, this, [this] {
     if (model_->openAccount) model_->openAccount();

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "draft_fields.hpp"
-#include "kit_bridge.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -23,14 +23,14 @@ QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> mode
     : QWidget(parent), model_(std::move(model)), onSaved_(std::move(onSaved)), onCancel_(std::move(onCancel)) {
   setMinimumSize(windowMinWidth, windowMinHeight);
   auto* layout = new QVBoxLayout(this);
-  const int pad = ui::space("s5");
+  const int pad = kit::space("s5");
   layout->setContentsMargins(pad, pad, pad, pad);
-  layout->setSpacing(ui::space("s3"));
+  layout->setSpacing(kit::space("s3"));
   // The window grows rather than letting rows overlap when a kind needs more room.
   layout->setSizeConstraint(QLayout::SetMinimumSize);
 
-  error_ = new ui::InfoBar(ui::Tone::danger, QString::fromUtf8(texts::notSavedTitle), {}, {}, {}, this);
-  ui::identify(error_, ids::quickError);
+  error_ = new kit::InfoBar(kit::Tone::danger, QString::fromUtf8(texts::notSavedTitle), {}, {}, {}, this);
+  kit::identify(error_, ids::quickError);
   layout->addWidget(error_);
   fields_ = new DraftFields(DraftFields::Mode::quick, *model_, this);
   layout->addWidget(fields_);
@@ -38,14 +38,14 @@ QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> mode
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
-  auto* cancel = ui::secondaryButton(QString::fromUtf8(texts::cancel), ui::size("controlH"));
-  ui::identify(cancel, ids::quickCancel);
+  auto* cancel = new kit::SecondaryButton(QString::fromUtf8(texts::cancel), kit::size("controlH"));
+  kit::identify(cancel, ids::quickCancel);
   cancel->setShortcut(QKeySequence(Qt::Key_Escape));
   connect(cancel, &QAbstractButton::clicked, this, [this] {
     if (onCancel_) onCancel_();
   });
-  save_ = ui::primaryButton(QString::fromUtf8(texts::save));
-  ui::identify(save_, ids::quickSave);
+  save_ = new kit::PrimaryButton(QString::fromUtf8(texts::save));
+  kit::identify(save_, ids::quickSave);
   connect(save_, &QAbstractButton::clicked, this, [this] {
     if (save_->isEnabled()) model_->save(onSaved_);
   });

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "screenshot.hpp"
 #include "support/view_fixture.hpp"
@@ -37,8 +37,8 @@ class CommandEditorViewTest : public testing::ViewFixture {
     fake.replyData("commands.list", {{"commands", {row}}});
     fake.replyData("commands.get", row);
   }
-  static QMessageBox* openDialog(QWidget& root) {
-    for (auto* box : root.findChildren<QMessageBox*>())
+  static kit::Confirmation* openDialog(QWidget& root) {
+    for (auto* box : root.findChildren<kit::Confirmation*>())
       if (box->isVisible()) return box;
     return nullptr;
   }
@@ -50,10 +50,10 @@ class CommandEditorViewTest : public testing::ViewFixture {
     auto* cancel = box->findChild<QPushButton*>("manager.confirm.cancel");
     auto* remove = box->findChild<QPushButton*>("manager.confirm.primary");
     ASSERT_TRUE(cancel && remove);
-    EXPECT_EQ(box->defaultButton(), cancel);
+    EXPECT_TRUE(cancel->isDefault());
     EXPECT_EQ(box->focusWidget(), cancel);
     EXPECT_FALSE(remove->isDefault());
-    EXPECT_EQ(remove->palette().color(QPalette::ButtonText).name(), "#c4321f");
+    EXPECT_TRUE(qobject_cast<kit::DangerButton*>(remove)) << "删除 is drawn as the kit's destructive button";
     testing::screenshot(*box, std::string("delete-confirmation-") + deleteCall);
     QTest::keyClick(box->focusWidget(), Qt::Key_Space);
     settle();

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
+#include "quorvel_app/kit/confirmation.hpp"
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
@@ -35,8 +35,8 @@ class ManagerViewTest : public testing::ViewFixture {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QApplication::processEvents();
   }
-  QMessageBox* dialog(ManagerView& view) {
-    for (auto* box : view.findChildren<QMessageBox*>())
+  kit::Confirmation* dialog(ManagerView& view) {
+    for (auto* box : view.findChildren<kit::Confirmation*>())
       if (box->isVisible()) return box;
     return nullptr;
   }
@@ -66,6 +66,16 @@ TEST_F(ManagerViewTest, OpensOnTheLibraryAndSavesAnEditedRow) {
   EXPECT_TRUE(discard->isEnabled());
   EXPECT_TRUE(find<QWidget>(*view, "manager.editor.unsaved")->isVisible());
   testing::screenshot(*view, "manager-editing");
+  // The line above the editor's buttons is the thin border-coloured divider, not a heavy black frame.
+  const QPoint saveTop = save->mapTo(view.get(), QPoint(save->width() / 2, 0));
+  const QImage picture = view->grab().toImage();
+  bool dividerFound = false;
+  for (int y = saveTop.y(); y > std::max(0, saveTop.y() - 24) && !dividerFound; --y) {
+    const QColor pixel = picture.pixelColor(saveTop.x(), y);
+    EXPECT_GT(pixel.lightness(), 150) << "nothing dark above the action bar at y " << y;
+    dividerFound = pixel == QColor("#dde1e7");
+  }
+  EXPECT_TRUE(dividerFound);
   QTest::mouseClick(save, Qt::LeftButton);
   settle();
   auto sent = fake.callsOf("commands.save").at(0).paramsJson()["command"];
@@ -83,7 +93,7 @@ TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {
   clickRow(*view, 1);
   auto* prompt = dialog(*view);
   ASSERT_TRUE(prompt);
-  EXPECT_EQ(prompt->text(), "要保存对这条命令的修改吗？");
+  EXPECT_EQ(prompt->windowTitle(), "要保存对这条命令的修改吗？");
   testing::screenshot(*prompt, "manager-unsaved-prompt");
   QTest::mouseClick(find<QAbstractButton>(*prompt, "manager.confirm.secondary"), Qt::LeftButton);
   QApplication::processEvents();

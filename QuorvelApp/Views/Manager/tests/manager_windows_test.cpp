@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "quorvel_app/kit/confirmation.hpp"
 #include <QTest>
 
 #include "quorvel_app/manager_views/dialog_file_picker.hpp"
@@ -68,8 +68,8 @@ TEST_F(ManagerWindowsTest, ManagerWindowAsksBeforeClosingWithUnsavedEdits) {
   router->window(AppWindow::manager)->performClose();
   settle();
   EXPECT_TRUE(router->isOpen(AppWindow::manager));
-  QMessageBox* prompt = nullptr;
-  for (auto* box : window->findChildren<QMessageBox*>())
+  kit::Confirmation* prompt = nullptr;
+  for (auto* box : window->findChildren<kit::Confirmation*>())
     if (box->isVisible()) prompt = box;
   ASSERT_TRUE(prompt);
   QTest::mouseClick(prompt->findChild<QAbstractButton*>("manager.confirm.secondary"), Qt::LeftButton);

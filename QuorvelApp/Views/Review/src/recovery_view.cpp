@@ -7,11 +7,10 @@
 #include <QVBoxLayout>
 
 #include "quorvel_app/review/review_texts.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell/copy.hpp"
 
 namespace quorvel_app::review_views {
-namespace ws = window_style;
 namespace tx = review::texts;
 
 RecoveryView::RecoveryView(std::shared_ptr<review::RecoveryModel> model, std::function<void(std::int64_t)> onRestored,
@@ -19,27 +18,27 @@ RecoveryView::RecoveryView(std::shared_ptr<review::RecoveryModel> model, std::fu
     : QWidget(parent), model_(std::move(model)), onRestored_(std::move(onRestored)), onLater_(std::move(onLater)) {
     setMinimumSize(560, 400);
     auto* root = new QVBoxLayout(this);
-    const int pad = ws::space("s5");
+    const int pad = kit::space("s5");
     root->setContentsMargins(pad, pad, pad, pad);
-    root->setSpacing(ws::space("s3"));
-    root->addWidget(ws::label(ws::qs(tx::recoveryTitle), "section", QFont::DemiBold));
-    QLabel* intro = ws::label(ws::qs(tx::recoveryIntro), "body", QFont::Normal, "text2");
+    root->setSpacing(kit::space("s3"));
+    root->addWidget(kit::label(kit::qs(tx::recoveryTitle), "section", kit::FontWeight::semibold));
+    QLabel* intro = kit::label(kit::qs(tx::recoveryIntro), "body", kit::FontWeight::regular, kit::ColorName::text2);
     intro->setWordWrap(true);
     root->addWidget(intro);
     body_ = new QVBoxLayout;
-    body_->setSpacing(ws::space("s3"));
+    body_->setSpacing(kit::space("s3"));
     root->addLayout(body_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton* later = ws::secondaryButton(ws::qs(tx::later), ws::size("controlH"));
-    ws::identify(later, "recovery.quit");
+    QPushButton* later = new kit::SecondaryButton(kit::qs(tx::later), kit::size("controlH"));
+    kit::identify(later, "recovery.quit");
     QObject::connect(later, &QPushButton::clicked, this, [this] {
         if (onLater_) onLater_();
     });
     buttons->addWidget(later);
-    apply_ = ws::primaryButton(ws::qs(tx::restoreSelected));
-    ws::identify(apply_, "recovery.apply");
+    apply_ = new kit::PrimaryButton(kit::qs(tx::restoreSelected));
+    kit::identify(apply_, "recovery.apply");
     apply_->setDefault(true);
     QObject::connect(apply_, &QPushButton::clicked, this, [this] { requestRestore(); });
     buttons->addWidget(apply_);
@@ -60,26 +59,26 @@ void RecoveryView::refresh() {
     dynamic_ = new QWidget(this);
     auto* layout = new QVBoxLayout(dynamic_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(ws::space("s3"));
+    layout->setSpacing(kit::space("s3"));
     if (const auto& error = model_->error()) {
-        QWidget* bar = ws::infoBar(ws::Tone::danger, ws::qs(tx::recoveryFailedTitle), ws::qs(*error));
-        ws::identify(bar, "recovery.error");
-        bar->setAccessibleDescription(ws::qs(*error));
+        QWidget* bar = new kit::InfoBar(kit::Tone::danger, kit::qs(tx::recoveryFailedTitle), kit::qs(*error));
+        kit::identify(bar, "recovery.error");
+        bar->setAccessibleDescription(kit::qs(*error));
         layout->addWidget(bar);
     }
     if (model_->candidates().empty()) {
-        layout->addWidget(ws::infoBar(ws::Tone::warning, ws::qs(tx::noBackups), QString()));
+        layout->addWidget(new kit::InfoBar(kit::Tone::warning, kit::qs(tx::noBackups), QString()));
         layout->addStretch();
     } else {
         auto* scroll = new QScrollArea(dynamic_);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        ws::identify(scroll, "recovery.list");
+        kit::identify(scroll, "recovery.list");
         auto* rows = new QWidget;
         auto* rowsLayout = new QVBoxLayout(rows);
         rowsLayout->setContentsMargins(0, 0, 0, 0);
-        rowsLayout->setSpacing(ws::space("s1"));
+        rowsLayout->setSpacing(kit::space("s1"));
         int index = 0;
         for (const RecoveryCandidate& candidate : model_->candidates()) {
             const bool selected = model_->selected() == candidate.path;
@@ -88,18 +87,18 @@ void RecoveryView::refresh() {
             auto* row = new QPushButton(rows);
             row->setFlat(true);
             row->setCursor(Qt::PointingHandCursor);
-            ws::identify(row, "recovery.list.row." + std::to_string(index++));
-            row->setAccessibleName(ws::qs(text));
+            kit::identify(row, "recovery.list.row." + std::to_string(index++));
+            row->setAccessibleName(kit::qs(text));
             row->setAccessibleDescription(selected ? QStringLiteral("1") : QStringLiteral("0"));
             auto* line = new QHBoxLayout(row);
-            const int s2 = ws::space("s2");
+            const int s2 = kit::space("s2");
             line->setContentsMargins(s2, s2, s2, s2);
-            line->addWidget(ws::label(selected ? QStringLiteral("◉") : QStringLiteral("○"), "body", QFont::Normal,
-                                      selected ? "accent" : "text3"));
-            line->addWidget(ws::label(ws::qs(text)));
+            line->addWidget(kit::label(selected ? QStringLiteral("◉") : QStringLiteral("○"), "body", kit::FontWeight::regular,
+                                      selected ? kit::ColorName::accent : kit::ColorName::text3));
+            line->addWidget(kit::label(kit::qs(text)));
             line->addStretch();
             row->setMinimumHeight(row->sizeHint().height() + 2 * s2);
-            ws::fill(row, selected ? "rowSelected" : "surface");
+            kit::fill(row, selected ? kit::ColorName::rowSelected : kit::ColorName::surface);
             const std::string path = candidate.path;
             QObject::connect(row, &QPushButton::clicked, this, [this, path] { model_->select(path); });
             rowsLayout->addWidget(row);
@@ -115,8 +114,9 @@ void RecoveryView::refresh() {
 void RecoveryView::requestRestore() {
     if (!model_->canRestore()) return;
     model_->setConfirming(true);
-    const bool confirmed = ws::confirm(this, ws::qs(tx::recoveryConfirmTitle), ws::qs(tx::recoveryConfirmMessage),
-                                       ws::qs(tx::recoveryConfirmPrimary), "recovery.confirm.primary");
+    const bool confirmed = kit::confirm(this, kit::qs(tx::recoveryConfirmTitle), kit::qs(tx::recoveryConfirmMessage),
+                                       kit::qs(tx::recoveryConfirmPrimary), kit::qs(review::texts::cancel),
+                                       "recovery.confirm.primary");
     model_->setConfirming(false);
     if (confirmed) model_->apply(onRestored_);
 }

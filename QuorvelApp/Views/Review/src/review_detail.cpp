@@ -5,10 +5,9 @@
 #include <QVBoxLayout>
 
 #include "quorvel_app/review/review_texts.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 
 namespace quorvel_app::review_views {
-namespace ws = window_style;
 namespace tx = review::texts;
 
 std::vector<std::pair<std::string, std::string>> resolutionOptions(const review::ReviewRow& row) {
@@ -20,15 +19,15 @@ std::vector<std::pair<std::string, std::string>> resolutionOptions(const review:
 
 ReviewDetail::ReviewDetail(std::shared_ptr<review::ReviewModel> model, const review::ReviewRow& row, QWidget* parent)
     : QScrollArea(parent), model_(std::move(model)), row_(row) {
-    ws::identify(this, "review.detail");
+    kit::identify(this, "review.detail");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // load(): the fields start with the row's texts.
-    texts_[0] = ws::qs(row_.alias());
-    texts_[1] = ws::qs(row_.title());
-    texts_[2] = ws::qs(row_.target());
-    texts_[3] = ws::qs(row_.category());
+    texts_[0] = kit::qs(row_.alias());
+    texts_[1] = kit::qs(row_.title());
+    texts_[2] = kit::qs(row_.target());
+    texts_[3] = kit::qs(row_.category());
     rebuild();
 }
 
@@ -38,8 +37,8 @@ void ReviewDetail::update(const review::ReviewRow& row) {
 }
 
 bool ReviewDetail::isDirty() const {
-    return texts_[0] != ws::qs(row_.alias()) || texts_[1] != ws::qs(row_.title()) ||
-           texts_[2] != ws::qs(row_.target()) || texts_[3] != ws::qs(row_.category());
+    return texts_[0] != kit::qs(row_.alias()) || texts_[1] != kit::qs(row_.title()) ||
+           texts_[2] != kit::qs(row_.target()) || texts_[3] != kit::qs(row_.category());
 }
 
 void ReviewDetail::save() {
@@ -53,16 +52,16 @@ void ReviewDetail::refreshSave() {
 void ReviewDetail::rebuild() {
     content_ = new QWidget;
     layout_ = new QVBoxLayout(content_);
-    layout_->setSpacing(ws::space("s3"));
-    const int pad = ws::space("s4");
+    layout_->setSpacing(kit::space("s3"));
+    const int pad = kit::space("s4");
     layout_->setContentsMargins(pad, pad, pad, pad);
     alias_ = title_ = target_ = category_ = nullptr;
     save_ = nullptr;
 
-    layout_->addWidget(ws::label(ws::qs(row_.origin), "caption", QFont::Normal, "text3"));
+    layout_->addWidget(kit::label(kit::qs(row_.origin), "caption", kit::FontWeight::regular, kit::ColorName::text3));
     if (row_.reason) {
-        const auto tone = row_.status == "blocked" ? ws::Tone::danger : ws::Tone::warning;
-        layout_->addWidget(ws::infoBar(tone, ws::qs(*row_.reason), QString()));
+        const auto tone = row_.status == "blocked" ? kit::Tone::danger : kit::Tone::warning;
+        layout_->addWidget(new kit::InfoBar(tone, kit::qs(*row_.reason), QString()));
     }
     if (row_.command) {
         struct Field {
@@ -76,12 +75,12 @@ void ReviewDetail::rebuild() {
                                 {tx::fieldCategory, "review.detail.category", &category_}};
         for (int i = 0; i < 4; ++i) {
             auto* column = new QVBoxLayout;
-            column->setSpacing(ws::space("s1"));
-            column->addWidget(ws::label(ws::qs(fields[i].label), "caption", QFont::Medium, "text2"));
-            QLineEdit* edit = ws::textField(QString());
+            column->setSpacing(kit::space("s1"));
+            column->addWidget(kit::label(kit::qs(fields[i].label), "caption", kit::FontWeight::medium, kit::ColorName::text2));
+            QLineEdit* edit = new kit::TextField(QString());
             edit->setText(texts_[i]);
-            edit->setAccessibleDescription(ws::qs(fields[i].label));
-            ws::identify(edit, fields[i].id);
+            edit->setAccessibleDescription(kit::qs(fields[i].label));
+            kit::identify(edit, fields[i].id);
             QObject::connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 texts_[i] = text;
                 refreshSave();
@@ -90,8 +89,8 @@ void ReviewDetail::rebuild() {
             column->addWidget(edit);
             layout_->addLayout(column);
         }
-        save_ = ws::secondaryButton(ws::qs(tx::saveEdits), ws::size("controlH"));
-        ws::identify(save_, "review.detail.save");
+        save_ = new kit::SecondaryButton(kit::qs(tx::saveEdits), kit::size("controlH"));
+        kit::identify(save_, "review.detail.save");
         QObject::connect(save_, &QPushButton::clicked, this, [this] { save(); });
         auto* row = new QHBoxLayout;
         row->addWidget(save_);
@@ -101,9 +100,9 @@ void ReviewDetail::rebuild() {
     }
     if (row_.status == "conflict") {
         std::vector<std::pair<std::string, QString>> options;
-        for (const auto& [value, label] : resolutionOptions(row_)) options.emplace_back(value, ws::qs(label));
+        for (const auto& [value, label] : resolutionOptions(row_)) options.emplace_back(value, kit::qs(label));
         const std::int64_t key = row_.key;
-        auto* bar = ws::choiceBar("review.detail.resolution", options, row_.resolution,
+        auto* bar = kit::choiceBar("review.detail.resolution", options, row_.resolution,
                                   [model = model_, key](const std::string& value) { model->setResolution({key}, value); });
         auto* row = new QHBoxLayout;
         row->addWidget(bar);
@@ -111,11 +110,11 @@ void ReviewDetail::rebuild() {
         layout_->addLayout(row);
     }
     if (row_.conflictWith) {
-        layout_->addWidget(ws::divider(Qt::Horizontal));
-        layout_->addWidget(ws::label(ws::qs(tx::existingCommand), "body", QFont::DemiBold));
+        layout_->addWidget(new kit::Divider(Qt::Horizontal));
+        layout_->addWidget(kit::label(kit::qs(tx::existingCommand), "body", kit::FontWeight::semibold));
         const std::string line = review::textOf(*row_.conflictWith, "alias") + " · " + review::textOf(*row_.conflictWith, "title");
-        layout_->addWidget(ws::label(ws::qs(line)));
-        layout_->addWidget(ws::label(ws::qs(review::textOf(*row_.conflictWith, "target")), "caption", QFont::Normal, "text3"));
+        layout_->addWidget(kit::label(kit::qs(line)));
+        layout_->addWidget(kit::label(kit::qs(review::textOf(*row_.conflictWith, "target")), "caption", kit::FontWeight::regular, kit::ColorName::text3));
     }
     layout_->addStretch();
     // The old content goes later: the button whose click led here is still inside its signal.

@@ -1,31 +1,34 @@
 #include "review_row_widget.hpp"
 
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/label.hpp"
+#include "quorvel_app/kit/metrics.hpp"
+#include "quorvel_app/kit/toggles.hpp"
 #include "quorvel_app/review/review_texts.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
 #include "quorvel_app/shell/copy.hpp"
 
 namespace quorvel_app::review_views {
-namespace ws = window_style;
 namespace tx = review::texts;
+using kit::ColorName;
+using kit::FontWeight;
+using kit::Tone;
 namespace {
 
 struct StatusLook {
     std::string_view text;
-    ws::Tone tone;
+    Tone tone;
 };
 
 StatusLook statusLook(const std::string& status) {
-    if (status == "ready") return {tx::statusReady, ws::Tone::success};
-    if (status == "conflict") return {tx::statusConflict, ws::Tone::warning};
-    if (status == "warning") return {tx::statusWarning, ws::Tone::warning};
-    return {tx::statusBlocked, ws::Tone::danger};
+    if (status == "ready") return {tx::statusReady, Tone::success};
+    if (status == "conflict") return {tx::statusConflict, Tone::warning};
+    if (status == "warning") return {tx::statusWarning, Tone::warning};
+    return {tx::statusBlocked, Tone::danger};
 }
 
 std::string_view resolutionText(const std::string& resolution) {
@@ -38,44 +41,48 @@ std::string_view resolutionText(const std::string& resolution) {
 }  // namespace
 
 int ReviewRowWidget::rowHeight() {
-    return 2 * ws::space("s2") + QFontMetrics(ws::font("body", QFont::DemiBold)).height() + 2 +
-           QFontMetrics(ws::font("caption")).height() + 2 * ws::space("s1");
+    return 2 * kit::space("s2") + QFontMetrics(kit::font("body", FontWeight::semibold)).height() + 2 +
+           QFontMetrics(kit::font("caption")).height() + 2 * kit::space("s1");
 }
 
 ReviewRowWidget::ReviewRowWidget(std::function<void(std::int64_t, bool)> onChecked,
                                  std::function<void(std::int64_t)> onSelect, QWidget* parent)
-    : QWidget(parent), onChecked_(std::move(onChecked)), onSelect_(std::move(onSelect)) {
-    setAutoFillBackground(true);
+    : kit::ListRow(parent), onChecked_(std::move(onChecked)), onSelect_(std::move(onSelect)) {
+    setBottomDivider(true);  // each row is followed by a divider
     auto* row = new QHBoxLayout(this);
-    row->setSpacing(ws::space("s3"));
-    row->setContentsMargins(ws::space("s3"), ws::space("s2"), ws::space("s3"), ws::space("s2"));
-    check_ = new QCheckBox(this);
-    QObject::connect(check_, &QCheckBox::toggled, this, [this](bool on) {
+    row->setSpacing(kit::space("s3"));
+    row->setContentsMargins(kit::space("s3"), kit::space("s2"), kit::space("s3"), kit::space("s2"));
+    check_ = new kit::CheckBox(QString(), this);
+    QObject::connect(check_, &QAbstractButton::toggled, this, [this](bool on) {
         if (!binding_ && onChecked_) onChecked_(key_, on);
     });
     row->addWidget(check_);
 
     button_ = new QWidget(this);
+    button_->setAttribute(Qt::WA_TransparentForMouseEvents);  // the whole row is the button
     auto* label = new QHBoxLayout(button_);
     label->setContentsMargins(0, 0, 0, 0);
-    label->setSpacing(ws::space("s2"));
+    label->setSpacing(kit::space("s2"));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(ws::space("s2"));
-    alias_ = ws::badge(QString(), ws::Tone::info);
-    title_ = ws::label(QString(), "body", QFont::DemiBold);
+    titleLine->setSpacing(kit::space("s2"));
+    alias_ = new kit::Badge(QString(), Tone::info);
+    title_ = kit::elidedLabel(QString(), 1, "body", FontWeight::semibold);
     titleLine->addWidget(alias_);
     titleLine->addWidget(title_, 1);
     lines->addLayout(titleLine);
-    subtitle_ = ws::middleElidedLabel(QString(), "caption", "text3");
+    subtitle_ = kit::elidedLabel(QString(), 1, "caption", FontWeight::regular, ColorName::text3, Qt::ElideMiddle);
     lines->addWidget(subtitle_);
     label->addLayout(lines, 1);
-    status_ = ws::badge(QString(), ws::Tone::success);
+    status_ = new kit::Badge(QString(), Tone::success);
     label->addWidget(status_);
-    resolution_ = ws::label(QString(), "caption", QFont::Medium, "text2");
+    resolution_ = kit::label(QString(), "caption", FontWeight::medium, ColorName::text2);
     label->addWidget(resolution_);
     row->addWidget(button_, 1);
+    QObject::connect(this, &kit::ListRow::activated, this, [this] {
+        if (onSelect_) onSelect_(key_);
+    });
 }
 
 void ReviewRowWidget::bind(const review::ReviewRow& row, bool current) {
@@ -85,35 +92,24 @@ void ReviewRowWidget::bind(const review::ReviewRow& row, bool current) {
     const std::string alias = row.alias();
     check_->setChecked(row.checked);
     check_->setEnabled(row.status != "blocked");
-    check_->setAccessibleName(ws::qs(Copy::addTitle(alias)));
-    check_->setObjectName(ws::qs("review.row." + keyText + ".checked"));
-    ws::identify(button_, "review.list.row." + keyText);
-    button_->setAccessibleDescription(ws::qs(row.status + "|" + row.resolution + "|" + alias));
+    check_->setAccessibleName(kit::qs(Copy::addTitle(alias)));
+    kit::identify(check_, "review.row." + keyText + ".checked");
+    kit::identify(this, "review.list.row." + keyText);
 
     alias_->setVisible(!alias.empty());
-    ws::setBadge(alias_, ws::qs(alias), ws::Tone::info);
+    alias_->set(kit::qs(alias), Tone::info);
     const std::string title = row.title().empty() ? row.origin : row.title();
-    title_->setText(ws::qs(title));
-    subtitle_->setText(ws::qs(row.reason.value_or(row.origin)));
-    QPalette palette = subtitle_->palette();
-    palette.setColor(QPalette::WindowText, ws::color(row.status == "blocked" ? "dangerFg" : "text3"));
-    subtitle_->setPalette(palette);
+    title_->setText(kit::qs(title));
+    subtitle_->setText(kit::qs(row.reason.value_or(row.origin)));
+    kit::setTextColor(subtitle_, row.status == "blocked" ? ColorName::dangerFg : ColorName::text3);
     const StatusLook look = statusLook(row.status);
-    ws::setBadge(status_, ws::qs(look.text), look.tone);
+    status_->set(kit::qs(look.text), look.tone);
     resolution_->setVisible(row.status == "conflict");
-    resolution_->setText(ws::qs(resolutionText(row.resolution)));
-
-    QPalette background = this->palette();
-    QColor selected = ws::color("rowSelected");
-    if (!current) selected.setAlpha(0);
-    background.setColor(QPalette::Window, selected);
-    setPalette(background);
+    resolution_->setText(kit::qs(resolutionText(row.resolution)));
+    setAccessibleName(kit::qs(title));
+    setAccessibleDescription(kit::qs(row.status + "|" + row.resolution + "|" + alias));
+    setCurrent(current);
     binding_ = false;
-}
-
-void ReviewRowWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onSelect_) onSelect_(key_);
-    QWidget::mousePressEvent(event);
 }
 
 }  // namespace quorvel_app::review_views

@@ -2,18 +2,22 @@
 // One row of the review list: checkbox, alias badge, title, subtitle, status badge and, for a
 // conflict, the chosen resolution. Re-bound to whichever row the scroll position shows.
 
-#include <QWidget>
-
 #include <functional>
 
+#include "quorvel_app/kit/list_row.hpp"
 #include "quorvel_app/review/review_row.hpp"
 
-class QCheckBox;
 class QLabel;
+
+namespace quorvel_app::kit {
+class Badge;
+class CheckBox;
+class ElidedLabel;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::review_views {
 
-class ReviewRowWidget : public QWidget {
+class ReviewRowWidget : public kit::ListRow {
 public:
     ReviewRowWidget(std::function<void(std::int64_t, bool)> onChecked, std::function<void(std::int64_t)> onSelect,
                     QWidget* parent);
@@ -23,20 +27,17 @@ public:
     // The height every row takes: paddings and the two text lines.
     static int rowHeight();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     std::function<void(std::int64_t, bool)> onChecked_;
     std::function<void(std::int64_t)> onSelect_;
     std::int64_t key_ = 0;
     bool binding_ = false;
-    QCheckBox* check_ = nullptr;
+    kit::CheckBox* check_ = nullptr;
     QWidget* button_ = nullptr;
-    QLabel* alias_ = nullptr;
+    kit::Badge* alias_ = nullptr;
     QLabel* title_ = nullptr;
-    QLabel* subtitle_ = nullptr;
-    QLabel* status_ = nullptr;
+    kit::ElidedLabel* subtitle_ = nullptr;
+    kit::Badge* status_ = nullptr;
     QLabel* resolution_ = nullptr;
 };
 

@@ -9,12 +9,11 @@
 #include "quorvel_app/review/review_texts.hpp"
 #include "quorvel_app/review_views/review_detail.hpp"
 #include "quorvel_app/review_views/virtual_row_list.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell/copy.hpp"
 #include "review_row_widget.hpp"
 
 namespace quorvel_app::review_views {
-namespace ws = window_style;
 namespace tx = review::texts;
 using review::ReviewField;
 using review::ReviewFilter;
@@ -51,20 +50,20 @@ void ReviewView::build() {
     auto* root = new QVBoxLayout(this);
     root->setSpacing(0);
     root->setContentsMargins(0, 0, 0, 0);
-    const int s2 = ws::space("s2"), s3 = ws::space("s3");
+    const int s2 = kit::space("s2"), s3 = kit::space("s3");
 
     auto* header = new QHBoxLayout;
     header->setSpacing(s3);
     header->setContentsMargins(s3, s3, s3, s3);
-    source_ = ws::label(QString(), "section", QFont::DemiBold);
-    ws::identify(source_, "review.source");
+    source_ = kit::label(QString(), "section", kit::FontWeight::semibold);
+    kit::identify(source_, "review.source");
     header->addWidget(source_);
     header->addStretch();
-    mode_ = ws::choiceBar("review.mode", {{"merge", ws::qs(tx::modeMerge)}, {"replace_all", ws::qs(tx::modeReplaceAll)}},
+    mode_ = kit::choiceBar("review.mode", {{"merge", kit::qs(tx::modeMerge)}, {"replace_all", kit::qs(tx::modeReplaceAll)}},
                           model_->mode(), [this](const std::string& mode) { model_->setMode(mode); });
     header->addWidget(mode_);
     root->addLayout(header);
-    root->addWidget(ws::divider(Qt::Horizontal));
+    root->addWidget(new kit::Divider(Qt::Horizontal));
 
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
@@ -74,18 +73,15 @@ void ReviewView::build() {
     filterBar->setSpacing(s2);
     filterBar->setContentsMargins(s3, s3, s3, s3);
     for (ReviewFilter filter : review::kReviewFilters) {
-        auto* button = new QPushButton(this);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        ws::identify(button, "review.filter." + std::string(review::rawValue(filter)));
+        auto* button = new kit::LinkButton(QString(), kit::ColorName::text2, this);
+        kit::identify(button, "review.filter." + std::string(review::rawValue(filter)));
         QObject::connect(button, &QPushButton::clicked, this, [this, filter] { model_->setFilter(filter); });
         filters_.push_back(button);
         filterBar->addWidget(button);
     }
     filterBar->addStretch();
-    search_ = ws::textField(ws::qs(tx::search));
-    search_->setAccessibleName(ws::qs(tx::search));
-    search_->setObjectName(QStringLiteral("review.search"));
+    search_ = new kit::TextField(kit::qs(tx::search));
+    kit::identify(search_, "review.search");
     search_->setMaximumWidth(200);
     QObject::connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setSearch(text.toStdString()); });
     filterBar->addWidget(search_);
@@ -94,22 +90,22 @@ void ReviewView::build() {
     auto* batch = new QHBoxLayout;
     batch->setSpacing(s2);
     batch->setContentsMargins(s3, 0, s3, s2);
-    const int controlH = ws::size("controlH");
+    const int controlH = kit::size("controlH");
     auto addButton = [&](std::string_view title, std::string_view id, std::function<void()> action) {
-        QPushButton* button = ws::secondaryButton(ws::qs(title), controlH);
-        ws::identify(button, id);
+        QPushButton* button = new kit::SecondaryButton(kit::qs(title), controlH);
+        kit::identify(button, id);
         QObject::connect(button, &QPushButton::clicked, this, std::move(action));
         batch->addWidget(button);
     };
     addButton(tx::selectAll, "review.selectAll", [this] { model_->toggleAllListed(); });
     batch->addStretch();
-    batch->addWidget(ws::label(ws::qs(tx::batchLabel), "body", QFont::Normal, "text3"));
+    batch->addWidget(kit::label(kit::qs(tx::batchLabel), "body", kit::FontWeight::regular, kit::ColorName::text3));
     addButton(tx::skip, "review.batch.skip", [this] { model_->setResolutionForChecked("skip"); });
     addButton(tx::overwrite, "review.batch.overwrite", [this] { model_->setResolutionForChecked("overwrite"); });
     addButton(tx::keepBoth, "review.batch.keepBoth", [this] { model_->setResolutionForChecked("keep_both"); });
     addButton(tx::removeFromList, "review.batch.remove", [this] { model_->removeChecked(); });
     listPane->addLayout(batch);
-    listPane->addWidget(ws::divider(Qt::Horizontal));
+    listPane->addWidget(new kit::Divider(Qt::Horizontal));
 
     list_ = new VirtualRowList(
         ReviewRowWidget::rowHeight(),
@@ -122,51 +118,49 @@ void ReviewView::build() {
             static_cast<ReviewRowWidget*>(row)->bind(r, model_->current() == r.key);
         },
         this);
-    ws::identify(list_, "review.list");
+    kit::identify(list_, "review.list");
     listPane->addWidget(list_, 1);
-    empty_ = ws::label(ws::qs(tx::emptyFilter), "body", QFont::Normal, "text3");
-    empty_->setContentsMargins(ws::space("s6"), ws::space("s6"), ws::space("s6"), ws::space("s6"));
+    empty_ = kit::label(kit::qs(tx::emptyFilter), "body", kit::FontWeight::regular, kit::ColorName::text3);
+    empty_->setContentsMargins(kit::space("s6"), kit::space("s6"), kit::space("s6"), kit::space("s6"));
     empty_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     listPane->addWidget(empty_, 1);
     auto* listHost = new QWidget(this);
     listHost->setLayout(listPane);
     listHost->setMinimumWidth(520);
     middle->addWidget(listHost, 1);
-    middle->addWidget(ws::divider(Qt::Vertical));
+    middle->addWidget(new kit::Divider(Qt::Vertical));
 
     detailHost_ = new QWidget(this);
     detailHost_->setFixedWidth(380);
     auto* detailLayout = new QVBoxLayout(detailHost_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
-    pickRow_ = ws::label(ws::qs(tx::pickRow), "body", QFont::Normal, "text3");
+    pickRow_ = kit::label(kit::qs(tx::pickRow), "body", kit::FontWeight::regular, kit::ColorName::text3);
     pickRow_->setAlignment(Qt::AlignCenter);
     detailLayout->addWidget(pickRow_);
     middle->addWidget(detailHost_);
     root->addLayout(middle, 1);
-    root->addWidget(ws::divider(Qt::Horizontal));
+    root->addWidget(new kit::Divider(Qt::Horizontal));
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(s3);
     bottom->setContentsMargins(s3, s3, s3, s3);
-    error_ = ws::label(QString(), "body", QFont::Normal, "dangerFg");
-    error_->setWordWrap(true);
+    error_ = kit::elidedLabel(QString(), 2, "body", kit::FontWeight::regular, kit::ColorName::dangerFg);
     bottom->addWidget(error_);
-    summary_ = ws::label(QString(), "body", QFont::Normal, "text2");
-    summary_->setObjectName(QStringLiteral("review.summary"));
+    summary_ = kit::label(QString(), "body", kit::FontWeight::regular, kit::ColorName::text2);
+    kit::identify(summary_, "review.summary");
     bottom->addWidget(summary_);
     bottom->addStretch();
-    blocked_ = ws::label(QString(), "body", QFont::Normal, "warningFg");
-    blocked_->setWordWrap(true);
-    ws::identify(blocked_, "review.blockedReason");
+    blocked_ = kit::elidedLabel(QString(), 2, "body", kit::FontWeight::regular, kit::ColorName::warningFg);
+    kit::identify(blocked_, "review.blockedReason");
     bottom->addWidget(blocked_);
-    QPushButton* cancel = ws::secondaryButton(ws::qs(tx::cancel), controlH);
-    ws::identify(cancel, "review.cancel");
+    QPushButton* cancel = new kit::SecondaryButton(kit::qs(tx::cancel), controlH);
+    kit::identify(cancel, "review.cancel");
     QObject::connect(cancel, &QPushButton::clicked, this, [this] {
         if (onCancel_) onCancel_();
     });
     bottom->addWidget(cancel);
-    apply_ = ws::primaryButton(QString());
-    ws::identify(apply_, "review.apply");
+    apply_ = new kit::PrimaryButton(QString());
+    kit::identify(apply_, "review.apply");
     QObject::connect(apply_, &QPushButton::clicked, this, [this] { requestApply(); });
     bottom->addWidget(apply_);
     root->addLayout(bottom);
@@ -195,19 +189,17 @@ void ReviewView::changed(ReviewField field) {
 }
 
 void ReviewView::refreshFilters() {
-    source_->setText(ws::qs(Copy::sourceLabel(model_->source())));
+    source_->setText(kit::qs(Copy::sourceLabel(model_->source())));
     mode_->setVisible(model_->source() == "import_file");
-    mode_->select(model_->mode());
+    mode_->setSelection(kit::qs(model_->mode()));
     for (std::size_t i = 0; i < filters_.size(); ++i) {
         const ReviewFilter filter = review::kReviewFilters[i];
         const bool selected = model_->filter() == filter;
-        filters_[i]->setText(ws::qs(std::string(filterTitle(filter)) + " " + std::to_string(model_->count(filter))));
-        filters_[i]->setFont(ws::font("body", selected ? QFont::DemiBold : QFont::Normal));
-        QPalette palette = filters_[i]->palette();
-        palette.setColor(QPalette::ButtonText, ws::color(selected ? "accent" : "text2"));
-        filters_[i]->setPalette(palette);
+        filters_[i]->setText(kit::qs(std::string(filterTitle(filter)) + " " + std::to_string(model_->count(filter))));
+        filters_[i]->setFont(kit::font("body", selected ? kit::FontWeight::semibold : kit::FontWeight::regular));
+        filters_[i]->setColor(selected ? kit::ColorName::accent : kit::ColorName::text2);
     }
-    if (search_->text().toStdString() != model_->search()) search_->setText(ws::qs(model_->search()));
+    if (search_->text().toStdString() != model_->search()) search_->setText(kit::qs(model_->search()));
 }
 
 void ReviewView::refreshList() {
@@ -246,14 +238,14 @@ void ReviewView::refreshDetail() {
 void ReviewView::refreshBottom() {
     const auto& error = model_->error();
     error_->setVisible(error.has_value());
-    error_->setText(error ? ws::qs(*error) : QString());
+    error_->setText(error ? kit::qs(*error) : QString());
     const auto& s = model_->summary();
-    summary_->setText(ws::qs(Copy::reviewSummary(s.add, s.overwrite, s.keepBoth, s.skip)));
-    summary_->setAccessibleDescription(ws::qs(s.description()));
+    summary_->setText(kit::qs(Copy::reviewSummary(s.add, s.overwrite, s.keepBoth, s.skip)));
+    summary_->setAccessibleDescription(kit::qs(s.description()));
     const bool showBlocked = !model_->canApply() && model_->blockedReason().has_value();
     blocked_->setVisible(showBlocked);
-    blocked_->setText(showBlocked ? ws::qs(*model_->blockedReason()) : QString());
-    apply_->setText(ws::qs(tx::applyTitle(s.written())));
+    blocked_->setText(showBlocked ? kit::qs(*model_->blockedReason()) : QString());
+    apply_->setText(kit::qs(tx::applyTitle(s.written())));
     apply_->setEnabled(model_->canApply() && !model_->busy());
 }
 
@@ -269,9 +261,10 @@ void ReviewView::confirm() {
     if (confirming_) return;
     confirming_ = true;
     const bool confirmed =
-        ws::confirm(this, ws::qs(tx::confirmTitle),
-                    ws::qs(model_->mode() == "replace_all" ? tx::confirmReplaceAll : tx::confirmOverwrite),
-                    ws::qs(tx::applyTitle(model_->summary().written())), "review.confirm.primary");
+        kit::confirm(this, kit::qs(tx::confirmTitle),
+                    kit::qs(model_->mode() == "replace_all" ? tx::confirmReplaceAll : tx::confirmOverwrite),
+                    kit::qs(tx::applyTitle(model_->summary().written())), kit::qs(tx::cancel),
+                    "review.confirm.primary");
     confirming_ = false;
     model_->setConfirmApply(false);  // the dialog was dismissed either way
     if (confirmed) model_->apply(onApplied_);

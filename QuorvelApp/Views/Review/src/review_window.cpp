@@ -5,17 +5,16 @@
 #include "quorvel_app/review/review_texts.hpp"
 #include "quorvel_app/review_views/recovery_view.hpp"
 #include "quorvel_app/review_views/review_view.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 
 namespace quorvel_app::review_views {
-namespace ws = window_style;
 namespace {
 
 std::unique_ptr<QWidget> framed(std::unique_ptr<QWidget> widget, AppWindow route) {
     const WindowSpec spec = windowSpec(route);
-    widget->setWindowTitle(ws::qs(spec.title));
-    ws::identify(widget.get(), spec.identifier);
+    widget->setWindowTitle(kit::qs(spec.title));
+    kit::identify(widget.get(), spec.identifier);
     widget->resize(spec.width, spec.height);
     return widget;
 }
@@ -30,9 +29,9 @@ public:
     // A newer import would discard the user's changes to this session: ask first.
     bool holdReplace(const std::function<void()>& proceed, const std::function<void()>& keep) override {
         if (!model_->hasEdits() || model_->applied()) return false;
-        const bool discard = ws::confirm(&widget(), ws::qs(review::texts::discardTitle),
-                                         ws::qs(review::texts::discardMessage), ws::qs(review::texts::discardPrimary),
-                                         "review.discard.primary");
+        const bool discard = kit::confirm(&widget(), kit::qs(review::texts::discardTitle),
+                                         kit::qs(review::texts::discardMessage), kit::qs(review::texts::discardPrimary),
+                                         kit::qs(review::texts::cancel), "review.discard.primary");
         if (discard) proceed();
         else keep();
         return true;

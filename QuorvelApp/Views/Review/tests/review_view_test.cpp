@@ -4,6 +4,7 @@
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 #include "quorvel_app/review_views/review_view.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,7 +14,7 @@
 
 #include "quorvel_app/review_views/review_detail.hpp"
 #include "quorvel_app/review_views/virtual_row_list.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "support/screenshots.hpp"
 
 namespace quorvel_app::review_views {
@@ -45,8 +46,8 @@ json sampleState() {
 
 class ReviewViewTest : public ::testing::Test {
 protected:
-    ReviewViewTest() { window_style::setConfirmAnswer(true, [this](const QString& t) { asked.push_back(t); }); }
-    ~ReviewViewTest() override { window_style::setConfirmAnswer(std::nullopt); }
+    ReviewViewTest() { kit::setConfirmAnswer(true, [this](const QString& t) { asked.push_back(t); }); }
+    ~ReviewViewTest() override { kit::setConfirmAnswer(std::nullopt); }
 
     std::unique_ptr<ReviewView> make(const json& state) {
         auto model = review::ReviewModel::create(engine, state.dump(), Background::over(work, main));
@@ -80,7 +81,7 @@ TEST_F(ReviewViewTest, ShowsTheSessionAndSavesAScreenshot) {
               QStringLiteral("add=2;overwrite=1;keep_both=0;skip=0"));
     EXPECT_EQ(find<QPushButton>(*view, "review.apply")->text(), QString::fromUtf8("添加 3 条命令"));
     EXPECT_NE(find<QWidget>(*view, "review.list.row.3"), nullptr);
-    EXPECT_FALSE(find<QCheckBox>(*view, "review.row.4.checked")->isEnabled());
+    EXPECT_FALSE(find<QAbstractButton>(*view, "review.row.4.checked")->isEnabled());
     EXPECT_NE(find<QWidget>(*view, "review.detail"), nullptr);
     testing_support::saveScreenshot(*view, "review-window");
 }
@@ -149,6 +150,58 @@ TEST_F(ReviewViewTest, TenThousandRowsHaveWidgetsOnlyInView) {
     EXPECT_LT(view->list()->visibleRows().size(), 60u);
     view->model()->setSearch("a9999");
     EXPECT_EQ(view->list()->count(), 1);
+}
+
+// A screen reader reads what the control shows, not its identifier; the identifier is the object name.
+TEST_F(ReviewViewTest, AccessibleNamesAreTheVisibleLabels) {
+    auto view = make(sampleState());
+    auto nameOf = [&](const char* id) {
+        QWidget* widget = find<QWidget>(*view, id);
+        EXPECT_NE(widget, nullptr) << id;
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"review.apply", "添加 3 条命令"},   {"review.cancel", "取消"},       {"review.search", "搜索"},
+        {"review.filter.ready", "可添加 2"}, {"review.mode.merge", "合并"},   {"review.row.1.checked", "添加“chrome”"},
+        {"review.batch.skip", "跳过"},
+    };
+    for (const auto& [id, name] : cases) EXPECT_EQ(nameOf(id), QString::fromUtf8(name)) << id;
+}
+
+// What the list shows of a row by its pixels: the current row's background, the outline of an unchecked box
+// (which a blocked row shows faded), the divider under every row, and a reason cut to two lines.
+TEST_F(ReviewViewTest, TheListShowsItsCurrentRowUncheckedBoxesAndDividers) {
+    json state = sampleState();
+    state["rows"][1]["checked"] = false;
+    state["can_apply"] = false;
+    state["blocked_reason"] = std::string(400, 'x');
+    auto view = make(state);
+    view->model()->setCurrent(1);
+    QApplication::processEvents();
+    auto* current = find<QWidget>(*view, "review.list.row.1");
+    auto* plain = find<QWidget>(*view, "review.list.row.2");
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const QImage currentPicture = current->grab().toImage();
+    const QImage plainPicture = plain->grab().toImage();
+    const QPoint background(current->width() - 2, 2);
+    EXPECT_NE(currentPicture.pixelColor(background), plainPicture.pixelColor(background)) << "current ≠ plain";
+    EXPECT_EQ(plainPicture.pixelColor(plain->width() / 2, plain->height() - 1), QColor("#dde1e7")) << "a divider";
+
+    auto* unchecked = find<QAbstractButton>(*view, "review.row.2.checked");
+    auto* blocked = find<QAbstractButton>(*view, "review.row.4.checked");
+    ASSERT_TRUE(unchecked->isEnabled());
+    ASSERT_FALSE(blocked->isEnabled());
+    ASSERT_FALSE(unchecked->isChecked());
+    const QImage box = unchecked->grab().toImage();
+    EXPECT_EQ(box.pixelColor(0, box.height() / 2), QColor("#c3c9d2")) << "an unchecked box has a borderStrong outline";
+    EXPECT_NE(box, blocked->grab().toImage()) << "disabled ≠ enabled";
+    EXPECT_NE(box, find<QAbstractButton>(*view, "review.row.1.checked")->grab().toImage()) << "checked ≠ unchecked";
+
+    auto* reason = find<QLabel>(*view, "review.blockedReason");
+    ASSERT_TRUE(reason->isVisible());
+    EXPECT_LE(reason->height(), 2 * QFontMetrics(reason->font()).height()) << "at most two lines";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
 #include "support/screenshots.hpp"
@@ -49,7 +49,7 @@ protected:
         router->onReviewApplied = [this](std::int64_t n) { toasts.push_back(n); };
         router->onRecovered = [this](std::int64_t n) { recovered.push_back(n); };
     }
-    ~ReviewWindowTest() override { window_style::setConfirmAnswer(std::nullopt); }
+    ~ReviewWindowTest() override { kit::setConfirmAnswer(std::nullopt); }
 
     void drain() {
         work->runAll();
@@ -106,7 +106,7 @@ TEST_F(ReviewWindowTest, CancelClosesTheWindowAndTheSession) {
 
 TEST_F(ReviewWindowTest, ReplacingAnEditedReviewAsksFirst) {
     std::vector<QString> asked;
-    window_style::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
+    kit::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
     fake.replyData("review.open", state(1));
     router->openReviewDroppedPaths({"/a"});
     fake.replyData("review.open", state(2));
@@ -123,7 +123,7 @@ TEST_F(ReviewWindowTest, ReplacingAnEditedReviewAsksFirst) {
     EXPECT_EQ(router->window(AppWindow::review), edited);
     EXPECT_EQ(fake.callsOf("review.close").back().paramsJson(), (json{{"session", 3}}));
 
-    window_style::setConfirmAnswer(true);
+    kit::setConfirmAnswer(true);
     fake.replyData("review.open", state(4));
     router->openReviewDroppedPaths({"/d"});
     drain();
@@ -151,7 +151,7 @@ TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
     testing_support::saveScreenshot(*widget, "recovery-window");
 
     std::vector<QString> asked;
-    window_style::setConfirmAnswer(true, [&](const QString& t) { asked.push_back(t); });
+    kit::setConfirmAnswer(true, [&](const QString& t) { asked.push_back(t); });
     fake.replyData("recovery.apply", {{"restored", 42}, {"preserved", json::array()}});
     widget->findChild<QPushButton*>(QStringLiteral("recovery.apply"))->click();
     EXPECT_EQ(asked, std::vector<QString>{QString::fromUtf8("用这个备份替换当前的命令库？")});
@@ -172,7 +172,7 @@ TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation)
     auto* row = widget->findChild<QPushButton*>(QStringLiteral("recovery.list.row.0"));
     ASSERT_NE(row, nullptr);
     std::vector<QString> asked;
-    window_style::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
+    kit::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QApplication::sendEvent(row, &press);

@@ -7,30 +7,29 @@
 #include <QTimer>
 
 #include "panes.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/pane_rules.hpp"
 #include "quorvel_app/settings/settings_texts.hpp"
 #include "quorvel_app/settings/update_links.hpp"
 #include "quorvel_app/shell/copy.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 namespace tx = settings::texts;
 namespace {
 
 // A text value of the Info.plist beside the executable (Contents/Info.plist), or "-".
 QString infoValue(const QString& key) {
     QFile plist(QCoreApplication::applicationDirPath() + QStringLiteral("/../Info.plist"));
-    if (!plist.open(QIODevice::ReadOnly)) return ws::qs(tx::missingValue);
+    if (!plist.open(QIODevice::ReadOnly)) return kit::qs(tx::missingValue);
     const QRegularExpression pattern(QStringLiteral("<key>%1</key>\\s*<string>([^<]*)</string>")
                                          .arg(QRegularExpression::escape(key)));
     const auto match = pattern.match(QString::fromUtf8(plist.read(1 << 20)));
-    return match.hasMatch() ? match.captured(1) : ws::qs(tx::missingValue);
+    return match.hasMatch() ? match.captured(1) : kit::qs(tx::missingValue);
 }
 
 QLabel* selectable(QLabel* label, std::string_view identifier) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ws::identify(label, identifier);
+    kit::identify(label, identifier);
     return label;
 }
 
@@ -38,7 +37,7 @@ class AboutPane final : public StoreBoundPane {
 public:
     explicit AboutPane(const PaneContext& context)
         : StoreBoundPane(context.window->settings), context_(context), updater_(context.window->updateChecker) {
-        ws::identify(this, "settings.pane.about");
+        kit::identify(this, "settings.pane.about");
         auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
         if (updater_) {
             stateWatch_ = updater_->stateChanged.connect(later);
@@ -55,60 +54,60 @@ public:
 protected:
     void build(Form& form) override {
         addSettingsErrorBar(form, *store_);
-        Section build = form.section(ws::qs(Copy::appName()));
-        build.row(ws::qs(tx::aboutVersion), selectable(ws::label(ws::qs(context_.window->engine->version())), "settings.version"));
-        build.row(ws::qs(tx::aboutBuild), selectable(ws::label(infoValue(QStringLiteral("CFBundleVersion"))), "settings.build"));
-        build.row(ws::qs(tx::aboutCommit), selectable(ws::label(infoValue(QStringLiteral("QVCommit"))), "settings.commit"));
-        QLabel* dir = selectable(ws::middleElidedLabel(ws::qs(context_.window->dataDir)), "settings.dataDir");
+        Section build = form.section(kit::qs(Copy::appName()));
+        build.row(kit::qs(tx::aboutVersion), selectable(kit::label(kit::qs(context_.window->engine->version())), "settings.version"));
+        build.row(kit::qs(tx::aboutBuild), selectable(kit::label(infoValue(QStringLiteral("CFBundleVersion"))), "settings.build"));
+        build.row(kit::qs(tx::aboutCommit), selectable(kit::label(infoValue(QStringLiteral("QVCommit"))), "settings.commit"));
+        QLabel* dir = selectable(kit::elidedLabel(kit::qs(context_.window->dataDir), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle), "settings.dataDir");
         dir->setMinimumWidth(360);
         dir->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        build.row(ws::qs(tx::aboutDataDir), dir);
+        build.row(kit::qs(tx::aboutDataDir), dir);
 
         if (updater_) buildUpdates(form);
 
-        Section credits = form.section(ws::qs(tx::sectionComponents));
-        credits.add(ws::label(ws::qs(tx::componentsIntro), "caption", QFont::Normal, "text2"));
+        Section credits = form.section(kit::qs(tx::sectionComponents));
+        credits.add(kit::label(kit::qs(tx::componentsIntro), "caption", kit::FontWeight::regular, kit::ColorName::text2));
         for (const auto& component : tx::components)
-            credits.row(ws::qs(component.name), ws::label(ws::qs(component.license), "body", QFont::Normal, "text2"));
+            credits.row(kit::qs(component.name), kit::label(kit::qs(component.license), "body", kit::FontWeight::regular, kit::ColorName::text2));
     }
 
 private:
     void buildUpdates(Form& form) {
         const Settings& s = store_->settings();
-        Section section = form.section(ws::qs(tx::sectionUpdates), ws::qs(tx::updatesFooter));
-        section.toggle(ws::qs(tx::autoCheck), "settings.update.autoCheck", s.autoCheckUpdates.value_or(false), [this](bool on) {
+        Section section = form.section(kit::qs(tx::sectionUpdates), kit::qs(tx::updatesFooter));
+        section.toggle(kit::qs(tx::autoCheck), "settings.update.autoCheck", s.autoCheckUpdates.value_or(false), [this](bool on) {
             store_->setAutoCheckUpdates(on);
             if (store_->saved() && context_.toast) context_.toast(std::string(tx::saved));
         });
         auto* line = new QHBoxLayout;
-        line->setSpacing(ws::space("s3"));
+        line->setSpacing(kit::space("s3"));
         if (updater_->isChecking()) {
             // A busy indicator and its text, one element for accessibility.
             auto* checking = new QWidget;
             auto* pair = new QHBoxLayout(checking);
             pair->setContentsMargins(0, 0, 0, 0);
-            pair->setSpacing(ws::space("s2"));
+            pair->setSpacing(kit::space("s2"));
             auto* busy = new QProgressBar;
             busy->setRange(0, 0);
             busy->setTextVisible(false);
-            busy->setFixedSize(ws::size("controlH"), ws::space("s2"));
+            busy->setFixedSize(kit::size("controlH"), kit::space("s2"));
             pair->addWidget(busy);
-            pair->addWidget(ws::label(ws::qs(tx::checking), "caption", QFont::Normal, "text2"));
-            ws::identify(checking, "settings.update.checking");
-            checking->setAccessibleName(ws::qs(tx::checking));
-            checking->setAccessibleDescription(ws::qs(tx::checking));
+            pair->addWidget(kit::label(kit::qs(tx::checking), "caption", kit::FontWeight::regular, kit::ColorName::text2));
+            kit::identify(checking, "settings.update.checking");
+            checking->setAccessibleName(kit::qs(tx::checking));
+            checking->setAccessibleDescription(kit::qs(tx::checking));
             line->addWidget(checking);
         } else if (!s.lastUpdateCheckMs) {
-            line->addWidget(ws::label(ws::qs(tx::checkUpdates)));
+            line->addWidget(kit::label(kit::qs(tx::checkUpdates)));
         } else {
-            QLabel* last = ws::label(ws::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs)),
-                                     "caption", QFont::Normal, "text2");
-            ws::identify(last, "settings.update.lastChecked");
+            QLabel* last = kit::label(kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs)),
+                                     "caption", kit::FontWeight::regular, kit::ColorName::text2);
+            kit::identify(last, "settings.update.lastChecked");
             line->addWidget(last);
         }
         line->addStretch();
-        QPushButton* check = ws::secondaryButton(ws::qs(tx::checkUpdates), ws::size("controlH"));
-        ws::identify(check, "settings.update.check");
+        QPushButton* check = new kit::SecondaryButton(kit::qs(tx::checkUpdates), kit::size("controlH"));
+        kit::identify(check, "settings.update.check");
         check->setEnabled(!updater_->isChecking());
         QObject::connect(check, &QPushButton::clicked, this, [this] {
             if (!updater_->isChecking()) updater_->check(false);
@@ -120,37 +119,37 @@ private:
         const auto& state = updater_->state();
         QWidget* bar = nullptr;
         if (const auto* upToDate = std::get_if<UpToDate>(&state)) {
-            bar = ws::infoBar(ws::Tone::success, ws::qs(settings::upToDateTitle(upToDate->version)),
-                              ws::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs)));
+            bar = new kit::InfoBar(kit::Tone::success, kit::qs(settings::upToDateTitle(upToDate->version)),
+                              kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs)));
         } else if (const auto* failed = std::get_if<Failed>(&state)) {
-            bar = ws::infoBar(ws::Tone::warning, ws::qs(failed->message), QString());
+            bar = new kit::InfoBar(kit::Tone::warning, kit::qs(failed->message), QString());
         } else if (const auto* available = std::get_if<Available>(&state)) {
             // Manifest texts are outside input: shown as plain text, links only when safe.
-            bar = ws::infoBar(ws::Tone::info, ws::qs(settings::availableTitle(available->result.latestVersion)),
-                              ws::qs(available->result.notesSummary));
+            bar = new kit::InfoBar(kit::Tone::info, kit::qs(settings::availableTitle(available->result.latestVersion)),
+                              kit::qs(available->result.notesSummary));
         }
         if (!bar) return;
-        ws::identify(bar, "settings.update.status");
+        kit::identify(bar, "settings.update.status");
         section.add(bar);
         const auto* available = std::get_if<Available>(&state);
         if (!available) return;
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(ws::space("s2"));
-        QPushButton* copy = ws::primaryButton(ws::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
-        ws::identify(copy, "settings.update.copyCmd");
+        buttons->setSpacing(kit::space("s2"));
+        QPushButton* copy = new kit::PrimaryButton(kit::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
+        kit::identify(copy, "settings.update.copyCmd");
         QObject::connect(copy, &QPushButton::clicked, this, [this] {
             if (updater_->copyInstallCommand() && context_.toast) context_.toast(std::string(tx::copied));
         });
         buttons->addWidget(copy);
         if (settings::isSafeHttpsLink(available->result.downloadPage)) {
-            QPushButton* page = ws::secondaryButton(ws::qs(tx::downloadPage), ws::size("controlH"));
-            ws::identify(page, "settings.update.downloadPage");
+            QPushButton* page = new kit::SecondaryButton(kit::qs(tx::downloadPage), kit::size("controlH"));
+            kit::identify(page, "settings.update.downloadPage");
             QObject::connect(page, &QPushButton::clicked, this, [this] { updater_->openDownloadPage(); });
             buttons->addWidget(page);
         }
         if (!available->result.notesUrl.empty() && settings::isSafeHttpsLink(available->result.notesUrl)) {
-            QPushButton* notes = ws::secondaryButton(ws::qs(tx::releaseNotes), ws::size("controlH"));
-            ws::identify(notes, "settings.update.notes");
+            QPushButton* notes = new kit::SecondaryButton(kit::qs(tx::releaseNotes), kit::size("controlH"));
+            kit::identify(notes, "settings.update.notes");
             QObject::connect(notes, &QPushButton::clicked, this, [this] { updater_->openReleaseNotes(); });
             buttons->addWidget(notes);
         }

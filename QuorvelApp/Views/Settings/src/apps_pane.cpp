@@ -6,7 +6,7 @@
 
 #include "drop_zone.hpp"
 #include "panes.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/apps_pane_model.hpp"
 #include "quorvel_app/settings/diagnose_model.hpp"
 #include "quorvel_app/settings/pane_rules.hpp"
@@ -14,7 +14,6 @@
 #include "quorvel_app/shell/copy.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 namespace tx = settings::texts;
 namespace {
 
@@ -42,7 +41,7 @@ public:
           diagnose_(context.window->engine,
                     {[this](const std::string& key) { model_->unhide(key); },
                      [this](const std::string& folder) { model_->addRoot(folder); }, [this] { model_->rescan(); }}) {
-        ws::identify(this, "settings.pane.apps");
+        kit::identify(this, "settings.pane.apps");
         auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
         watch_ = model_->changed.connect(later);
         diagnoseWatch_ = diagnose_.changed.connect(later);
@@ -56,21 +55,21 @@ public:
 
 protected:
     void build(Form& form) override {
-        const int h = ws::size("controlH");
+        const int h = kit::size("controlH");
         if (const auto& failure = model_->failure())
-            form.add(ws::infoBar(ws::Tone::danger, ws::qs(tx::operationFailedTitle), ws::qs(*failure)));
+            form.add(new kit::InfoBar(kit::Tone::danger, kit::qs(tx::operationFailedTitle), kit::qs(*failure)));
 
-        Section catalog = form.section(ws::qs(tx::sectionCatalog));
+        Section catalog = form.section(kit::qs(tx::sectionCatalog));
         auto* rescanRow = new QHBoxLayout;
-        rescanRow->setSpacing(ws::space("s3"));
-        QPushButton* rescan = ws::secondaryButton(ws::qs(model_->scanning() ? tx::scanning : tx::rescanNow), h);
-        ws::identify(rescan, "settings.rescan");
+        rescanRow->setSpacing(kit::space("s3"));
+        QPushButton* rescan = new kit::SecondaryButton(kit::qs(model_->scanning() ? tx::scanning : tx::rescanNow), h);
+        kit::identify(rescan, "settings.rescan");
         rescan->setEnabled(!model_->scanning());
         QObject::connect(rescan, &QPushButton::clicked, this, [this] { model_->rescan(); });
         rescanRow->addWidget(rescan);
         if (const auto& result = model_->result()) {
-            QLabel* text = ws::label(ws::qs(*result), "caption", QFont::Normal, "text2");
-            ws::identify(text, "settings.rescan.result");
+            QLabel* text = kit::label(kit::qs(*result), "caption", kit::FontWeight::regular, kit::ColorName::text2);
+            kit::identify(text, "settings.rescan.result");
             rescanRow->addWidget(text);
         }
         rescanRow->addStretch();
@@ -81,28 +80,28 @@ protected:
         buildHidden(form);
         buildSystemItems(form);
 
-        Section habits = form.section(ws::qs(tx::sectionHabits));
-        QPushButton* clear = ws::secondaryButton(ws::qs(tx::clearHabits), h);
-        ws::identify(clear, "settings.habits.clear");
+        Section habits = form.section(kit::qs(tx::sectionHabits));
+        QPushButton* clear = new kit::SecondaryButton(kit::qs(tx::clearHabits), h);
+        kit::identify(clear, "settings.habits.clear");
         QObject::connect(clear, &QPushButton::clicked, this, [this] {
-            if (ws::confirm(this, ws::qs(tx::clearHabitsTitle), ws::qs(tx::clearHabitsMessage), ws::qs(tx::clearHabits),
-                            "settings.confirm.primary", "settings.confirm.cancel"))
+            if (kit::confirm(this, kit::qs(tx::clearHabitsTitle), kit::qs(tx::clearHabitsMessage), kit::qs(tx::clearHabits),
+                            kit::qs(settings::texts::cancel), "settings.confirm.primary", "settings.confirm.cancel"))
                 model_->clearHabits();
         });
-        habits.row(ws::qs(tx::habitsRow), clear);
+        habits.row(kit::qs(tx::habitsRow), clear);
     }
 
 private:
     void buildDiagnose(Form& form) {
-        Section section = form.section(ws::qs(tx::sectionDiagnose));
+        Section section = form.section(kit::qs(tx::sectionDiagnose));
         auto* nameRow = new QHBoxLayout;
-        nameRow->setSpacing(ws::space("s2"));
-        QLineEdit* input = ws::textField(ws::qs(tx::diagnosePrompt));
-        ws::identify(input, "settings.diagnose.input");
-        input->setAccessibleName(ws::qs(tx::diagnosePrompt));
-        input->setText(ws::qs(diagnose_.query()));
-        QPushButton* check = ws::secondaryButton(ws::qs(tx::diagnoseCheck), ws::size("controlH") + ws::space("s2"));
-        ws::identify(check, "settings.diagnose.check");
+        nameRow->setSpacing(kit::space("s2"));
+        QLineEdit* input = new kit::TextField(kit::qs(tx::diagnosePrompt));
+        kit::identify(input, "settings.diagnose.input");
+        input->setAccessibleName(kit::qs(tx::diagnosePrompt));
+        input->setText(kit::qs(diagnose_.query()));
+        QPushButton* check = new kit::SecondaryButton(kit::qs(tx::diagnoseCheck), kit::size("controlH") + kit::space("s2"));
+        kit::identify(check, "settings.diagnose.check");
         check->setEnabled(diagnose_.canCheck());
         QObject::connect(input, &QLineEdit::textEdited, this, [this, check](const QString& text) {
             diagnose_.setQuery(text.toStdString());
@@ -113,19 +112,19 @@ private:
         nameRow->addWidget(input, 1);
         nameRow->addWidget(check);
         section.add(nameRow);
-        section.add(new DropZone(ws::qs(tx::diagnoseDrop),
+        section.add(new DropZone(kit::qs(tx::diagnoseDrop),
                                  [this](const std::vector<std::string>& paths) { return diagnose_.handleDrop(paths); }));
         if (const auto& failure = diagnose_.failure())
-            section.add(ws::infoBar(ws::Tone::danger, ws::qs(tx::operationFailedTitle), ws::qs(*failure)));
+            section.add(new kit::InfoBar(kit::Tone::danger, kit::qs(tx::operationFailedTitle), kit::qs(*failure)));
         if (const auto& result = diagnose_.result()) {
-            const auto tone = diagnose_.tone() == "info" ? ws::Tone::info : ws::Tone::warning;
-            QWidget* bar = ws::infoBar(tone, ws::qs(Copy::dropStatus(result->verdict)), ws::qs(result->detail));
-            ws::identify(bar, "settings.diagnose.result");
-            bar->setAccessibleDescription(ws::qs(result->verdict));
+            const auto tone = diagnose_.tone() == "info" ? kit::Tone::info : kit::Tone::warning;
+            QWidget* bar = new kit::InfoBar(tone, kit::qs(Copy::dropStatus(result->verdict)), kit::qs(result->detail));
+            kit::identify(bar, "settings.diagnose.result");
+            bar->setAccessibleDescription(kit::qs(result->verdict));
             section.add(bar);
             if (const auto title = diagnose_.actionTitle()) {
-                QPushButton* action = ws::secondaryButton(ws::qs(*title), ws::size("controlH"));
-                ws::identify(action, "settings.diagnose.action");
+                QPushButton* action = new kit::SecondaryButton(kit::qs(*title), kit::size("controlH"));
+                kit::identify(action, "settings.diagnose.action");
                 QObject::connect(action, &QPushButton::clicked, this, [this] { diagnose_.runAction(); });
                 auto* line = new QHBoxLayout;
                 line->addWidget(action);
@@ -136,111 +135,111 @@ private:
     }
 
     void buildRoots(Form& form) {
-        Section section = form.section(ws::qs(tx::sectionRoots));
-        section.name("settings.roots", ws::qs(tx::sectionRoots));
+        Section section = form.section(kit::qs(tx::sectionRoots));
+        section.name("settings.roots", kit::qs(tx::sectionRoots));
         int i = 0;
         for (const RootStatus& root : model_->roots()) {
-            if (i > 0) section.add(ws::divider(Qt::Horizontal));
+            if (i > 0) section.add(new kit::Divider(Qt::Horizontal));
             const std::string index = std::to_string(i++);
             auto* content = new QWidget;
             auto* line = new QHBoxLayout(content);
             line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(ws::space("s3"));
+            line->setSpacing(kit::space("s3"));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(ws::middleElidedLabel(ws::qs(root.path)));
-            texts->addWidget(ws::label(ws::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled)), "caption",
-                                       QFont::Normal, root.exists ? "text2" : "warningFg"));
+            texts->addWidget(kit::elidedLabel(kit::qs(root.path), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle));
+            texts->addWidget(kit::label(kit::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled)), "caption",
+                                       kit::FontWeight::regular, root.exists ? kit::ColorName::text2 : kit::ColorName::warningFg));
             line->addLayout(texts, 1);
             if (root.builtin) {
-                auto* toggle = new QCheckBox;
+                auto* toggle = new kit::Toggle;
                 toggle->setChecked(model_->builtinRootOn(root.path));
-                toggle->setAccessibleName(ws::qs(root.path));
-                ws::identify(toggle, "settings.roots.toggle." + index);
-                toggle->setAccessibleName(ws::qs(root.path));
+                toggle->setAccessibleName(kit::qs(root.path));
+                kit::identify(toggle, "settings.roots.toggle." + index);
+                toggle->setAccessibleName(kit::qs(root.path));
                 const std::string p = root.path;
-                QObject::connect(toggle, &QCheckBox::toggled, this, [this, p](bool on) { model_->setBuiltinRoot(p, on); });
+                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, p](bool on) { model_->setBuiltinRoot(p, on); });
                 line->addWidget(toggle);
             } else {
-                QPushButton* remove = ws::secondaryButton(ws::qs(tx::remove), ws::size("controlH"));
-                ws::identify(remove, "settings.roots.remove." + index);
+                QPushButton* remove = new kit::SecondaryButton(kit::qs(tx::remove), kit::size("controlH"));
+                kit::identify(remove, "settings.roots.remove." + index);
                 const std::string p = root.path;
                 QObject::connect(remove, &QPushButton::clicked, this, [this, p] { model_->removeRoot(p); });
                 line->addWidget(remove);
             }
-            QWidget* row = ws::listRow(content);
-            ws::identify(row, "settings.roots.row." + index);
+            QWidget* row = new kit::SettingsListRow(content);
+            kit::identify(row, "settings.roots.row." + index);
             section.add(row);
         }
         auto* addLine = new QHBoxLayout;
         addLine->addStretch();
-        QPushButton* add = ws::secondaryButton(ws::qs(tx::addFolder), ws::size("controlH"));
-        ws::identify(add, "settings.roots.add");
+        QPushButton* add = new kit::SecondaryButton(kit::qs(tx::addFolder), kit::size("controlH"));
+        kit::identify(add, "settings.roots.add");
         QObject::connect(add, &QPushButton::clicked, this, [this] { model_->pickFolder(); });
         addLine->addWidget(add);
         section.add(addLine);
     }
 
     void buildHidden(Form& form) {
-        Section section = form.section(ws::qs(tx::sectionHidden));
-        section.name("settings.hidden", ws::qs(tx::sectionHidden));
-        if (model_->hidden().empty()) section.add(ws::label(ws::qs(tx::noHidden), "body", QFont::Normal, "text2"));
+        Section section = form.section(kit::qs(tx::sectionHidden));
+        section.name("settings.hidden", kit::qs(tx::sectionHidden));
+        if (model_->hidden().empty()) section.add(kit::label(kit::qs(tx::noHidden), "body", kit::FontWeight::regular, kit::ColorName::text2));
         int i = 0;
         for (const auto& entry : model_->hidden()) {
-            if (i > 0) section.add(ws::divider(Qt::Horizontal));
+            if (i > 0) section.add(new kit::Divider(Qt::Horizontal));
             const std::string index = std::to_string(i++);
             auto* content = new QWidget;
             auto* line = new QHBoxLayout(content);
             line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(ws::label(ws::qs(entry.title)));
+            line->addWidget(kit::label(kit::qs(entry.title)));
             line->addStretch();
-            QPushButton* restore = ws::secondaryButton(ws::qs(tx::restore), ws::size("controlH"));
-            restore->setAccessibleName(ws::qs("恢复“" + entry.title + "”"));
-            restore->setObjectName(ws::qs("settings.hidden.restore." + index));
+            QPushButton* restore = new kit::SecondaryButton(kit::qs(tx::restore), kit::size("controlH"));
+            restore->setAccessibleName(kit::qs("恢复“" + entry.title + "”"));
+            restore->setObjectName(kit::qs("settings.hidden.restore." + index));
             const std::string key = entry.key;
             QObject::connect(restore, &QPushButton::clicked, this, [this, key] { model_->unhide(key); });
             line->addWidget(restore);
-            QWidget* row = ws::listRow(content);
-            ws::identify(row, "settings.hidden.row." + index);
+            QWidget* row = new kit::SettingsListRow(content);
+            kit::identify(row, "settings.hidden.row." + index);
             section.add(row);
         }
     }
 
     void buildSystemItems(Form& form) {
-        Section section = form.section(ws::qs(tx::sectionSystemItems));
-        section.name("settings.systemItems", ws::qs(tx::sectionSystemItems));
+        Section section = form.section(kit::qs(tx::sectionSystemItems));
+        section.name("settings.systemItems", kit::qs(tx::sectionSystemItems));
         for (settings::SystemItemGroup group : settings::kSystemItemGroups) {
             bool first = true;
             for (const auto& item : model_->systemItems()) {
                 if (settings::systemItemGroup(item.id) != group) continue;
                 if (first) {
-                    QLabel* header = ws::label(ws::qs(settings::groupHeader(group)), "caption", QFont::DemiBold, "text2");
-                    header->setContentsMargins(0, group == settings::SystemItemGroup::panes ? 0 : ws::space("s4"), 0,
-                                               ws::space("s1"));
+                    QLabel* header = kit::label(kit::qs(settings::groupHeader(group)), "caption", kit::FontWeight::semibold, kit::ColorName::text2);
+                    header->setContentsMargins(0, group == settings::SystemItemGroup::panes ? 0 : kit::space("s4"), 0,
+                                               kit::space("s1"));
                     section.add(header);
                 } else {
-                    section.add(ws::divider(Qt::Horizontal));
+                    section.add(new kit::Divider(Qt::Horizontal));
                 }
                 first = false;
                 auto* line = new QHBoxLayout;
-                line->setSpacing(ws::space("s3"));
-                auto* toggle = new QCheckBox;
+                line->setSpacing(kit::space("s3"));
+                auto* toggle = new kit::Toggle;
                 // The whole label area flips the switch; the switch alone speaks for accessibility.
                 auto* area = new TapArea([toggle] { toggle->toggle(); });
-                area->setObjectName(ws::qs("settings.systemItems." + item.id + ".label"));
+                area->setObjectName(kit::qs("settings.systemItems." + item.id + ".label"));
                 area->setAccessibleName(QString());
                 auto* texts = new QVBoxLayout(area);
                 texts->setContentsMargins(0, 0, 0, 0);
                 texts->setSpacing(2);
-                texts->addWidget(ws::label(ws::qs(item.title)));
-                if (item.dangerous) texts->addWidget(ws::label(ws::qs(tx::confirmsFirst), "caption", QFont::Normal, "text2"));
+                texts->addWidget(kit::label(kit::qs(item.title)));
+                if (item.dangerous) texts->addWidget(kit::label(kit::qs(tx::confirmsFirst), "caption", kit::FontWeight::regular, kit::ColorName::text2));
                 line->addWidget(area, 1);
                 toggle->setChecked(item.enabled);
-                toggle->setAccessibleName(ws::qs(item.title));
-                toggle->setAccessibleDescription(item.dangerous ? ws::qs(tx::confirmsFirst) : QString());
-                toggle->setObjectName(ws::qs("settings.systemItems." + item.id));
+                toggle->setAccessibleName(kit::qs(item.title));
+                toggle->setAccessibleDescription(item.dangerous ? kit::qs(tx::confirmsFirst) : QString());
+                toggle->setObjectName(kit::qs("settings.systemItems." + item.id));
                 const SystemItems::Entry entry = item;
-                QObject::connect(toggle, &QCheckBox::toggled, this, [this, entry](bool on) { model_->setSystemItem(entry, on); });
+                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, entry](bool on) { model_->setSystemItem(entry, on); });
                 line->addWidget(toggle);
                 section.add(line);
             }

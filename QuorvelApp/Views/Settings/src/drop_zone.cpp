@@ -4,27 +4,26 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 
 DropZone::DropZone(const QString& text, std::function<bool(const std::vector<std::string>&)> dropped, QWidget* parent)
     : QLabel(text, parent), dropped_(std::move(dropped)) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    setFont(ws::font("caption"));
+    setFont(kit::font("caption"));
     setMinimumHeight(44);
     setAcceptDrops(true);
-    ws::identify(this, "settings.diagnose.drop");
+    kit::identify(this, "settings.diagnose.drop");
     setAccessibleName(text);
     setTargeted(false);
 }
 
 void DropZone::setTargeted(bool on) {
     setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px dashed %2; border-radius: %3px; }")
-                      .arg(ws::color("text2").name(), ws::color(on ? "accent" : "border").name())
-                      .arg(ws::radius("sm")));
+                      .arg(kit::color(kit::ColorName::text2).name(), kit::color(on ? kit::ColorName::accent : kit::ColorName::border).name())
+                      .arg(kit::radius("sm")));
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent* event) {

@@ -2,7 +2,7 @@
 // The grouped form of the settings panes: sections with a header, rows of label and control, and
 // captions; a pane's content is rebuilt from its model, keeping the scroll position.
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -18,7 +18,7 @@ public:
     void row(const QString& label, QWidget* control);
     void add(QWidget* widget);
     void add(QLayout* layout);
-    QCheckBox* toggle(const QString& title, std::string_view identifier, bool on, std::function<void(bool)> changed);
+    QAbstractButton* toggle(const QString& title, std::string_view identifier, bool on, std::function<void(bool)> changed);
     void caption(const QString& text, std::string_view identifier = {});
     QVBoxLayout* layout() const { return rows_; }
     // Names the section's box, the container of its rows, for accessibility.

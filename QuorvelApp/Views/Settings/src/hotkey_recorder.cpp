@@ -3,33 +3,32 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/settings_texts.hpp"
 #include "quorvel_app/settings_views/hotkey_keys.hpp"
 #include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 
 HotkeyRecorder::HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeySpec&)> recorded, QWidget* parent)
     : QPushButton(parent), spec_(spec), recorded_(std::move(recorded)) {
-    ws::identify(this, "settings.hotkey");
-    setFont(ws::font("body", QFont::Medium));
-    setFixedSize(160, ws::size("controlH"));
+    kit::identify(this, "settings.hotkey");
+    setFont(kit::font("body", kit::FontWeight::medium));
+    setFixedSize(160, kit::size("controlH"));
     setFocusPolicy(Qt::StrongFocus);
-    setText(ws::qs(KeyNames::display(spec_)));
+    setText(kit::qs(KeyNames::display(spec_)));
     QObject::connect(this, &QPushButton::clicked, this, [this] { startRecording(); });
 }
 
 void HotkeyRecorder::startRecording() {
     recording_ = true;
-    setText(ws::qs(settings::texts::recording));
+    setText(kit::qs(settings::texts::recording));
     setFocus(Qt::OtherFocusReason);
 }
 
 void HotkeyRecorder::stop() {
     recording_ = false;
-    setText(ws::qs(KeyNames::display(spec_)));
+    setText(kit::qs(KeyNames::display(spec_)));
 }
 
 void HotkeyRecorder::keyPressEvent(QKeyEvent* event) {

@@ -7,14 +7,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/pane_rules.hpp"
 #include "quorvel_app/settings/settings_texts.hpp"
 #include "quorvel_app/shell/copy.hpp"
 #include "quorvel_app/shell/key_names.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 namespace tx = settings::texts;
 using settings::OnboardingPage;
 
@@ -22,10 +21,10 @@ OnboardingView::OnboardingView(std::shared_ptr<settings::OnboardingModel> model,
     : QWidget(parent), model_(std::move(model)) {
     setFixedSize(560, 440);
     root_ = new QVBoxLayout(this);
-    const int pad = ws::space("s6");
+    const int pad = kit::space("s6");
     root_->setContentsMargins(pad, pad, pad, pad);
-    root_->setSpacing(ws::space("s4"));
-    root_->addWidget(ws::label(ws::qs(settings::welcomeTitle(Copy::appName())), "title", QFont::DemiBold));
+    root_->setSpacing(kit::space("s4"));
+    root_->addWidget(kit::label(kit::qs(settings::welcomeTitle(Copy::appName())), "title", kit::FontWeight::semibold));
     watch_ = model_->changed.connect([this](settings::OnboardingField) {
         QTimer::singleShot(0, this, [this] { rebuild(); });
     });
@@ -42,42 +41,42 @@ void OnboardingView::rebuild() {
     page_ = new QWidget(this);
     auto* page = new QVBoxLayout(page_);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(ws::space("s4"));
+    page->setSpacing(kit::space("s4"));
     if (model_->page() == OnboardingPage::hotkey) buildHotkeyPage(page);
     else buildOptionsPage(page);
     root_->addWidget(page_, 1);
 }
 
 void OnboardingView::buildHotkeyPage(QVBoxLayout* page) {
-    QLabel* intro = ws::label(ws::qs(tx::onboardingIntro), "body", QFont::Normal, "text2");
+    QLabel* intro = kit::label(kit::qs(tx::onboardingIntro), "body", kit::FontWeight::regular, kit::ColorName::text2);
     intro->setWordWrap(true);
     page->addWidget(intro);
-    QLabel* hotkey = ws::label(ws::qs(KeyNames::display(model_->hotkey())), "display", QFont::DemiBold);
-    ws::identify(hotkey, "onboarding.hotkey");
+    QLabel* hotkey = kit::label(kit::qs(KeyNames::display(model_->hotkey())), "display", kit::FontWeight::semibold);
+    kit::identify(hotkey, "onboarding.hotkey");
     page->addWidget(hotkey);
     if (!model_->conflicts().empty()) {
-        QWidget* bar = ws::infoBar(ws::Tone::warning, ws::qs(model_->conflictText()), QString());
-        ws::identify(bar, "onboarding.hotkey.warning");
+        QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(model_->conflictText()), QString());
+        kit::identify(bar, "onboarding.hotkey.warning");
         page->addWidget(bar);
     }
     auto* testRow = new QWidget;
     auto* test = new QHBoxLayout(testRow);
     test->setContentsMargins(0, 0, 0, 0);
-    test->setSpacing(ws::space("s2"));
+    test->setSpacing(kit::space("s2"));
     const bool tested = model_->hotkeyTested();
-    test->addWidget(ws::label(tested ? QStringLiteral("✔") : QStringLiteral("⌨"), "body", QFont::Normal,
-                              tested ? "successFg" : "text2"));
-    test->addWidget(ws::label(ws::qs(tested ? tx::hotkeyWorks : tx::tryHotkey)));
+    test->addWidget(kit::label(tested ? QStringLiteral("✔") : QStringLiteral("⌨"), "body", kit::FontWeight::regular,
+                              tested ? kit::ColorName::successFg : kit::ColorName::text2));
+    test->addWidget(kit::label(kit::qs(tested ? tx::hotkeyWorks : tx::tryHotkey)));
     test->addStretch();
-    ws::identify(testRow, "onboarding.hotkey.test");
+    kit::identify(testRow, "onboarding.hotkey.test");
     testRow->setAccessibleDescription(tested ? QStringLiteral("ok") : QStringLiteral("waiting"));
     page->addWidget(testRow);
-    page->addWidget(ws::label(ws::qs(tx::changeLater), "caption", QFont::Normal, "text3"));
+    page->addWidget(kit::label(kit::qs(tx::changeLater), "caption", kit::FontWeight::regular, kit::ColorName::text3));
     page->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton* next = ws::primaryButton(ws::qs(tx::next));
-    ws::identify(next, "onboarding.next");
+    QPushButton* next = new kit::PrimaryButton(kit::qs(tx::next));
+    kit::identify(next, "onboarding.next");
     next->setDefault(true);
     QObject::connect(next, &QPushButton::clicked, this, [this] { model_->setPage(OnboardingPage::options); });
     buttons->addWidget(next);
@@ -85,29 +84,29 @@ void OnboardingView::buildHotkeyPage(QVBoxLayout* page) {
 }
 
 void OnboardingView::buildOptionsPage(QVBoxLayout* page) {
-    auto* login = new QCheckBox(ws::qs(tx::loginItem));
-    login->setFont(ws::font("body"));
+    auto* login = new kit::CheckBox(kit::qs(tx::loginItem));
+    login->setFont(kit::font("body"));
     login->setChecked(model_->launchAtLogin());
-    ws::identify(login, "onboarding.loginItem");
-    QObject::connect(login, &QCheckBox::toggled, this, [this](bool on) { model_->setLaunchAtLogin(on); });
+    kit::identify(login, "onboarding.loginItem");
+    QObject::connect(login, &QAbstractButton::toggled, this, [this](bool on) { model_->setLaunchAtLogin(on); });
     page->addWidget(login);
     if (model_->alfredFound()) {
-        auto* alfred = new QCheckBox(ws::qs(tx::importAlfred));
-        alfred->setFont(ws::font("body"));
+        auto* alfred = new kit::CheckBox(kit::qs(tx::importAlfred));
+        alfred->setFont(kit::font("body"));
         alfred->setChecked(model_->importAlfred());
-        ws::identify(alfred, "onboarding.alfred");
-        QObject::connect(alfred, &QCheckBox::toggled, this, [this](bool on) { model_->setImportAlfred(on); });
+        kit::identify(alfred, "onboarding.alfred");
+        QObject::connect(alfred, &QAbstractButton::toggled, this, [this](bool on) { model_->setImportAlfred(on); });
         page->addWidget(alfred);
-        page->addWidget(ws::label(ws::qs(tx::alfredReadOnly), "caption", QFont::Normal, "text2"));
+        page->addWidget(kit::label(kit::qs(tx::alfredReadOnly), "caption", kit::FontWeight::regular, kit::ColorName::text2));
     }
     page->addStretch();
     auto* buttons = new QHBoxLayout;
-    QPushButton* back = ws::secondaryButton(ws::qs(tx::back), ws::size("controlH"));
+    QPushButton* back = new kit::SecondaryButton(kit::qs(tx::back), kit::size("controlH"));
     QObject::connect(back, &QPushButton::clicked, this, [this] { model_->setPage(OnboardingPage::hotkey); });
     buttons->addWidget(back);
     buttons->addStretch();
-    QPushButton* done = ws::primaryButton(ws::qs(tx::done));
-    ws::identify(done, "onboarding.done");
+    QPushButton* done = new kit::PrimaryButton(kit::qs(tx::done));
+    kit::identify(done, "onboarding.done");
     done->setDefault(true);
     QObject::connect(done, &QPushButton::clicked, this, [this] { model_->finish(); });
     buttons->addWidget(done);

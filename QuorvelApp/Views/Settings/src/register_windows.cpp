@@ -1,20 +1,19 @@
 #include "quorvel_app/settings_views/register_windows.hpp"
 
 #include "quorvel_app/review_views/review_window.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/onboarding_model.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 namespace {
 
 std::unique_ptr<QWidget> framed(std::unique_ptr<QWidget> widget, AppWindow route) {
     const WindowSpec spec = windowSpec(route);
-    widget->setWindowTitle(ws::qs(spec.title));
-    ws::identify(widget.get(), spec.identifier);
+    widget->setWindowTitle(kit::qs(spec.title));
+    kit::identify(widget.get(), spec.identifier);
     widget->resize(spec.width, spec.height);
     return widget;
 }

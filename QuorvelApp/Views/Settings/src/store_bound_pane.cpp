@@ -1,16 +1,15 @@
 #include <QTimer>
 
 #include "panes.hpp"
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings/settings_texts.hpp"
 
 namespace quorvel_app::settings_views {
-namespace ws = window_style;
 
 void addSettingsErrorBar(Form& form, const settings::SettingsStore& store) {
     if (!store.lastError()) return;
-    QWidget* bar = ws::infoBar(ws::Tone::danger, ws::qs(settings::texts::notSavedTitle), ws::qs(store.lastError()->message));
-    ws::identify(bar, "settings.error");
+    QWidget* bar = new kit::InfoBar(kit::Tone::danger, kit::qs(settings::texts::notSavedTitle), kit::qs(store.lastError()->message));
+    kit::identify(bar, "settings.error");
     form.add(bar);
 }
 

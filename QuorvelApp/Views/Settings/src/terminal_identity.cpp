@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextStream>
 
 namespace quorvel_app::settings_views {
 
@@ -21,6 +23,24 @@ std::optional<std::string> terminalIdentity(const std::string& path) {
     if (!match.hasMatch()) return std::nullopt;
     const QString id = match.captured(1).trimmed();
     return id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
+}
+
+std::string terminalDisplayName(const std::string& identifier) {
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                QString::fromStdString(identifier) + QStringLiteral(".desktop"));
+    QFile entry(file);
+    if (file.isEmpty() || !entry.open(QIODevice::ReadOnly)) return identifier;
+    QTextStream lines(&entry);
+    bool inMainGroup = false;
+    while (!lines.atEnd()) {
+        const QString line = lines.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) inMainGroup = line == QStringLiteral("[Desktop Entry]");
+        else if (inMainGroup && line.startsWith(QStringLiteral("Name="))) {
+            const QString name = line.mid(5).trimmed();
+            if (!name.isEmpty()) return name.toStdString();
+        }
+    }
+    return identifier;
 }
 
 }  // namespace quorvel_app::settings_views

@@ -45,5 +45,21 @@ TEST(TerminalIdentity, DesktopEntriesAndBundles) {
     EXPECT_EQ(terminalIdentity((dir.path() + "/missing").toStdString()), std::nullopt);
 }
 
+// "其他…" shows the chosen terminal by its name, not by the identifier stored for it.
+TEST(TerminalIdentity, TheOtherChoiceShowsTheApplicationsName) {
+    QTemporaryDir home;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QDir(home.path()).mkpath("applications");
+    QFile entry(home.path() + "/applications/org.example.Term.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=示例终端\n[Desktop Action new]\nName=新窗口\n");
+    entry.close();
+    EXPECT_EQ(terminalDisplayName("org.example.Term"), "示例终端");
+    EXPECT_EQ(terminalDisplayName("com.example.missing"), "com.example.missing");
+    if (previous.isEmpty()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", previous);
+}
+
 }  // namespace
 }  // namespace quorvel_app::settings_views

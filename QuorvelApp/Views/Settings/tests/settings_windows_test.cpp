@@ -5,17 +5,19 @@
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include "quorvel_app/review_views/window_style.hpp"
+#include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
@@ -69,7 +71,7 @@ protected:
         settings::UpdateCheckerHooks hooks = settings::queueHooks(work, main, clock, *clock);
         context->updateChecker = settings::UpdateChecker::create(settings::updateCalling(engine), hooks);
     }
-    ~SettingsWindowsTest() override { window_style::setConfirmAnswer(std::nullopt); }
+    ~SettingsWindowsTest() override { kit::setConfirmAnswer(std::nullopt); }
 
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -103,7 +105,7 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
     auto view = open();
     for (SettingsPane pane : settings::kSettingsPanes) {
         const std::string raw(settings::rawValue(pane));
-        auto* nav = find<QPushButton>(*view, "settings.nav." + raw);
+        auto* nav = find<QAbstractButton>(*view, "settings.nav." + raw);
         ASSERT_NE(nav, nullptr) << raw;
         nav->click();
         settle();
@@ -113,17 +115,57 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
     }
 }
 
+// A screen reader reads what the control shows, not its identifier; the identifier is the object name.
+TEST_F(SettingsWindowsTest, AccessibleNamesAreTheVisibleLabels) {
+    auto view = open();
+    auto nameOf = [&](const std::string& id) {
+        QWidget* widget = find<QWidget>(*view, id);
+        EXPECT_NE(widget, nullptr) << id;
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf("settings.nav.apps"), QString::fromUtf8("应用"));
+    EXPECT_EQ(nameOf("settings.sounds"), QString::fromUtf8("唤出和隐藏时播放提示音"));
+    EXPECT_EQ(nameOf("settings.position.pointer_screen"), QString::fromUtf8("鼠标所在屏幕"));
+    find<QAbstractButton>(*view, "settings.nav.data")->click();
+    settle();
+    EXPECT_FALSE(nameOf("settings.export").startsWith(QStringLiteral("settings."))) << nameOf("settings.export").toStdString();
+}
+
+// Whatever changes the windows' look (the desktop, the debug override), every control on screen takes it at
+// once: the sidebar's other entries, the divider beside it and the pane's texts, without switching panes.
+TEST_F(SettingsWindowsTest, AChangeOfLookRepaintsEveryVisibleControlAtOnce) {
+    auto view = open();
+    auto& theme = kit::Theme::shared();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    theme.setAppearance(kit::Appearance::dark);
+    theme.applyTo(*app);
+    QApplication::processEvents();
+    auto* divider = view->findChild<kit::Divider*>();
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->grab().toImage().pixelColor(0, divider->height() / 2), QColor("#343a46"));
+    const QImage entry = find<QWidget>(*view, "settings.nav.apps")->grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < entry.height(); ++y) {
+        for (int x = 0; x < entry.width(); ++x) lightest = std::max(lightest, entry.pixelColor(x, y).lightness());
+    }
+    EXPECT_GT(lightest, 200) << "an unselected entry is drawn in the dark look's light text";
+    testing_support::saveScreenshot(*view, "settings-general-dark-desktop");
+    theme.setAppearance(kit::Appearance::light);
+    theme.applyTo(*app);
+}
+
 TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorBar) {
     auto view = open();
     EXPECT_NE(find<QWidget>(*view, "settings.hotkey.warning"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.maxResults.50"), nullptr);
     fake.replyError("settings.set", "invalid_argument", "结果数量只能是 5、8、12、20、30 或 50");
-    find<QCheckBox>(*view, "settings.sounds")->click();
+    find<QAbstractButton>(*view, "settings.sounds")->click();
     settle();
     ASSERT_NE(find<QWidget>(*view, "settings.error"), nullptr);
-    EXPECT_TRUE(find<QCheckBox>(*view, "settings.sounds")->isChecked());  // the stored value again
+    EXPECT_TRUE(find<QAbstractButton>(*view, "settings.sounds")->isChecked());  // the stored value again
     testing_support::saveScreenshot(*view, "settings-general-error");
-    find<QPushButton>(*view, "settings.nav.apps")->click();
+    find<QAbstractButton>(*view, "settings.nav.apps")->click();
     settle();
     EXPECT_EQ(find<QWidget>(*view, "settings.error"), nullptr);  // the Apps pane has no such bar
 }
@@ -140,14 +182,14 @@ TEST_F(SettingsWindowsTest, GeneralNamesTheShortcutCaptionAndTheHotkeyRecorder) 
 
 TEST_F(SettingsWindowsTest, ASuccessfulSaveShowsTheToast) {
     auto view = open();
-    find<QCheckBox>(*view, "settings.clearOnHide")->click();
+    find<QAbstractButton>(*view, "settings.clearOnHide")->click();
     settle();
-    auto* toast = find<QLabel>(*view, "toast");
+    auto* toast = find<QWidget>(*view, "toast");
     ASSERT_NE(toast, nullptr);
     EXPECT_TRUE(toast->isVisible());
-    EXPECT_EQ(toast->text(), QString::fromUtf8("已保存"));
+    EXPECT_EQ(toast->accessibleDescription(), QString::fromUtf8("已保存"));
     clock->advanceMs(2600);
-    EXPECT_FALSE(toast->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }));
 }
 
 TEST_F(SettingsWindowsTest, AboutShowsAnAvailableUpdateWithOnlySafeLinks) {
@@ -197,11 +239,11 @@ TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfi
     EXPECT_NE(find<QWidget>(*view, "settings.roots.toggle.0"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.roots.remove.1"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.systemItems.sys.shutdown"), nullptr);
-    window_style::setConfirmAnswer(true);
+    kit::setConfirmAnswer(true);
     fake.replyData("habits.clear", {{"removed", 3}});
     find<QPushButton>(*view, "settings.habits.clear")->click();
     settle();
-    EXPECT_EQ(find<QLabel>(*view, "toast")->text(), QString::fromUtf8("已清除 3 条输入习惯"));
+    EXPECT_EQ(find<QWidget>(*view, "toast")->accessibleDescription(), QString::fromUtf8("已清除 3 条输入习惯"));
 }
 
 TEST_F(SettingsWindowsTest, AppsPaneNamesItsListsAndATapOnATitleFlipsItsSwitch) {

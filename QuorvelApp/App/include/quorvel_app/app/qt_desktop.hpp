@@ -73,7 +73,6 @@ class QtDesktop final : public AppDesktop {
   std::optional<bool> forcedDark_;
   QPalette systemPalette_;  // the desktop's own, before the theme replaced it
   std::unique_ptr<platform::PortalAppearance> portal_;
-  std::optional<Appearance> appearanceSetting_;  // the last one applied
   std::weak_ptr<LauncherPort> launcher_;
   std::unique_ptr<kit::ToastPanel> toastPanel_;
 };

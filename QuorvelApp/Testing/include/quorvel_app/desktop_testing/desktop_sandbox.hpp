@@ -25,7 +25,8 @@ class DesktopSandbox {
   // ":N", or "" when Xvfb could not start.
   std::string display() const;
   // DISPLAY, the xcb platform, HOME and the XDG folders inside the sandbox, a plain PATH and a UTF-8 locale; once
-  // accessibility runs, also the session bus and Qt's switch that publishes widgets without a screen reader.
+  // accessibility runs, also the session bus, Qt's switch that publishes widgets without a screen reader, and the
+  // program's switch that publishes each control's identifier as its accessible name.
   std::vector<std::string> environment() const;
 
   // Starts the session and accessibility buses; start it before the programs whose widgets are to be read. False

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "quorvel_app/kit/confirmation.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

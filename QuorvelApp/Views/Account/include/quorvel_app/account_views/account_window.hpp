@@ -16,9 +16,12 @@
 #include "quorvel_app/shell/work_queue.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
 
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace quorvel_app::kit {
+class Confirmation;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::account_views {
 
@@ -38,7 +41,7 @@ class AccountView : public QWidget {
   void refreshNow();
   // Empties every field (typed secrets included).
   void clearFields();
-  QMessageBox* confirmDialog() const { return dialog_; }
+  kit::Confirmation* confirmDialog() const { return dialog_; }
 
  private:
   void scheduleRefresh();
@@ -61,7 +64,7 @@ class AccountView : public QWidget {
   AccountPageWidget* page_ = nullptr;
   std::optional<account::AccountPage> shownPage_;
   bool shownAsOverview_ = false;
-  QMessageBox* dialog_ = nullptr;
+  kit::Confirmation* dialog_ = nullptr;
 };
 
 struct AccountWindowServices {

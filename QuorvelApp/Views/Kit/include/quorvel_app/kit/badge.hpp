@@ -15,6 +15,7 @@ class Badge : public QWidget {
   Badge(const QString& text, Tone tone, QWidget* parent = nullptr);
   QString text() const { return text_; }
   Tone tone() const { return tone_; }
+  void set(const QString& text, Tone tone);
   QSize sizeHint() const override;
 
  protected:

@@ -1,20 +1,22 @@
 #pragma once
-// The three kit buttons over one look: label in body medium, horizontal padding s3, a radius-sm rounded fill
-// (at opacity 0.8 while pressed), an optional 1-point border, at least `height` tall. No hover or disabled look.
+// The kit buttons over one look: label in body medium, horizontal padding s3, a radius-sm rounded fill, an
+// optional 1-point border, at least `height` tall. States: hover (the hover fill), pressed (fill at opacity 0.8),
+// keyboard focus (a 2-point focusRing outline), disabled (the whole button faded, the cursor no longer a hand).
+// A link button is its label alone, in accent, underlined under the mouse. A button's accessible name is its label.
 
 #include <optional>
 
-#include <QAbstractButton>
+#include <QPushButton>
 
 #include "quorvel_app/kit/theme.hpp"
 
 namespace quorvel_app::kit {
 
-class TokenButton : public QAbstractButton {
+class TokenButton : public QPushButton {
   Q_OBJECT
  public:
-  TokenButton(const QString& title, ColorName fill, ColorName foreground, std::optional<ColorName> border,
-              double minimumHeight, QWidget* parent = nullptr);
+  TokenButton(const QString& title, ColorName fill, ColorName hoverFill, ColorName foreground,
+              std::optional<ColorName> border, double minimumHeight, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -25,33 +27,53 @@ class TokenButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   ColorName fill_;
+  ColorName hoverFill_;
   ColorName foreground_;
   std::optional<ColorName> border_;
   double minimumHeight_;
 };
 
-// accentSolid fill, textOnAccent text, controlH tall.
+// accentSolid fill (accentHover under the mouse), textOnAccent text, controlH tall.
 class PrimaryButton : public TokenButton {
   Q_OBJECT
  public:
   explicit PrimaryButton(const QString& title, QWidget* parent = nullptr);
 };
 
-// surface fill, text, a borderStrong border, the given height (0: as tall as its label).
+// surface fill (surface2 under the mouse), text, a borderStrong border, the given height (0: as tall as its label).
 class SecondaryButton : public TokenButton {
   Q_OBJECT
  public:
   SecondaryButton(const QString& title, double height, QWidget* parent = nullptr);
 };
 
-// dangerSolid fill, textOnAccent text, controlH tall.
+// dangerSolid fill (dangerHover under the mouse), textOnAccent text, controlH tall.
 class DangerButton : public TokenButton {
   Q_OBJECT
  public:
   explicit DangerButton(const QString& title, QWidget* parent = nullptr);
+};
+
+// A text button: the label in body, in `color` (accent by default), underlined under the mouse.
+class LinkButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit LinkButton(const QString& title, ColorName color = ColorName::accent, QWidget* parent = nullptr);
+  void setColor(ColorName color);
+  ColorName color() const { return color_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  ColorName color_;
 };
 
 }  // namespace quorvel_app::kit

@@ -3,6 +3,10 @@
 // otherwise), clipped to a radius-sm rounded row. Segment object names are "<identifier>.<key>"; the bar's object
 // name is the identifier and its accessible description the selected key.
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -43,5 +47,30 @@ class ChoiceBar : public QWidget {
   QString selection_;
   std::vector<QAbstractButton*> segments_;
 };
+
+// A segmented choice whose options change while it is shown, on one line or `perRow` options per line (each line
+// a ChoiceBar). Segments are identified as identifier + "." + key; pressing the selected one does nothing.
+class ChoiceRows : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChoiceRows(const QString& identifier, int perRow = 0, QWidget* parent = nullptr);
+  // Options as (key, title) pairs, in order; the same options again change nothing.
+  void setOptions(const std::vector<std::pair<QString, QString>>& options);
+  void setSelection(const QString& key);
+  QString selection() const { return selection_; }
+  std::function<void(const QString& key)> onChoose;
+
+ private:
+  QString identifier_;
+  int perRow_;
+  QString selection_;
+  std::vector<std::pair<QString, QString>> options_;
+  std::vector<ChoiceBar*> rows_;
+};
+
+// A bar whose keys are the windows' own strings; `choose` runs with the key of a newly chosen segment.
+ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<std::string, QString>>& options,
+                     const std::string& selected, std::function<void(const std::string&)> choose,
+                     QWidget* parent = nullptr);
 
 }  // namespace quorvel_app::kit

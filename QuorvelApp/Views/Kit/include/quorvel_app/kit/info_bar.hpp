@@ -3,7 +3,6 @@
 // optional SecondaryButton (only when both a title and an action are given), on a radius-md tone background.
 
 #include <functional>
-#include <optional>
 
 #include <QWidget>
 
@@ -18,12 +17,16 @@ class SecondaryButton;
 class InfoBar : public QWidget {
   Q_OBJECT
  public:
-  InfoBar(Tone tone, const QString& title, const QString& message, std::optional<QString> actionTitle = std::nullopt,
+  // The button only when both `actionTitle` is not empty and `action` is given.
+  InfoBar(Tone tone, const QString& title, const QString& message = {}, const QString& actionTitle = {},
           std::function<void()> action = {}, QWidget* parent = nullptr);
+
+  // Shows another message (hidden when empty).
+  void setMessage(const QString& message);
 
   Tone tone() const { return tone_; }
   QLabel* titleLabel() const { return title_; }
-  QLabel* messageLabel() const { return message_; }   // null when the message is empty
+  QLabel* messageLabel() const { return message_; }   // hidden while the message is empty
   SecondaryButton* button() const { return button_; }  // null without both title and action
 
  protected:

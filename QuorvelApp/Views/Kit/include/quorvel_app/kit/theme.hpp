@@ -1,6 +1,10 @@
 #pragma once
 // The tokens as Qt sees them: colours for the light or dark look, fonts at the tokens' sizes, and the palette and
 // font given to the application. Every kit control and view reads its colours and sizes from here.
+//
+// The look of `shared()` is the windows' look: it follows the desktop (the application's palette as it was before
+// the theme replaced it), or the look forced for the whole application. The launcher's appearance setting does not
+// reach it: the launcher styles its panel itself. A change of look repaints every kit control at once.
 
 #include <optional>
 #include <string_view>
@@ -44,7 +48,8 @@ class Theme : public QObject {
   const quorvel_design::Tokens& tokens() const { return tokens_; }
 
   Appearance appearance() const { return appearance_; }
-  void setAppearance(Appearance appearance);  // emits changed() when it differs
+  // The windows' look; emits changed() when it differs.
+  void setAppearance(Appearance appearance);
   // The accent colour the user chose for the desktop; none by default (the tokens' own accent).
   void setSystemAccent(std::optional<QColor> accent);
 

@@ -1,34 +1,27 @@
 #pragma once
 // A bezel-less one-line field on a radius-sm surface2 box, padding s2, at least controlH + s2 tall, with an inner
-// outline: 2 points focusRing while focused, 1 point border otherwise. A click anywhere in the box focuses it.
+// outline: 2 points focusRing while focused, 1 point border otherwise (accent under the mouse); disabled, the
+// box turns surface3 and the text text3. The whole box is the field, so a click in its padding focuses it.
+// Its accessible name is its prompt unless given another. A secure field hides what is typed.
 
-#include <QWidget>
-
-class QLineEdit;
+#include <QLineEdit>
 
 namespace quorvel_app::kit {
 
-class TokenTextField : public QWidget {
+class TextField : public QLineEdit {
   Q_OBJECT
  public:
-  explicit TokenTextField(const QString& prompt, QWidget* parent = nullptr);
-
-  QString text() const;
-  void setText(const QString& text);
-  QLineEdit* lineEdit() const { return edit_; }
-  bool isFieldFocused() const;
-
- Q_SIGNALS:
-  void textEdited(const QString& text);
-  void submitted();  // Return
+  explicit TextField(const QString& prompt = {}, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
- private:
-  QLineEdit* edit_;
+class SecureField : public TextField {
+  Q_OBJECT
+ public:
+  // `plain` shows what is typed (a development aid for tests that read the field).
+  explicit SecureField(const QString& prompt = {}, bool plain = false, QWidget* parent = nullptr);
 };
 
 // A settings row: the content full width, leading-aligned, at least controlH + s1 tall, s1 above and below.

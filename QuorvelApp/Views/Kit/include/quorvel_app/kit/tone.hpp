@@ -18,5 +18,6 @@ quorvel_design::ColorName foreground(Tone tone);
 quorvel_design::ColorName background(Tone tone);
 // Text coloured by an engine tone string: the tone's foreground, `text3` without a tone.
 quorvel_design::ColorName textColorForTone(std::string_view raw);
+quorvel_design::ColorName textColorForTone(std::optional<Tone> tone);
 
 }  // namespace quorvel_app::kit

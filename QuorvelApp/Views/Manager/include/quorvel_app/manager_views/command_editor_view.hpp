@@ -8,16 +8,17 @@
 
 #include "quorvel_app/manager/manager_model.hpp"
 
-class QMessageBox;
 class QAbstractButton;
 class QPushButton;
+
+namespace quorvel_app::kit {
+class Confirmation;
+class InfoBar;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::manager_views {
 
 class DraftFields;
-namespace ui {
-class InfoBar;
-}
 
 class CommandEditorView : public QWidget {
  public:
@@ -30,13 +31,13 @@ class CommandEditorView : public QWidget {
 
   std::shared_ptr<manager::ManagerModel> model_;
   manager::ManagerModel::Token token_ = 0;
-  ui::InfoBar* error_ = nullptr;
-  ui::InfoBar* unsaved_ = nullptr;
+  kit::InfoBar* error_ = nullptr;
+  kit::InfoBar* unsaved_ = nullptr;
   DraftFields* fields_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* discard_ = nullptr;
   QAbstractButton* save_ = nullptr;
-  QMessageBox* confirm_ = nullptr;
+  kit::Confirmation* confirm_ = nullptr;
 };
 
 }  // namespace quorvel_app::manager_views

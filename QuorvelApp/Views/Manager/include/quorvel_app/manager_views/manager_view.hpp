@@ -15,20 +15,21 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QMessageBox;
 class QAbstractButton;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+
+namespace quorvel_app::kit {
+class Confirmation;
+class InfoBar;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::manager_views {
 
 class CommandEditorView;
 class CommandListModel;
 class DropOverlay;
-namespace ui {
-class InfoBar;
-}
 
 class ManagerView : public QWidget {
  public:
@@ -82,8 +83,8 @@ class ManagerView : public QWidget {
   std::vector<QAbstractButton*> batchActions_;
   QWidget* dropHolder_ = nullptr;
   QWidget* errorHolder_ = nullptr;
-  ui::InfoBar* dropNotice_ = nullptr;
-  ui::InfoBar* errorBar_ = nullptr;
+  kit::InfoBar* dropNotice_ = nullptr;
+  kit::InfoBar* errorBar_ = nullptr;
   QListView* list_ = nullptr;
   CommandListModel* listModel_ = nullptr;
   QLabel* emptyText_ = nullptr;
@@ -91,8 +92,8 @@ class ManagerView : public QWidget {
   CommandEditorView* editor_ = nullptr;
   QWidget* toastHost_ = nullptr;
   DropOverlay* overlay_ = nullptr;
-  QMessageBox* pendingPrompt_ = nullptr;
-  QMessageBox* deletePrompt_ = nullptr;
+  kit::Confirmation* pendingPrompt_ = nullptr;
+  kit::Confirmation* deletePrompt_ = nullptr;
 };
 
 }  // namespace quorvel_app::manager_views

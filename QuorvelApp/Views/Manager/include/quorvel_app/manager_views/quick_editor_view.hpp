@@ -13,12 +13,13 @@
 class QAbstractButton;
 class QPushButton;
 
+namespace quorvel_app::kit {
+class InfoBar;
+}  // namespace quorvel_app::kit
+
 namespace quorvel_app::manager_views {
 
 class DraftFields;
-namespace ui {
-class InfoBar;
-}
 
 class QuickEditorView : public QWidget {
  public:
@@ -38,7 +39,7 @@ class QuickEditorView : public QWidget {
   std::function<void(const std::string&)> onSaved_;
   std::function<void()> onCancel_;
   manager::QuickEditorModel::Token token_ = 0;
-  ui::InfoBar* error_ = nullptr;
+  kit::InfoBar* error_ = nullptr;
   DraftFields* fields_ = nullptr;
   QAbstractButton* save_ = nullptr;
   bool painted_ = false;

@@ -15,8 +15,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace quorvel_app::window_style {
+namespace quorvel_app::kit {
 class ChoiceBar;
+class LinkButton;
 }
 
 namespace quorvel_app::review_views {
@@ -57,8 +58,8 @@ private:
     bool confirming_ = false;
 
     QLabel* source_ = nullptr;
-    window_style::ChoiceBar* mode_ = nullptr;
-    std::vector<QPushButton*> filters_;
+    kit::ChoiceBar* mode_ = nullptr;
+    std::vector<kit::LinkButton*> filters_;
     QLineEdit* search_ = nullptr;
     VirtualRowList* list_ = nullptr;
     QLabel* empty_ = nullptr;

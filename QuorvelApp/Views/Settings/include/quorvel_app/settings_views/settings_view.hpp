@@ -11,10 +11,9 @@
 #include "quorvel_app/settings/window_context.hpp"
 #include "quorvel_app/shell/toast_model.hpp"
 
-class QLabel;
-class QPushButton;
-
 namespace quorvel_app::settings_views {
+
+class SidebarButton;
 
 class SettingsView : public QWidget {
 public:
@@ -26,20 +25,15 @@ public:
     QWidget* currentPane() const { return current_; }
     ToastModel& toast() { return *toast_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refreshSidebar();
-    void refreshToast();
 
     std::shared_ptr<settings::WindowContext> context_;
     settings::SettingsPane pane_ = settings::SettingsPane::general;
     std::unique_ptr<ToastModel> toast_;
-    std::vector<QPushButton*> sidebar_;
+    std::vector<SidebarButton*> sidebar_;
     QWidget* detail_ = nullptr;
     QWidget* current_ = nullptr;
-    QLabel* toastLabel_ = nullptr;
 };
 
 }  // namespace quorvel_app::settings_views

@@ -1,44 +1,12 @@
-#include "controls.hpp"
+#include "page_base.hpp"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QProgressBar>
 
 namespace quorvel_app::account_views {
 
-namespace {
-kit::Theme& theme() { return kit::Theme::shared(); }
-
-QString colorCss(ColorName color) { return theme().color(color).name(QColor::HexArgb); }
-}  // namespace
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void setIdentifier(QWidget* widget, std::string_view identifier) {
-  widget->setObjectName(qs(identifier));
-  widget->setAccessibleName(qs(identifier));
-}
-
-int space(std::string_view key) { return static_cast<int>(theme().space(key)); }
-
-QLabel* makeLabel(const QString& text, std::string_view role, FontWeight weight, std::optional<ColorName> color) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setFont(theme().font(role, weight));
-  if (color) setLabelColor(label, *color);
-  return label;
-}
-
-void setLabelColor(QLabel* label, ColorName color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, theme().color(color));
-  label->setPalette(palette);
-}
-
 QLabel* fieldLabel(const QString& text) {
-  auto* label = makeLabel(text, "body");
-  label->setWordWrap(false);
+  auto* label = kit::label(text, "body");
   label->setFixedWidth(72);
   return label;
 }
@@ -49,38 +17,31 @@ QWidget* fieldLead() {
   return lead;
 }
 
-QLineEdit* makeTextField(const QString& prompt, std::string_view identifier, int width) {
-  auto* field = new QLineEdit;
-  field->setPlaceholderText(prompt);
+kit::TextField* makeTextField(const QString& prompt, std::string_view identifier, int width) {
+  auto* field = new kit::TextField(prompt);
   field->setMaximumWidth(width);
   field->setMinimumWidth(std::min(width, 80));
-  field->setFixedHeight(static_cast<int>(theme().size("controlH")));
-  field->setFont(theme().font("body"));
-  setIdentifier(field, identifier);
+  kit::identify(field, identifier);
   field->setAccessibleDescription(prompt);
   return field;
 }
 
-QLineEdit* makeSecretField(const QString& prompt, std::string_view identifier, bool plain) {
-  auto* field = makeTextField(prompt, identifier, 320);
-  field->setMinimumWidth(240);
-  if (!plain) field->setEchoMode(QLineEdit::Password);
+kit::SecureField* makeSecretField(const QString& prompt, std::string_view identifier, bool plain) {
+  constexpr int kSecretWidth = 320;
+  auto* field = new kit::SecureField(prompt, plain);
+  field->setFixedWidth(kSecretWidth);
+  kit::identify(field, identifier);
+  field->setAccessibleDescription(prompt);
   return field;
 }
 
-QPushButton* makeLink(const QString& title, std::string_view identifier, ColorName color) {
-  auto* link = new QPushButton(title);
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setFont(theme().font("body"));
-  link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 0; text-align: left; }"
-                                     "QPushButton:disabled { color: %2; }")
-                          .arg(colorCss(color), colorCss(ColorName::text3)));
-  setIdentifier(link, identifier);
+kit::LinkButton* makeLink(const QString& title, std::string_view identifier, ColorName color) {
+  auto* link = new kit::LinkButton(title, color);
+  kit::identify(link, identifier);
   return link;
 }
 
-QPushButton* makeChoice(std::string_view identifier) {
+kit::LinkButton* makeChoice(std::string_view identifier) {
   auto* choice = makeLink({}, identifier, ColorName::text);
   choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return choice;
@@ -102,11 +63,11 @@ QWidget* makeLoadingHint(const QString& text, std::string_view identifier) {
   spinner->setTextVisible(false);
   spinner->setFixedSize(48, 6);
   layout->addWidget(spinner);
-  auto* label = makeLabel(text, "caption", FontWeight::regular, ColorName::text2);
+  auto* label = kit::paragraph(text, "caption", FontWeight::regular, ColorName::text2);
   label->setObjectName(QStringLiteral("text"));
   layout->addWidget(label);
   layout->addStretch();
-  setIdentifier(hint, identifier);
+  kit::identify(hint, identifier);
   hint->setAccessibleDescription(text);
   return hint;
 }
@@ -130,14 +91,6 @@ QVBoxLayout* column(int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
-}
-
-QWidget* divider() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colorCss(ColorName::border)));
-  return line;
 }
 
 void AccountPageWidget::bindText(QLineEdit* field, std::function<std::string()> read,

@@ -1,6 +1,6 @@
 #pragma once
-// The shared building blocks of the account pages: token-styled labels and fields, the loading hint, link and choice
-// buttons, and the page base whose refreshers re-read the model after each change.
+// The account pages' own pieces over the kit: the field sizes of the window, the loading hint, the choice rows,
+// and the page base whose refreshers re-read the model after each change.
 
 #include <functional>
 #include <string>
@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "quorvel_app/account/account_model.hpp"
-#include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/kit/controls.hpp"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -25,28 +25,24 @@ using account::AccountModel;
 using quorvel_design::ColorName;
 using quorvel_design::FontWeight;
 
-QString qs(std::string_view text);
-void setIdentifier(QWidget* widget, std::string_view identifier);
-int space(std::string_view key);
+using kit::qs;
+using kit::space;
 
-// Plain text only: device names, addresses and engine messages are never read as markup.
-QLabel* makeLabel(const QString& text, std::string_view role, FontWeight weight = FontWeight::regular,
-                  std::optional<ColorName> color = std::nullopt);
-void setLabelColor(QLabel* label, ColorName color);
 // A label in front of a field: 72 points wide.
 QLabel* fieldLabel(const QString& text);
 QWidget* fieldLead();
-QLineEdit* makeTextField(const QString& prompt, std::string_view identifier, int width);
-QLineEdit* makeSecretField(const QString& prompt, std::string_view identifier, bool plain);
-QPushButton* makeLink(const QString& title, std::string_view identifier, ColorName color = ColorName::accent);
+// The account's text field: a kit field controlH + s2 tall, at most `width` wide; its prompt is its description.
+kit::TextField* makeTextField(const QString& prompt, std::string_view identifier, int width);
+// A secret field 320 wide, so the password fields of a page line up.
+kit::SecureField* makeSecretField(const QString& prompt, std::string_view identifier, bool plain);
+kit::LinkButton* makeLink(const QString& title, std::string_view identifier, ColorName color = ColorName::accent);
 // A radio-style choice: "◉" when selected, "○" otherwise; accessibility value "1" or "0".
-QPushButton* makeChoice(std::string_view identifier);
+kit::LinkButton* makeChoice(std::string_view identifier);
 void setChoice(QPushButton* choice, const QString& title, bool selected);
 QWidget* makeLoadingHint(const QString& text, std::string_view identifier);
 void setLoadingText(QWidget* hint, const QString& text);
 QHBoxLayout* row(int spacing);
 QVBoxLayout* column(int spacing);
-QWidget* divider();
 
 // A page: builds its widgets once; each refresher re-reads the model.
 class AccountPageWidget : public QWidget {

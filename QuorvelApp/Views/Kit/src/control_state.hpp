@@ -1,0 +1,66 @@
+#pragma once
+// The states a kit control draws, read from the widget, and the one disabled look they share.
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QWidget>
+
+namespace quorvel_app::kit::detail {
+
+// A disabled control is drawn whole at this opacity, so it reads as unavailable in both looks.
+inline constexpr double kDisabledOpacity = 0.4;
+// The keyboard focus ring, drawn inside the control's bounds.
+inline constexpr double kFocusRingWidth = 2;
+
+struct ControlState {
+  bool enabled = true;
+  bool hovered = false;
+  bool pressed = false;
+  bool focused = false;
+  bool checked = false;
+};
+
+// Set while the widget holds a focus it got from the keyboard: only that focus draws a ring, as on the desktop
+// the windows stand in for (a click or a window coming to the front leaves none).
+inline constexpr const char* kKeyboardFocusProperty = "quorvel.keyboardFocus";
+
+class KeyboardFocusWatch : public QObject {
+ public:
+  static KeyboardFocusWatch& shared() {
+    static auto* watch = new KeyboardFocusWatch;
+    return *watch;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      watched->setProperty(kKeyboardFocusProperty, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                                       reason == Qt::ShortcutFocusReason);
+    } else if (event->type() == QEvent::FocusOut) {
+      watched->setProperty(kKeyboardFocusProperty, false);
+    }
+    return false;
+  }
+};
+
+inline ControlState stateOf(const QWidget* widget) {
+  ControlState state;
+  state.enabled = widget->isEnabled();
+  state.hovered = state.enabled && widget->testAttribute(Qt::WA_UnderMouse);
+  state.focused = state.enabled && widget->hasFocus() && widget->property(kKeyboardFocusProperty).toBool();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    state.pressed = state.enabled && button->isDown();
+    state.checked = button->isCheckable() && button->isChecked();
+  }
+  return state;
+}
+
+// Repaints on hover changes too (Qt repaints buttons on press and focus by itself), and tells keyboard focus apart.
+inline void trackHover(QWidget* widget) {
+  widget->setAttribute(Qt::WA_Hover);
+  widget->installEventFilter(&KeyboardFocusWatch::shared());
+}
+
+}  // namespace quorvel_app::kit::detail

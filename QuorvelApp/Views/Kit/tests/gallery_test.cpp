@@ -1,0 +1,278 @@
+// The kit's contact sheet: every shared control in every state it has, in the light and the dark look, painted
+// into one picture under the build tree. Each state that must read differently from the normal one is checked by
+// its pixels.
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/buttons.hpp"
+#include "quorvel_app/kit/choice_bar.hpp"
+#include "quorvel_app/kit/confirmation.hpp"
+#include "quorvel_app/kit/info_bar.hpp"
+#include "quorvel_app/kit/label.hpp"
+#include "quorvel_app/kit/list_row.hpp"
+#include "quorvel_app/kit/panel_toast_view.hpp"
+#include "quorvel_app/kit/symbols.hpp"
+#include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/kit/toggles.hpp"
+#include "quorvel_app/kit/token_text_field.hpp"
+#include "quorvel_app/shell/testing/fake_clock.hpp"
+
+namespace quorvel_app::kit {
+namespace {
+
+enum class State { normal, hover, pressed, focused, disabled, checked, current };
+const std::vector<std::pair<State, QString>> kStates = {
+    {State::normal, "normal"},     {State::hover, "hover"},       {State::pressed, "pressed"},
+    {State::focused, "focused"},   {State::disabled, "disabled"}, {State::checked, "checked"},
+    {State::current, "current"}};
+
+struct Control {
+  QString name;
+  std::function<QWidget*()> make;
+  std::vector<State> states;  // besides normal
+  // The part that takes the state (a choice bar's second segment); the control itself when not given.
+  std::function<QWidget*(QWidget*)> target = [](QWidget* control) { return control; };
+};
+
+// One symbol at the body size, in text.
+class SymbolCell : public QWidget {
+ public:
+  explicit SymbolCell(Symbol symbol) : symbol_(symbol) { setFixedSize(16, 16); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawSymbol(painter, symbol_, QRectF(rect()), Theme::shared().color(ColorName::text));
+  }
+
+ private:
+  Symbol symbol_;
+};
+
+quorvel_app::testing::FakeClock& clock() {
+  static quorvel_app::testing::FakeClock shared;
+  return shared;
+}
+
+std::vector<Control> controls() {
+  const std::vector<State> button = {State::hover, State::pressed, State::focused, State::disabled};
+  const std::vector<State> twoState = {State::hover, State::pressed, State::focused, State::disabled, State::checked};
+  const std::vector<State> field = {State::hover, State::focused, State::disabled};
+  auto secondSegment = [](QWidget* control) -> QWidget* { return static_cast<ChoiceBar*>(control)->segment(1); };
+  return {
+      {"PrimaryButton", [] { return new PrimaryButton("保存"); }, button},
+      {"SecondaryButton", [] { return new SecondaryButton("取消", Theme::shared().size("controlH")); }, button},
+      {"DangerButton", [] { return new DangerButton("删除云端数据并注销账户"); }, button},
+      {"LinkButton", [] { return new LinkButton("改名"); }, button},
+      {"CheckBox", [] { return new CheckBox("添加“gh”"); }, twoState},
+      {"CheckBox (no label)", [] { return new CheckBox; }, twoState},
+      {"Toggle", [] { return new Toggle("操作提示"); }, twoState},
+      {"ChoiceBar", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "system"); },
+       {State::hover, State::focused, State::disabled, State::checked}, secondSegment},
+      {"TextField", [] { return new TextField("搜索"); }, field},
+      {"SecureField", [] {
+         auto* secret = new SecureField("密码");
+         secret->setText("secret");
+         return secret;
+       }, field},
+      {"ListRow", [] {
+         auto* row = new ListRow;
+         auto* layout = new QHBoxLayout(row);
+         layout->addWidget(new CheckBox);
+         layout->addWidget(label("打开音乐", "body", FontWeight::semibold));
+         layout->addStretch();
+         layout->addWidget(new Badge("可添加", Tone::success));
+         row->setBottomDivider(true);
+         row->setFocusPolicy(Qt::TabFocus);
+         return row;
+       }, {State::hover, State::focused, State::current}},
+      {"Badge", [] {
+         auto* row = new QWidget;
+         auto* layout = new QHBoxLayout(row);
+         for (Tone tone : {Tone::info, Tone::success, Tone::warning, Tone::danger}) layout->addWidget(new Badge("冲突", tone));
+         layout->addWidget(new KeyCap("空格"));
+         return row;
+       }, {}},
+      {"InfoBar", [] { return new InfoBar(Tone::danger, "设置没有保存", "磁盘已满。", "重试", [] {}); }, {}},
+      {"InfoBar (info)", [] { return new InfoBar(Tone::info, "有可用更新", "Quorvel 0.5.0 已发布。"); }, {}},
+      {"ElidedLabel", [] {
+         auto* text = elidedLabel("echo first line\necho second line", 1, "body", FontWeight::regular, ColorName::text2);
+         text->setFixedWidth(220);
+         return text;
+       }, {}},
+      {"Divider", [] {
+         auto* line = new Divider;
+         line->setFixedWidth(160);
+         return line;
+       }, {}},
+      {"Symbols", [] {
+         auto* row = new QWidget;
+         auto* layout = new QHBoxLayout(row);
+         for (Symbol symbol : {Symbol::gearshape, Symbol::paintpalette, Symbol::squareGrid, Symbol::externalDrive,
+                               Symbol::infoCircle, Symbol::person}) {
+           auto* cell = new SymbolCell(symbol);
+           layout->addWidget(cell);
+         }
+         return row;
+       }, {}},
+      {"Toast", [] {
+         auto* toast = new PanelToastView(clock());
+         toast->showText("已保存");
+         toast->setFixedSize(toast->fittingSize());
+         return toast;
+       }, {}},
+  };
+}
+
+void apply(State state, QWidget* control, QWidget* target) {
+  auto* button = qobject_cast<QAbstractButton*>(target);
+  switch (state) {
+    case State::normal: break;
+    case State::hover: break;  // set once the window is shown, which resets it
+    case State::pressed: break;  // set once the window is shown: losing the focus releases a button
+    case State::focused: break;  // needs a shown, active window
+    case State::disabled: control->setEnabled(false); break;
+    case State::checked:
+      if (auto* bar = qobject_cast<ChoiceBar*>(control)) bar->setSelection("light");
+      else if (button) button->setChecked(true);
+      break;
+    case State::current: static_cast<ListRow*>(control)->setCurrent(true); break;
+  }
+}
+
+QImage render(const Control& control, State state) {
+  QWidget frame;
+  frame.setAutoFillBackground(true);
+  frame.setPalette(Theme::shared().palette());
+  auto* layout = new QHBoxLayout(&frame);
+  const int s2 = static_cast<int>(Theme::shared().space("s2"));
+  layout->setContentsMargins(s2, s2, s2, s2);
+  QWidget* widget = control.make();
+  layout->addWidget(widget);
+  QWidget* target = control.target(widget);
+  apply(state, widget, target);
+  frame.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  // Showing the window hands the keyboard focus to its first control; only the focused state keeps it.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  // Only the hovered state has the pointer over it, wherever the platform's pointer happens to be.
+  for (QWidget* child : frame.findChildren<QWidget*>()) child->setAttribute(Qt::WA_UnderMouse, false);
+  if (state == State::hover) target->setAttribute(Qt::WA_UnderMouse, true);
+  if (state == State::pressed) {
+    if (auto* button = qobject_cast<QAbstractButton*>(target)) button->setDown(true);
+  }
+  if (state == State::focused) {
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    target->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); })) << control.name.toStdString();
+  }
+  return frame.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage confirmationPicture() {
+  Confirmation dialog("确认添加？", "部分现有命令会被覆盖。应用前会自动备份。");
+  dialog.addButton("取消", Confirmation::Role::cancel);
+  dialog.addButton("添加 3 条命令", Confirmation::Role::destructive);
+  dialog.setWindowModality(Qt::NonModal);
+  dialog.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_GE(dialog.width(), 380);
+  const QImage picture = dialog.grab().toImage();
+  dialog.hide();
+  return picture;
+}
+
+TEST(Gallery, EveryControlInEveryStateInBothLooks) {
+  const int cellWidth = 300;
+  const int nameWidth = 160;
+  std::vector<std::pair<Appearance, std::vector<std::vector<QImage>>>> sheets;
+  std::vector<QImage> dialogs;
+  for (Appearance look : {Appearance::light, Appearance::dark}) {
+    Theme::shared().setAppearance(look);
+    std::vector<std::vector<QImage>> rows;
+    for (const Control& control : controls()) {
+      std::map<State, QImage> pictures;
+      pictures[State::normal] = render(control, State::normal);
+      for (State state : control.states) pictures[state] = render(control, state);
+      const std::string what = control.name.toStdString() + (look == Appearance::dark ? " (dark)" : " (light)");
+      for (State state : control.states) {
+        EXPECT_NE(pictures[state], pictures[State::normal])
+            << what << ": state " << static_cast<int>(state) << " looks like the normal one";
+      }
+      std::vector<QImage> row;
+      for (const auto& [state, name] : kStates) row.push_back(pictures.count(state) ? pictures[state] : QImage());
+      rows.push_back(std::move(row));
+    }
+    dialogs.push_back(confirmationPicture());
+    sheets.emplace_back(look, std::move(rows));
+  }
+  Theme::shared().setAppearance(Appearance::light);
+
+  // One picture: per look a header row of state names, then one row per control.
+  int height = 0;
+  std::vector<int> rowHeights;
+  for (const auto& [look, rows] : sheets) {
+    height += 28;
+    for (const auto& row : rows) {
+      int tallest = 0;
+      for (const QImage& cell : row) tallest = std::max(tallest, cell.height());
+      rowHeights.push_back(tallest);
+      height += tallest;
+    }
+  }
+  int dialogHeight = 0;
+  for (const QImage& dialog : dialogs) dialogHeight = std::max(dialogHeight, dialog.height());
+  QImage sheet(nameWidth + cellWidth * static_cast<int>(kStates.size()), height + dialogHeight + 28,
+               QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  painter.setFont(Theme::shared().font("caption", FontWeight::semibold));
+  int y = 0;
+  std::size_t rowIndex = 0;
+  const auto names = controls();
+  for (const auto& [look, rows] : sheets) {
+    painter.fillRect(QRect(0, y, sheet.width(), 28), QColor("#cccccc"));
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(4, y, nameWidth, 28), Qt::AlignVCenter, look == Appearance::dark ? "dark" : "light");
+    for (std::size_t s = 0; s < kStates.size(); ++s) {
+      painter.drawText(QRect(nameWidth + static_cast<int>(s) * cellWidth + 4, y, cellWidth, 28), Qt::AlignVCenter,
+                       kStates[s].second);
+    }
+    y += 28;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const int rowHeight = rowHeights[rowIndex++];
+      painter.fillRect(QRect(0, y, sheet.width(), rowHeight), Theme::shared().color(ColorName::bg, look));
+      painter.setPen(Theme::shared().color(ColorName::text, look));
+      painter.drawText(QRect(4, y, nameWidth, rowHeight), Qt::AlignVCenter, names[r].name);
+      for (std::size_t s = 0; s < rows[r].size(); ++s) {
+        if (!rows[r][s].isNull()) painter.drawImage(nameWidth + static_cast<int>(s) * cellWidth, y, rows[r][s]);
+      }
+      y += rowHeight;
+    }
+  }
+  painter.drawText(QRect(4, y, nameWidth, 28), Qt::AlignVCenter, "Confirmation");
+  y += 28;
+  int x = 0;
+  for (const QImage& dialog : dialogs) {
+    painter.drawImage(x, y, dialog);
+    x += dialog.width() + 16;
+  }
+  painter.end();
+  const std::filesystem::path dir = std::filesystem::path(QUORVEL_BINARY_DIR) / "screenshots" / "kit";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(sheet.save(QString::fromStdString((dir / "gallery.png").string())));
+}
+
+}  // namespace
+}  // namespace quorvel_app::kit
