@@ -26,7 +26,7 @@ void ManagerModel::runBatch(BatchCall call, std::function<std::string(std::int64
   auto items = selectedItems();
   setBusy(true);
   setError(std::nullopt);
-  changesDuringWrite_ = 0;
+  startOwnWrite();
   if (items.size() > engineBatchLimit) toast_->show(texts::workingOn(static_cast<std::int64_t>(items.size())));
   struct Outcome {
     std::vector<IdRevision> changed;

@@ -100,7 +100,7 @@ void ManagerModel::save(std::function<void()> then) {
   const auto* before = draft_->id() != 0 ? storedRowFor(library_, draft_->id(), {}) : nullptr;
   const auto category = trimSpaces(draft_->category);
   const bool categoriesMayChange = before ? before->category != category : !category.empty();
-  changesDuringWrite_ = 0;
+  startOwnWrite();
   std::weak_ptr<ManagerModel> weak = shared_from_this();
   services_.workQueue->run(
       WorkPriority::userInitiated,
@@ -184,10 +184,10 @@ void ManagerModel::deleteCurrent() {
   if (!draft_ || busy_) return;
   const auto id = draft_->id();
   if (id == 0) return;
-  const auto* row = storedRowFor(library_, id, {});
+  const auto* row = storedRowFor(commands_, id, {});
   if (!row) return;
   setBusy(true);
-  changesDuringWrite_ = 0;
+  startOwnWrite();
   BatchItems items{{IdRevision{row->id, row->revision}}};
   const bool categoriesMayChange = !row->category.empty();
   std::weak_ptr<ManagerModel> weak = shared_from_this();

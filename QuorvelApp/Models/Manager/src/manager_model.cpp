@@ -262,15 +262,21 @@ void ManagerModel::relist(const std::vector<std::int64_t>& listedBefore) {
   requestListing();
 }
 
+void ManagerModel::startOwnWrite() {
+  writing_ = true;
+  changesDuringWrite_ = 0;
+}
+
 void ManagerModel::expectOwnChanges(int engineCalls) {
   // The engine announces each write before it answers, so the notifications of ours have already arrived.
   const bool others = changesDuringWrite_ > engineCalls;
+  writing_ = false;
   changesDuringWrite_ = 0;
   if (others) reloadInBackground();
 }
 
 void ManagerModel::onCommandsChanged() {
-  if (busy_) {
+  if (writing_) {
     ++changesDuringWrite_;
     return;
   }

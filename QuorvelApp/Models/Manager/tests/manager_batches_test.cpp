@@ -124,6 +124,16 @@ TEST_F(ManagerBatchesTest, Export) {
   EXPECT_FALSE(model->busy());
 }
 
+TEST_F(ManagerBatchesTest, AChangeElsewhereDuringAnExportIsReadAgain) {
+  model->exporter = [](bool, std::function<void(ExportOutcome)>) {};
+  model->exportCommands();
+  ASSERT_TRUE(model->busy());
+  auto lists = callCount("commands.list");
+  center.post(notification::commandsChanged);
+  settle();
+  EXPECT_EQ(callCount("commands.list"), lists + 1);
+}
+
 TEST_F(ManagerBatchesTest, DropsOpenTheReviewAndReportItsFailure) {
   std::vector<std::string> got;
   model->openReview = [&](const std::vector<std::string>& paths) {

@@ -1,5 +1,8 @@
 #include "quorvel_app/manager_views/manager_view.hpp"
 
+#include <malloc.h>
+
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,6 +104,10 @@ ManagerView::~ManagerView() {
   model_->unobserve(token_);
   // The toast host hands the toast model back on its way out, so it goes while the model is still held.
   delete toastHost_;
+  // The rows of a large library are many small blocks: once the model has gone with this view, hand the freed
+  // pages back, so that closing the window gives its memory back to the system.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { ::malloc_trim(0); }, Qt::QueuedConnection);
 }
 
 QWidget* ManagerView::buildToolbar() {

@@ -180,6 +180,8 @@ class ManagerModel : public DraftPicking,
   void relist(const std::vector<std::int64_t>& listedBefore);
   // A commands-changed notification: the model's own writes are already patched in.
   void onCommandsChanged();
+  void startOwnWrite();
+  // The write has answered after `engineCalls` changes of the library; notifications beyond those were others'.
   void expectOwnChanges(int engineCalls);
 
   EditorServices services_;
@@ -190,7 +192,8 @@ class ManagerModel : public DraftPicking,
   std::uint64_t listing_ = 0;  // the latest search request; earlier answers are dropped
   std::shared_ptr<std::atomic<std::uint64_t>> latestListing_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::uint64_t loading_ = 0;  // the latest background load
-  int changesDuringWrite_ = 0;  // commands-changed notifications that arrived while a write of ours ran
+  bool writing_ = false;        // a save, delete or batch of ours is with the engine
+  int changesDuringWrite_ = 0;  // commands-changed notifications that arrived meanwhile
   std::vector<std::string> categories_;
   std::string filter_;
   ManagerNav nav_;
