@@ -1,5 +1,5 @@
 // The command manager over a library of 10,000 commands (a scripted engine answers at once, so the figures are the
-// front end's own): opening the window with its list, one keystroke in the search field, and how many widgets the
+// front end's own; bench/manager/manager_window_bench.cpp measures the real program from outside): opening the window with its list, one keystroke in the search field, and how many widgets the
 // list builds for its rows while scrolling (none: rows are painted). Targets: open <= 300 ms, search <= 16 ms.
 
 #include <QApplication>
@@ -91,6 +91,9 @@ void BM_SearchKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     narrowed = !narrowed;
     model->setFilter(narrowed ? "c" : "");
+    // The engine's answer comes back through the queues; the figure includes reading and showing it.
+    library().workQueue->runAll();
+    library().mainQueue->runAll();
     QApplication::processEvents();
   }
 }

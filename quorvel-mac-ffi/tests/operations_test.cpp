@@ -84,6 +84,11 @@ TEST_F(OperationsTest, CommandLifecycle) {
   EXPECT_EQ(ok("commands.list", {{"filter", nullptr}})["commands"].size(), 1u);
   EXPECT_EQ(ok("commands.list", {{"filter", "zzz"}})["commands"], Json::array());
   EXPECT_EQ(error("commands.list", {{"filter", 3}})["message"], "参数 filter 格式不正确");
+  EXPECT_EQ(ok("commands.list", {{"filter", "doc"}, {"ids_only", true}}), (Json{{"ids", {id}}}));
+  EXPECT_EQ(ok("commands.list", {{"filter", "zzz"}, {"ids_only", true}}), (Json{{"ids", Json::array()}}));
+  EXPECT_EQ(ok("commands.list", {{"with_categories", true}})["categories"], Json::array());
+  EXPECT_EQ(ok("commands.list", {{"with_categories", true}})["commands"].size(), 1u);
+  EXPECT_EQ(error("commands.list", {{"ids_only", "yes"}})["message"], "参数 ids_only 格式不正确");
 
   Json stale = saved["command"];
   stale["title"] = "changed";

@@ -70,13 +70,30 @@ Result<Json> commands_list(Engine& engine, const Json& params) {
   if (!filter) return std::unexpected(filter.error());
   auto library = service(engine);
   if (!library) return std::unexpected(library.error());
+  auto ids_only = optional<bool>(params, "ids_only");
+  if (!ids_only) return std::unexpected(ids_only.error());
+  auto with_categories = optional<bool>(params, "with_categories");
+  if (!with_categories) return std::unexpected(with_categories.error());
   std::set<std::int64_t> ids;
   for (const auto& command : library->filter_commands(filter->value_or(""))) ids.insert(command.id);
-  Json list = Json::array();
-  for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
-    if (ids.contains(dto.command.id)) list.push_back(dto.to_json());
+  Json reply = Json::object();
+  if (ids_only->value_or(false)) {
+    // A caller that already holds the rows needs only which of them match: no command is copied or written.
+    reply["ids"] = ids;
+  } else {
+    Json list = Json::array();
+    for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
+      if (ids.contains(dto.command.id)) list.push_back(dto.to_json());
+    }
+    reply["commands"] = std::move(list);
   }
-  return Json{{"commands", std::move(list)}};
+  if (with_categories->value_or(false)) {
+    // The rows and their categories from one look at the library, so a reload needs one call.
+    Json names = Json::array();
+    for (const auto& [normalized, shown] : library->categories()) names.push_back(shown);
+    reply["categories"] = std::move(names);
+  }
+  return reply;
 }
 
 Result<Json> commands_save(Engine& engine, const Json& params) {

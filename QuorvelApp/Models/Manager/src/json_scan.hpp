@@ -1,7 +1,7 @@
 #pragma once
 // A strict, allocation-light reader of JSON text for replies too large to be worth a document tree: it walks the
 // text once, checks it as a full parser would (grammar, escapes, UTF-8), decodes only the strings the caller asks
-// for and tells where each value begins and ends, so that a caller can keep a value's own text.
+// for.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,6 @@ class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  std::size_t position() const { return at_; }
-  std::string_view slice(std::size_t from, std::size_t to) const { return text_.substr(from, to - from); }
   // The first character of the next value, after white space; '\0' at the end.
   char peek();
   // True once only white space is left.

@@ -50,7 +50,6 @@ bool secondText(Scanner& scan, std::string& out) {
 bool readRow(Scanner& scan, std::optional<ManagedCommand>& row) {
   row.reset();
   if (scan.peek() != '{') return scan.skipValue();
-  const std::size_t start = scan.position();
   ManagedCommand command;
   bool hasId = false;
   bool hasRevision = false;
@@ -80,21 +79,52 @@ bool readRow(Scanner& scan, std::optional<ManagedCommand>& row) {
   if (!hasId) return true;
   const bool scripted = command.commandType == "terminal" || command.commandType == "shortcut";
   command.target = scripted ? std::move(script) : std::move(target);
-  command.raw = std::string(scan.slice(start, scan.position()));
   row = std::move(command);
   return true;
 }
 
-bool readCommands(Scanner& scan, std::vector<ManagedCommand>& rows) {
+// The numbers of a list; elements of another type are left out.
+bool readIds(Scanner& scan, std::vector<std::int64_t>& ids) {
+  ids.clear();
+  if (scan.peek() != '[') return scan.skipValue();
+  return scan.array([&] {
+    std::int64_t id = 0;
+    bool found = false;
+    if (!numberOr(scan, id, found)) return false;
+    if (found) ids.push_back(id);
+    return true;
+  });
+}
+
+// The texts of a list; elements of another type are left out.
+bool readTexts(Scanner& scan, std::vector<std::string>& texts) {
+  texts.clear();
+  if (scan.peek() != '[') return scan.skipValue();
+  return scan.array([&] {
+    if (scan.peek() != '"') return scan.skipValue();
+    texts.emplace_back();
+    return scan.readString(&texts.back());
+  });
+}
+
+bool readData(Scanner& scan, ListReply& out, bool& hasIds) {
   if (scan.peek() != '{') return scan.skipValue();
   return scan.object([&](const std::string& key) {
+    if (key == "ids") {
+      hasIds = true;
+      return readIds(scan, out.ids);
+    }
+    if (key == "categories") {
+      out.categories.emplace();
+      return readTexts(scan, *out.categories);
+    }
     if (key != "commands") return scan.skipValue();
-    rows.clear();
+    out.rows.clear();
     if (scan.peek() != '[') return scan.skipValue();
     return scan.array([&] {
       std::optional<ManagedCommand> row;
       if (!readRow(scan, row)) return false;
-      if (row) rows.push_back(std::move(*row));
+      if (row) out.rows.push_back(std::move(*row));
       return true;
     });
   });
@@ -102,12 +132,13 @@ bool readCommands(Scanner& scan, std::vector<ManagedCommand>& rows) {
 
 }  // namespace
 
-std::optional<std::vector<ManagedCommand>> rowsFromListReply(std::string_view reply) {
+std::optional<ListReply> readListReply(std::string_view reply) {
   Scanner scan(reply);
   if (scan.peek() != '{') return std::nullopt;
   bool ok = false;
   bool hasData = false;
-  std::vector<ManagedCommand> rows;
+  bool hasIds = false;
+  ListReply out;
   const bool read = scan.object([&](const std::string& key) {
     if (key == "ok") {
       ok = scan.peek() == 't';
@@ -115,11 +146,22 @@ std::optional<std::vector<ManagedCommand>> rowsFromListReply(std::string_view re
     }
     if (key != "data") return scan.skipValue();
     hasData = true;
-    rows.clear();
-    return readCommands(scan, rows);
+    out = {};
+    hasIds = false;
+    return readData(scan, out, hasIds);
   });
   if (!read || !scan.atEnd() || !ok || !hasData) return std::nullopt;
-  return rows;
+  if (!hasIds) {
+    out.ids.reserve(out.rows.size());
+    for (const auto& row : out.rows) out.ids.push_back(row.id);
+  }
+  return out;
+}
+
+std::optional<std::vector<ManagedCommand>> rowsFromListReply(std::string_view reply) {
+  auto read = readListReply(reply);
+  if (!read) return std::nullopt;
+  return std::move(read->rows);
 }
 
 }  // namespace quorvel_app::manager

@@ -38,11 +38,6 @@ std::optional<ManagedCommand> ManagedCommand::fromRow(const json& row) {
   if (!id) return std::nullopt;
   ManagedCommand command;
   command.id = *id;
-  try {
-    command.raw = row.dump(-1, ' ', false, json::error_handler_t::strict);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
   command.revision = numberAt(row, "revision").value_or(0);
   command.alias = textOr(row, "alias");
   command.title = textOr(row, "title");
@@ -66,12 +61,25 @@ std::vector<ManagedCommand> rowsFromList(const json& reply) {
   return rows;
 }
 
-const ManagedCommand* storedRowFor(const std::vector<ManagedCommand>& rows, std::int64_t draftId,
-                                   const std::string& alias) {
+namespace {
+
+template <class Rows>
+const ManagedCommand* storedRowIn(const Rows& rows, std::int64_t draftId, const std::string& alias) {
   const auto wanted = trimSpaces(alias);
   for (const auto& row : rows)
     if (draftId != 0 ? row.id == draftId : trimSpaces(row.alias) == wanted) return &row;
   return nullptr;
+}
+
+}  // namespace
+
+const ManagedCommand* storedRowFor(const std::vector<ManagedCommand>& rows, std::int64_t draftId,
+                                   const std::string& alias) {
+  return storedRowIn(rows, draftId, alias);
+}
+
+const ManagedCommand* storedRowFor(const RowList& rows, std::int64_t draftId, const std::string& alias) {
+  return storedRowIn(rows, draftId, alias);
 }
 
 ManagerAccountState ManagerAccountState::fromJson(const json& value) {

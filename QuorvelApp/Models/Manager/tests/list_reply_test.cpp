@@ -39,11 +39,24 @@ TEST(ListReply, ReadsWhatTheDocumentReadingReads) {
     EXPECT_EQ(got.commandType, want.commandType) << i;
     EXPECT_EQ(got.category, want.category) << i;
     EXPECT_EQ(got.enabled, want.enabled) << i;
-    EXPECT_EQ(json::parse(got.raw), json::parse(want.raw)) << i;
   }
   EXPECT_EQ((*rows)[0].title, "GitHub 主页 😀");
   EXPECT_EQ((*rows)[1].target, "echo \"hi\"\\n");
   EXPECT_EQ((*rows)[2].id, 3);
+}
+
+TEST(ListReply, IdsAndCategories) {
+  auto idsOnly = readListReply(R"({"ok":true,"data":{"ids":[4,"x",2,1.0],"categories":["Work",3,"家"]}})");
+  ASSERT_TRUE(idsOnly);
+  EXPECT_TRUE(idsOnly->rows.empty());
+  EXPECT_EQ(idsOnly->ids, (std::vector<std::int64_t>{4, 2, 1}));
+  EXPECT_EQ(idsOnly->categories, (std::vector<std::string>{"Work", "家"}));
+
+  auto rows = readListReply(R"({"ok":true,"data":{"commands":[{"id":7},{"id":5},{"alias":"x"}]}})");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->ids, (std::vector<std::int64_t>{7, 5}));  // without "ids", the rows name them
+  EXPECT_FALSE(rows->categories);
+  EXPECT_FALSE(readListReply(R"({"ok":true,"data":{"ids":[1,}})"));
 }
 
 TEST(ListReply, DataWithoutAListGivesNoRows) {

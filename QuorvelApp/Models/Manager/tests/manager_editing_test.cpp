@@ -165,9 +165,12 @@ TEST_F(ManagerEditingTest, SuccessfulSaveReopensTheStoredCommand) {
   model->save([&] { FAIL() << "a save while busy must not run its continuation"; });
   settle();
   EXPECT_EQ(json::parse(fake.callsOf("commands.save").at(0).params)["command"]["alias"], "fresh");
-  EXPECT_EQ(callCount("commands.list"), lists + 1);
+  EXPECT_EQ(callCount("commands.list"), lists);  // the stored row is patched in
+  ASSERT_EQ(model->commands().size(), 3u);
+  EXPECT_EQ(model->commands()[2].alias, "fresh");
   EXPECT_EQ(model->current(), std::optional<std::int64_t>(9));
-  EXPECT_EQ(fake.callsOf("commands.get").back().params, R"({"id":9})");
+  EXPECT_EQ(model->draft()->id(), 9);  // the stored form, as the save answered it
+  EXPECT_FALSE(model->hasUnsavedEdits());
   EXPECT_EQ(model->toast().message(), "已保存“fresh”");
   EXPECT_TRUE(continued);
   EXPECT_FALSE(model->busy());
@@ -250,7 +253,7 @@ TEST_F(ManagerEditingTest, SaveFinishingAfterAnotherCommandWasOpened) {
   settle();
   EXPECT_EQ(model->current(), std::optional<std::int64_t>(2));
   EXPECT_EQ(model->draft()->title, "edited");
-  EXPECT_EQ(callCount("commands.list"), lists + 1);
+  EXPECT_EQ(callCount("commands.list"), lists);  // the saved row is patched in, the library is not read again
 }
 
 TEST_F(ManagerEditingTest, RevertDropsTheEdits) {

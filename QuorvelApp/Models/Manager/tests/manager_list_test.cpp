@@ -11,7 +11,7 @@ using nlohmann::json;
 class ManagerListTest : public testing::EditorFixture {
  protected:
   std::shared_ptr<ManagerModel> make() { return ManagerModel::make(services()); }
-  static std::vector<std::int64_t> ids(const std::vector<ManagedCommand>& rows) {
+  static std::vector<std::int64_t> ids(const RowList& rows) {
     std::vector<std::int64_t> out;
     for (const auto& row : rows) out.push_back(row.id);
     return out;
@@ -35,7 +35,6 @@ TEST_F(ManagerListTest, RowMapping) {
   EXPECT_TRUE(model->commands()[4].enabled);
   EXPECT_EQ(model->commands()[4].revision, 0);
   EXPECT_EQ(model->commands()[4].commandType, "");
-  EXPECT_EQ(json::parse(model->commands()[4].raw), bare);
   EXPECT_FALSE(model->error());
 }
 
@@ -52,21 +51,66 @@ TEST_F(ManagerListTest, OddRepliesAndFailures) {
   EXPECT_EQ(model->error(), "返回数据格式不正确");
   EXPECT_EQ(model->commands().size(), 1u);
 
-  library({command(1, "a"), command(2, "b")});
-  fake.replyError("commands.categories", "database", "数据库操作失败");
+  fake.replyError("commands.list", "database", "数据库操作失败");
   model->reload();
   EXPECT_EQ(model->error(), "数据库操作失败");
-  EXPECT_EQ(model->commands().size(), 2u);  // the list step had already succeeded
+  EXPECT_EQ(model->commands().size(), 1u);
+  library({command(1, "a"), command(2, "b")});
+  model->reload();
+  EXPECT_FALSE(model->error());
+  EXPECT_EQ(model->commands().size(), 2u);
+}
+
+TEST_F(ManagerListTest, OneCallLoadsTheRowsAndTheCategories) {
+  library({command(1, "a")}, {"Work", "家"});
+  auto model = make();
+  EXPECT_EQ(model->categories(), (std::vector<std::string>{"Work", "家"}));
+  EXPECT_EQ(callCount("commands.list"), 1u);
+  EXPECT_EQ(callCount("commands.categories"), 0u);
+  EXPECT_EQ(fake.callsOf("commands.list").back().paramsJson(), json({{"filter", ""}, {"with_categories", true}}));
 }
 
 TEST_F(ManagerListTest, FilterReloadsOnlyOnChange) {
   auto model = make();
   auto before = callCount("commands.list");
   model->setFilter("");
+  settle();
   EXPECT_EQ(callCount("commands.list"), before);
   model->setFilter("g");
+  settle();
   EXPECT_EQ(callCount("commands.list"), before + 1);
-  EXPECT_EQ(fake.callsOf("commands.list").back().paramsJson(), json({{"filter", "g"}}));
+  EXPECT_EQ(fake.callsOf("commands.list").back().paramsJson(), json({{"filter", "g"}, {"ids_only", true}}));
+}
+
+TEST_F(ManagerListTest, SearchShowsTheHeldRowsTheEngineNamesWithoutWaiting) {
+  library({command(1, "a"), command(2, "b"), command(3, "c")});
+  auto model = make();
+  fake.replyData("commands.list", {{"ids", {3, 1, 99}}});
+  model->setFilter("x");
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{1, 2, 3}));  // nothing waited for the engine
+  settle();
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{1, 3}));  // held order; unknown ids left out
+  model->setFilter("");
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{1, 2, 3}));  // the empty text needs no call
+}
+
+TEST_F(ManagerListTest, AnAnswerForATextTypedOverIsDropped) {
+  library({command(1, "a"), command(2, "b"), command(3, "c")});
+  auto model = make();
+  fake.replyData("commands.list", {{"ids", {1}}});
+  model->setFilter("a");
+  workQueue->runAll();  // the engine answered for "a", the answer waits on the main queue
+  fake.replyData("commands.list", {{"ids", {2}}});
+  model->setFilter("b");
+  settle();
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{2}));
+  model->setFilter("c");
+  model->setFilter("cc");
+  fake.replyData("commands.list", {{"ids", {3}}});
+  settle();
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(fake.callsOf("commands.list").back().paramsJson(), json({{"filter", "cc"}, {"ids_only", true}}));
+  EXPECT_EQ(callCount("commands.list"), 4u);  // the load, "a", "b", "cc": the queued "c" never asked
 }
 
 TEST_F(ManagerListTest, ReloadKeepsOnlyListedSelectionAndExistingCategory) {
@@ -121,6 +165,7 @@ TEST_F(ManagerListTest, CommandsChangedNotificationReloadsUntilTheModelIsGone) {
   auto model = make();
   auto before = callCount("commands.list");
   center.post(notification::commandsChanged);
+  settle();
   EXPECT_EQ(callCount("commands.list"), before + 1);
   model.reset();
   settle();

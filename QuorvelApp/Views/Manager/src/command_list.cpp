@@ -40,7 +40,14 @@ QString typeLabel(const std::string& commandType) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void CommandListModel::setRows(std::vector<manager::ManagedCommand> rows) {
+void CommandListModel::setRows(manager::RowList rows) {
+  // The same rows in the same order (a patch changed some in place) need only a repaint, which keeps the scroll
+  // position and the list's layout.
+  if (rows.positions() == rows_.positions()) {
+    rows_ = std::move(rows);
+    if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    return;
+  }
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();

@@ -19,18 +19,20 @@ class CommandListModel : public QAbstractListModel {
   enum Role { IdRole = Qt::UserRole + 1, IdentifierRole };
 
   using QAbstractListModel::QAbstractListModel;
-  void setRows(std::vector<manager::ManagedCommand> rows);
+  // The rows are a window over the manager model's own list: nothing is copied per row.
+  void setRows(manager::RowList rows);
   void setMarks(bool selecting, std::set<std::int64_t> selection, std::optional<std::int64_t> current);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   const manager::ManagedCommand& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  const manager::RowList& rows() const { return rows_; }
   bool selecting() const { return selecting_; }
   bool isTicked(std::int64_t id) const { return selection_.contains(id); }
   bool isCurrent(std::int64_t id) const { return current_ == id; }
 
  private:
-  std::vector<manager::ManagedCommand> rows_;
+  manager::RowList rows_;
   bool selecting_ = false;
   std::set<std::int64_t> selection_;
   std::optional<std::int64_t> current_;

@@ -27,6 +27,12 @@ NavEntry::NavEntry(const QIcon& icon, const QString& title, int count, bool sele
   setFixedHeight(metrics.height() + 2 * vertical);
 }
 
+void NavEntry::setCount(int count) {
+  if (count == count_) return;
+  count_ = count;
+  update();
+}
+
 void NavEntry::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

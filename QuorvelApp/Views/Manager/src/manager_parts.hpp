@@ -15,6 +15,8 @@ namespace quorvel_app::manager_views {
 class NavEntry : public QPushButton {
  public:
   NavEntry(const QIcon& icon, const QString& title, int count, bool selected, QWidget* parent = nullptr);
+  void setCount(int count);
+  int count() const { return count_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

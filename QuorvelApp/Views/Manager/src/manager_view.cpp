@@ -1,5 +1,8 @@
 #include "quorvel_app/manager_views/manager_view.hpp"
 
+#include <malloc.h>
+
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +14,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <string_view>
+#include <unordered_map>
 
 #include "command_list.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
@@ -39,6 +45,9 @@ constexpr int searchMaximumWidth = 280;
 ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
                          std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), chooseImportFile_(std::move(chooseImportFile)) {
+  // Drawn once per window; the sidebar's entries are rebuilt when the categories change.
+  navIcons_ = {style()->standardIcon(QStyle::SP_FileDialogListView), style()->standardIcon(QStyle::SP_MediaPause),
+               style()->standardIcon(QStyle::SP_DirIcon)};
   setMinimumSize(windowMinWidth, windowMinHeight);
   setAcceptDrops(true);
   auto* body = new QWidget();
@@ -89,6 +98,10 @@ ManagerView::~ManagerView() {
   model_->unobserve(token_);
   // The toast host hands the toast model back on its way out, so it goes while the model is still held.
   delete toastHost_;
+  // The rows of a large library are many small blocks: once the model has gone with this view, hand the freed
+  // pages back, so that closing the window gives its memory back to the system.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { ::malloc_trim(0); }, Qt::QueuedConnection);
 }
 
 QWidget* ManagerView::buildToolbar() {
@@ -248,6 +261,9 @@ void ManagerView::onModelChanged(manager::ManagerProperty property) {
   using P = manager::ManagerProperty;
   switch (property) {
     case P::commands:
+      refreshCounts();
+      refreshList();
+      break;
     case P::categories:
     case P::nav:
       refreshSidebar();
@@ -294,6 +310,7 @@ void ManagerView::refreshToolbar() {
 }
 
 void ManagerView::refreshSidebar() {
+  navEntries_.clear();
   while (auto* item = navLayout_->takeAt(0)) {
     if (auto* widget = item->widget()) {
       widget->hide();
@@ -301,33 +318,52 @@ void ManagerView::refreshSidebar() {
     }
     delete item;
   }
-  const auto& commands = model_->commands();
   const auto& nav = model_->nav();
-  auto add = [&](const QIcon& icon, const QString& title, int count, bool selected, const QString& identifier,
+  auto add = [&](const QIcon& icon, const QString& title, bool selected, const QString& identifier,
                  manager::ManagerNav target) {
-    auto* entry = new NavEntry(icon, title, count, selected, navHost_);
+    auto* entry = new NavEntry(icon, title, 0, selected, navHost_);
     kit::identify(entry, identifier);
     connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
     navLayout_->addWidget(entry);
+    navEntries_.push_back(entry);
     entry->show();
   };
-  const int disabled = static_cast<int>(std::count_if(commands.begin(), commands.end(), [](const auto& c) { return !c.enabled; }));
-  add(style()->standardIcon(QStyle::SP_FileDialogListView), q(texts::navAll), static_cast<int>(commands.size()),
-      nav.kind == manager::ManagerNav::Kind::all, q(ids::navAll), manager::ManagerNav::all());
-  add(style()->standardIcon(QStyle::SP_MediaPause), q(texts::navDisabled), disabled,
-      nav.kind == manager::ManagerNav::Kind::disabled, q(ids::navDisabled), manager::ManagerNav::disabled());
+  add(navIcons_.all, q(texts::navAll), nav.kind == manager::ManagerNav::Kind::all, q(ids::navAll),
+      manager::ManagerNav::all());
+  add(navIcons_.disabled, q(texts::navDisabled), nav.kind == manager::ManagerNav::Kind::disabled, q(ids::navDisabled),
+      manager::ManagerNav::disabled());
   const auto& categories = model_->categories();
-  if (categories.empty()) return;
-  auto* header = kit::label(q(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
-  header->setContentsMargins(kit::space("s2"), kit::space("s3"), kit::space("s2"), 0);
-  navLayout_->addWidget(header);
+  if (!categories.empty()) {
+    auto* header = kit::label(q(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
+    header->setContentsMargins(kit::space("s2"), kit::space("s3"), kit::space("s2"), 0);
+    navLayout_->addWidget(header);
+  }
   for (std::size_t i = 0; i < categories.size(); ++i) {
     const auto& name = categories[i];
-    int count = static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.category == name; }));
-    add(style()->standardIcon(QStyle::SP_DirIcon), QString::fromStdString(name), count,
-        nav == manager::ManagerNav::category(name), q(ids::navCategoryPrefix) + QString::number(i),
-        manager::ManagerNav::category(name));
+    add(navIcons_.category, QString::fromStdString(name), nav == manager::ManagerNav::category(name),
+        q(ids::navCategoryPrefix) + QString::number(i), manager::ManagerNav::category(name));
   }
+  refreshCounts();
+}
+
+// The counts change with every search and write; the entries stay and only their numbers are repainted.
+void ManagerView::refreshCounts() {
+  const auto& commands = model_->commands();
+  const auto& categories = model_->categories();
+  if (navEntries_.size() != categories.size() + 2) return;
+  std::unordered_map<std::string_view, std::size_t> slot;
+  slot.reserve(categories.size());
+  for (std::size_t i = 0; i < categories.size(); ++i) slot.emplace(categories[i], i);
+  std::vector<int> counts(categories.size(), 0);
+  int disabled = 0;
+  for (const auto& command : commands) {
+    disabled += command.enabled ? 0 : 1;
+    if (command.category.empty()) continue;
+    if (auto found = slot.find(command.category); found != slot.end()) ++counts[found->second];
+  }
+  navEntries_[0]->setCount(static_cast<int>(commands.size()));
+  navEntries_[1]->setCount(disabled);
+  for (std::size_t i = 0; i < counts.size(); ++i) navEntries_[i + 2]->setCount(counts[i]);
 }
 
 void ManagerView::refreshList() {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "manager_parts.hpp"
 #include "screenshot.hpp"
 #include "support/view_fixture.hpp"
 
@@ -83,6 +84,26 @@ TEST_F(ManagerViewTest, OpensOnTheLibraryAndSavesAnEditedRow) {
   EXPECT_EQ(sent["title"], "下载文件夹");
   EXPECT_EQ(model->toast().message(), "已保存“dl”");
   EXPECT_TRUE(find<QWidget>(*view, "manager.toast")->isVisible());
+}
+
+// A search repaints the counts of the sidebar's entries and keeps the entries themselves.
+TEST_F(ManagerViewTest, SearchUpdatesTheSidebarCountsInPlace) {
+  scriptLibrary();
+  auto view = open();
+  auto* all = find<NavEntry>(*view, "manager.nav.all");
+  auto* work = find<NavEntry>(*view, "manager.nav.category.0");
+  ASSERT_TRUE(all && work);
+  EXPECT_EQ(all->count(), 4);
+  EXPECT_EQ(work->count(), 1);
+  fake.replyData("commands.list", {{"ids", {2, 3}}});
+  find<QLineEdit>(*view, "manager.search")->setText("d");
+  model->setFilter("d");
+  settle();
+  EXPECT_EQ(find<NavEntry>(*view, "manager.nav.all"), all);
+  EXPECT_EQ(all->count(), 2);
+  EXPECT_EQ(work->count(), 0);
+  EXPECT_EQ(find<NavEntry>(*view, "manager.nav.disabled")->count(), 0);
+  EXPECT_EQ(find<QListView>(*view, "manager.list")->model()->rowCount(), 2);
 }
 
 TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {

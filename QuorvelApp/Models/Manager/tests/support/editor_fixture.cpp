@@ -37,7 +37,7 @@ nlohmann::json EditorFixture::command(std::int64_t id, const std::string& alias,
 }
 
 void EditorFixture::library(const std::vector<nlohmann::json>& rows, const std::vector<std::string>& categories) {
-  fake.replyData("commands.list", {{"commands", rows}});
+  fake.replyData("commands.list", {{"commands", rows}, {"categories", categories}});
   fake.replyData("commands.categories", {{"categories", categories}});
 }
 

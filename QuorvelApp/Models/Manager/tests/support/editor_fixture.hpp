@@ -29,7 +29,7 @@ class EditorFixture : public ::testing::Test {
   // A complete command object as the engine writes it.
   static nlohmann::json command(std::int64_t id, const std::string& alias, const std::string& type = "path",
                                 const std::string& target = "/tmp/x");
-  // Scripts "commands.list" with these rows and "commands.categories" with these names.
+  // Scripts "commands.list" with these rows and these category names, and "commands.categories" with the names.
   void library(const std::vector<nlohmann::json>& rows, const std::vector<std::string>& categories = {});
   std::size_t callCount(const std::string& method) const { return fake.callsOf(method).size(); }
 

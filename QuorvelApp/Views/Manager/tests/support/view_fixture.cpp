@@ -51,7 +51,7 @@ void ViewFixture::scriptLibrary() {
       terminal,
       command(4, "old", "program", "/usr/bin/env", "", "", false),
   };
-  fake.replyData("commands.list", {{"commands", rows}});
+  fake.replyData("commands.list", {{"commands", rows}, {"categories", {"工作", "工具"}}});
   fake.replyData("commands.categories", {{"categories", {"工作", "工具"}}});
   fake.setHandler("commands.get", [rows](const std::string& params) -> std::optional<std::string> {
     auto id = json::parse(params).at("id").get<std::int64_t>();

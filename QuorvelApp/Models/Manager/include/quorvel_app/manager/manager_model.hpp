@@ -4,7 +4,13 @@
 // that change the library (save, delete, batches, export, the import review of dropped files). Create with make();
 // main thread only. Saves, deletes and batches call the engine on a background queue and apply the answer on the
 // main queue; `busy` keeps them from overlapping.
+//
+// The model holds one copy of the library's rows. A search asks the engine only which ids match (the engine's own
+// matching) on a background queue and shows those of the held rows; an answer for a text that has been typed over
+// is dropped. The model's own writes patch the rows they changed; a change made elsewhere reloads the rows on a
+// background queue.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,7 +71,8 @@ class ManagerModel : public DraftPicking,
 
   // ---- state ----
   ToastModel& toast() { return *toast_; }
-  const std::vector<ManagedCommand>& commands() const { return commands_; }
+  // The rows that match `filter`, in the engine's order.
+  const RowList& commands() const { return commands_; }
   const std::vector<std::string>& categories() const { return categories_; }
   const std::string& filter() const { return filter_; }
   const ManagerNav& nav() const { return nav_; }
@@ -95,9 +103,13 @@ class ManagerModel : public DraftPicking,
   void editDraft(const std::function<void(CommandDraft&)>& change) override;
 
   // ---- the list ----
+  // Loads the rows and the categories with one engine call and waits for it (the window's first load).
   void reload();
-  std::vector<ManagedCommand> visibleCommands() const;
-  std::vector<ManagedCommand> selectedCommands() const;
+  // The same load on a background queue; a load that a later one overtakes is dropped. `clearsError` false keeps
+  // the error line of the operation that asked for it.
+  void reloadInBackground(bool clearsError = true);
+  RowList visibleCommands() const;
+  RowList selectedCommands() const;
   std::vector<IdRevision> selectedItems() const;
   void toggle(std::int64_t id);
   void toggleSelectAll();
@@ -132,15 +144,56 @@ class ManagerModel : public DraftPicking,
   void setBusy(bool busy) { assign(busy_, busy, ManagerProperty::busy); }
   void continuePending(const PendingAction& action);
   void finishSave(const EngineResult<std::string>& reply, std::optional<std::int64_t> startedFor,
-                  const std::string& label, const std::function<void()>& then);
+                  const std::string& label, const std::function<void()>& then,
+                  std::optional<std::vector<std::string>> categories);
+  void refreshDraftAfterBatch(std::string_view field);
   void adoptStoredAfterBindingFailure();
-  using BatchCall = std::function<EngineResult<BatchResult>(const Engine&)>;
-  void runBatch(BatchCall call, std::function<std::string(std::int64_t)> message,
-                std::function<void()> onSuccess = {});
+  using BatchCall = std::function<EngineResult<BatchResult>(const Engine&, const std::vector<IdRevision>& part)>;
+  // What a batch does to each row it changed, after the engine took it; none for a delete.
+  using BatchPatch = std::function<void(ManagedCommand&)>;
+  // `field` is the one field the batch sets ("enabled" or "category"), empty for a delete.
+  void runBatch(BatchCall call, std::function<std::string(std::int64_t)> message, BatchPatch patch,
+                std::string_view field, std::function<void()> onSuccess = {});
+  void finishBatch(const std::vector<IdRevision>& changed, const BatchPatch& patch, int engineCalls,
+                   std::optional<std::vector<std::string>> categories);
+  void applyCategories(std::vector<std::string> categories);
+
+  // ---- the held rows ----
+  struct Loaded {
+    std::vector<ManagedCommand> rows;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byId;
+    std::vector<std::string> categories;
+  };
+  // Reads a full "commands.list" reply; runs on any thread.
+  static std::expected<Loaded, std::string> readLoad(const EngineResult<std::string>& reply);
+  void applyLoad(Loaded loaded, bool clearsError = true);
+  void requestListing();
+  void applyListing(const std::vector<std::int64_t>& ids);
+  void showPositions(std::vector<std::uint32_t> positions);
+  void indexRows();
+  std::optional<std::uint32_t> positionOf(std::int64_t id) const;
+  void patchRow(ManagedCommand row);
+  void removeRows(const std::vector<std::int64_t>& ids);
+  // The ids of the listed rows, ascending.
+  std::vector<std::int64_t> listedIds() const;
+  // After a patch: the listed rows follow the filter again (at once for no filter, else with one engine call).
+  void relist(const std::vector<std::int64_t>& listedBefore);
+  // A commands-changed notification: the model's own writes are already patched in.
+  void onCommandsChanged();
+  void startOwnWrite();
+  // The write has answered after `engineCalls` changes of the library; notifications beyond those were others'.
+  void expectOwnChanges(int engineCalls);
 
   EditorServices services_;
   std::unique_ptr<ToastModel> toast_;
-  std::vector<ManagedCommand> commands_;
+  std::vector<ManagedCommand> library_;  // every row, in the engine's order: the one copy
+  std::vector<std::pair<std::int64_t, std::uint32_t>> byId_;  // (id, position in library_), by id
+  RowList commands_;
+  std::uint64_t listing_ = 0;  // the latest search request; earlier answers are dropped
+  std::shared_ptr<std::atomic<std::uint64_t>> latestListing_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::uint64_t loading_ = 0;  // the latest background load
+  bool writing_ = false;        // a save, delete or batch of ours is with the engine
+  int changesDuringWrite_ = 0;  // commands-changed notifications that arrived meanwhile
   std::vector<std::string> categories_;
   std::string filter_;
   ManagerNav nav_;

@@ -39,5 +39,8 @@ std::string disabledCount(std::int64_t n);     // "已停用 N 条命令"
 std::string categorisedCount(std::int64_t n);  // "已设置 N 条命令的分类"
 std::string exportedCount(std::int64_t n);     // "已导出 N 条命令"
 std::string savedAlias(std::string_view alias);  // "已保存“alias”"
+std::string workingOn(std::int64_t n);         // "正在处理 N 条命令…"
+// A batch sent in parts that failed after some of them: "message（已更改 N 条命令）"
+std::string partlyChanged(std::string_view message, std::int64_t n);
 
 }  // namespace quorvel_app::manager::texts

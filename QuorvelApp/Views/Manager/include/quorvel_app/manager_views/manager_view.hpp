@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QIcon>
 #include <QWidget>
 
 #include "quorvel_app/manager/manager_model.hpp"
@@ -30,6 +32,7 @@ namespace quorvel_app::manager_views {
 class CommandEditorView;
 class CommandListModel;
 class DropOverlay;
+class NavEntry;
 
 class ManagerView : public QWidget {
  public:
@@ -54,6 +57,7 @@ class ManagerView : public QWidget {
   void onModelChanged(manager::ManagerProperty property);
   void refreshToolbar();
   void refreshSidebar();
+  void refreshCounts();
   void refreshList();
   void refreshNotices();
   void refreshBatchBar();
@@ -75,6 +79,10 @@ class ManagerView : public QWidget {
   QAbstractButton* selectToggle_ = nullptr;
   QAbstractButton* export_ = nullptr;
   QVBoxLayout* navLayout_ = nullptr;
+  std::vector<NavEntry*> navEntries_;  // all, disabled, then one per category
+  struct NavIcons {
+    QIcon all, disabled, category;
+  } navIcons_;
   QWidget* navHost_ = nullptr;
   QWidget* accountHost_ = nullptr;
   QVBoxLayout* accountLayout_ = nullptr;
