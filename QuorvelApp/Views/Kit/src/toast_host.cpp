@@ -10,6 +10,7 @@
 
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/theme.hpp"
 
 namespace quorvel_app::kit {
