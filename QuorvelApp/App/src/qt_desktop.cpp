@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
+#include "quorvel_app/kit/confirmation.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/platform/bus_input_source_switcher.hpp"
 #include "quorvel_app/platform/data_folder.hpp"
@@ -92,12 +94,13 @@ void QtDesktop::showStartupFailure(const std::string& message) {
   // On a platform without a screen nobody could read it or close it: the log line stands alone there.
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(Copy::appName()),
-                  QString::fromStdString(Copy::startupFailedTitle()), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(QString::fromStdString(message));
-  box.setObjectName(QStringLiteral("startup.failure"));
-  box.setAccessibleName(QStringLiteral("startup.failure"));
+  kit::Confirmation box(QString::fromStdString(Copy::startupFailedTitle()), QString::fromStdString(message));
+  box.setWindowModality(Qt::ApplicationModal);
+  kit::identify(&box, "startup.failure");
+  QPushButton* quit = box.addButton(QString::fromUtf8(texts::startupFailureQuit.data(),
+                                                      static_cast<qsizetype>(texts::startupFailureQuit.size())),
+                                    kit::Confirmation::Role::primary, "startup.quit");
+  box.setDefaultButton(quit);
   box.exec();
 }
 

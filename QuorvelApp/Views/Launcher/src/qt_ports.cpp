@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -13,6 +12,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
+
+#include "quorvel_app/kit/confirmation.hpp"
 
 namespace quorvel_app::launcher_views {
 
@@ -116,22 +117,13 @@ void NamedFilePasteboard::setText(const std::string& text) {
 }
 
 void MessageBoxAlerts::confirm(const launcher::Confirmation& c, std::function<void(bool)> done) {
-  auto* box = new QMessageBox(parent_);
-  box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(QString::fromStdString(c.message));
-  box->setInformativeText(QString::fromStdString(c.informative));
-  QPushButton* primary = box->addButton(QString::fromStdString(c.primary), QMessageBox::AcceptRole);
-  primary->setObjectName("launcher.confirm.primary");
-  primary->setAccessibleName("launcher.confirm.primary");
-  QPushButton* cancel = box->addButton(QString::fromStdString(c.cancel), QMessageBox::RejectRole);
-  cancel->setObjectName("launcher.confirm.cancel");
-  cancel->setAccessibleName("launcher.confirm.cancel");
+  auto* box = new kit::Confirmation(QString::fromStdString(c.message), QString::fromStdString(c.informative), parent_);
+  box->addButton(QString::fromStdString(c.cancel), kit::Confirmation::Role::cancel, "launcher.confirm.cancel");
+  QPushButton* primary = box->addButton(QString::fromStdString(c.primary), kit::Confirmation::Role::primary,
+                                        "launcher.confirm.primary");
   box->setDefaultButton(primary);
-  box->setEscapeButton(cancel);
-  box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, box, [box, primary, done = std::move(done)](int) {
+  QObject::connect(box, &QDialog::finished, box, [box, primary, done = std::move(done)](int) {
     done(box->clickedButton() == primary);
   });
   box->open();

@@ -15,19 +15,13 @@ LocationAlert::~LocationAlert() { delete box_.data(); }
 
 void LocationAlert::show(std::function<void()> onQuit) {
   if (box_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, QString(), qs(texts::locationTitle));
-  box->setTextFormat(Qt::PlainText);
-  box->setInformativeText(qs(texts::locationMessage));
+  auto* box = new kit::Confirmation(qs(texts::locationTitle), qs(texts::locationMessage));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
-  QPushButton* quit = box->addButton(qs(texts::locationQuit), QMessageBox::AcceptRole);
-  quit->setObjectName(QStringLiteral("location.quit"));
-  quit->setAccessibleName(QStringLiteral("location.quit"));
-  QPushButton* keep = box->addButton(qs(texts::locationContinue), QMessageBox::RejectRole);
-  keep->setObjectName(QStringLiteral("location.continue"));
-  keep->setAccessibleName(QStringLiteral("location.continue"));
-  QObject::connect(box, &QMessageBox::buttonClicked, box, [box, quit, onQuit = std::move(onQuit)](auto* clicked) {
-    box->close();
+  box->addButton(qs(texts::locationContinue), kit::Confirmation::Role::cancel, "location.continue");
+  QPushButton* quit = box->addButton(qs(texts::locationQuit), kit::Confirmation::Role::primary, "location.quit");
+  box->setDefaultButton(quit);
+  QObject::connect(box, &kit::Confirmation::buttonClicked, box, [quit, onQuit = std::move(onQuit)](auto* clicked) {
     if (clicked == quit && onQuit) onQuit();
   });
   box_ = box;

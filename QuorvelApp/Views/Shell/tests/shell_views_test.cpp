@@ -135,9 +135,8 @@ TEST(LocationAlert, OneAtATimeWithIdentifiedButtons) {
   alert.show([&] { ++quits; });
   alert.show([&] { ++quits; });
   ASSERT_TRUE(alert.isShown());
-  QMessageBox* box = alert.box();
-  EXPECT_EQ(box->text(), QStringLiteral("请先把 Quorvel 移到“应用程序”文件夹"));
-  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  kit::Confirmation* box = alert.box();
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("请先把 Quorvel 移到“应用程序”文件夹"));
   auto* quit = box->findChild<QPushButton*>(QStringLiteral("location.quit"));
   ASSERT_NE(quit, nullptr);
   EXPECT_EQ(quit->text(), QStringLiteral("退出并打开“应用程序”文件夹"));

@@ -54,4 +54,7 @@ inline constexpr std::string_view editCopy = "拷贝";
 inline constexpr std::string_view editPaste = "粘贴";
 inline constexpr std::string_view editSelectAll = "全选";
 
+// The one button of the window that says why the app cannot start.
+inline constexpr std::string_view startupFailureQuit = "退出";
+
 }  // namespace quorvel_app::texts

@@ -42,7 +42,7 @@ class NamedFilePasteboard : public launcher::Pasteboard {
   QString path_;
 };
 
-// A window-modal message box over the panel; its texts are plain text (item titles come from outside).
+// A window-modal kit confirmation over the panel; its texts are plain text (item titles come from outside).
 class MessageBoxAlerts : public launcher::AlertPresenter {
  public:
   explicit MessageBoxAlerts(QWidget* parent) : parent_(parent) {}
