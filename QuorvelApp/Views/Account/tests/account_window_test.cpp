@@ -102,6 +102,36 @@ TEST_F(AccountWindowTest, CloseAsksWhileTheKeyIsUnconfirmedThenDiscardsIt) {
   EXPECT_EQ(fake.callsOf("account.state").size(), before);
 }
 
+// Nothing is held while an engine call is in flight: a close then closes at once, and the late reply reopens nothing.
+TEST_F(AccountWindowTest, ACloseWhileACallIsInFlightClosesAtOnce) {
+  struct Case {
+    const char* name;
+    bool firstCallDone;  // else the first state call is still queued
+  };
+  for (const Case& c : {Case{"first state call", false}, Case{"sending the code", true}}) {
+    SCOPED_TRACE(c.name);
+    router->show(AppWindow::account);
+    if (c.firstCallDone) {
+      settle();
+      auto& model = view()->model();
+      model.email.set("e2e@example.com");
+      model.sendCode();
+      ASSERT_TRUE(model.busy());
+    } else {
+      mainQueue->runAll();
+      QApplication::processEvents();
+      ASSERT_TRUE(fake.callsOf("account.state").empty());
+    }
+    ASSERT_GT(work->pending(), 0u);
+    auto model = view()->model().shared_from_this();
+    widget()->close();
+    EXPECT_FALSE(router->isOpen(AppWindow::account));
+    EXPECT_TRUE(model->isClosed());
+    settle();
+    EXPECT_FALSE(router->isOpen(AppWindow::account));
+  }
+}
+
 TEST_F(AccountWindowTest, CloudJoinReachesTheOpenWindowAndBadOnesAreDropped) {
   router->show(AppWindow::account);
   settle();
