@@ -4,12 +4,17 @@
 #include <filesystem>
 
 namespace quorvel_app::platform {
+namespace {
+std::filesystem::path defaultDataFolder(const std::string& mode, const char* home) {
+  const char* folder = mode == "prod" ? "Quorvel" : "Quorvel-Dev";
+  return std::filesystem::path(home ? home : "/") / "Library/Application Support" / folder;
+}
+}  // namespace
 
 std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir,
                               const char* home) {
   if (dataDir) return *dataDir;
-  const char* folder = mode == "prod" ? "Quorvel" : "Quorvel-Dev";
-  return (std::filesystem::path(home ? home : "/") / "Library/Application Support" / folder).string();
+  return defaultDataFolder(mode, home).string();
 }
 
 std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir) {
@@ -23,7 +28,7 @@ bool isDefaultDataFolder(const std::string& mode, const std::optional<std::strin
     auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
     return absolute.has_filename() ? absolute : absolute.parent_path();
   };
-  return normal(*dataDir) == normal(resolveDataFolder(mode, std::nullopt, home));
+  return normal(*dataDir) == normal(defaultDataFolder(mode, home));
 }
 
 bool isDefaultDataFolder(const std::string& mode, const std::optional<std::string>& dataDir) {
