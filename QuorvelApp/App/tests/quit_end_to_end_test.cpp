@@ -32,11 +32,8 @@ class QuitEndToEnd : public ProgramEndToEndTest {
   // Starts the program, opens the command manager from the launcher, starts a new command and types its alias,
   // then quits it with SIGTERM: the manager asks whether to save its unsaved edits.
   void quitWithUnsavedEdits(std::optional<Child>& app) const {
-    app.emplace(quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string()}), environment(), log());
-    ASSERT_TRUE(app->started());
-    ASSERT_TRUE(waitFor([&] { return fileHas(log(), "hotkey registered"); })) << readFile(log());
-    tools().xdotool({"key", "ctrl+alt+super+y"});
-    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 0; })) << readFile(log());
+    startAndShowTheLauncher(app, log());
+    if (HasFatalFailure()) return;
     const std::string query = "Command Manager";
     tools().xdotool({"type", "--delay", "40", query});
     // One rendering of the results per keystroke: the last one holds the manager's row first.

@@ -46,19 +46,14 @@ class LauncherEndToEnd : public ProgramEndToEndTest {
   fs::path target() const { return root() / "项目 文件夹"; }
   fs::path log() const { return root() / "quorvel.log"; }
   // A small library of one command, saved before the program starts; the program is then started, its panel
-  // shown with the hot key and the command typed for.
+  // shown and the command typed for.
   void startAndTypeForTheCommand(std::optional<Child>& app) {
     const auto seeded = seedFolderCommand(dataDir(), "qvdocs", "项目文档", target());
     ASSERT_TRUE(seeded) << seeded.error();
     commandId_ = *seeded;
     ASSERT_GT(commandId_, 0);
-    app.emplace(quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string()}), environment(), log());
-    ASSERT_TRUE(app->started());
-    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log());
-    ASSERT_TRUE(waitFor([&] { return fileHas(log(), "hotkey registered"); })) << readFile(log());
-    // ⌃⌥⌘Y, the test hot key: Control, Alt and Super on X11.
-    tools().xdotool({"key", "ctrl+alt+super+y"});
-    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 0; })) << readFile(log());
+    startAndShowTheLauncher(app, log());
+    if (HasFatalFailure()) return;
     tools().xdotool({"type", "--delay", "60", "qvdocs"});
     ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "rendered") >= 6; })) << readFile(log());
   }

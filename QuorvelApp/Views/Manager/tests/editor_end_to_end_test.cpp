@@ -52,16 +52,11 @@ class EditorEndToEnd : public ProgramEndToEndTest {
   }
 
   // One command in the library, saved before the program starts; the program is then started and its launcher
-  // shown with ⌃⌥⌘Y.
-  void startAndShowTheLauncher() {
+  // shown.
+  void seedAndShowTheLauncher() {
     const auto seeded = seedFolderCommand(dataDir(), "qvdocs", "项目文档", root() / "docs");
     ASSERT_TRUE(seeded) << seeded.error();
-    app_.emplace(quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string()}), environment(), log());
-    ASSERT_TRUE(app_->started());
-    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log());
-    ASSERT_TRUE(waitFor([&] { return fileHas(log(), "hotkey registered"); })) << readFile(log());
-    tools().xdotool({"key", "ctrl+alt+super+y"});
-    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 0; })) << readFile(log());
+    startAndShowTheLauncher(app_, log());
   }
   void endProgram() {
     ASSERT_EQ(::kill(app_->pid(), SIGTERM), 0);
@@ -90,7 +85,7 @@ class EditorEndToEnd : public ProgramEndToEndTest {
 TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   if (!accessible()) GTEST_SKIP() << "the accessibility bus cannot start here; the end-to-end test reads over it";
   ASSERT_TRUE(readsWidgets()) << kOneBusPerProcess;
-  startAndShowTheLauncher();
+  seedAndShowTheLauncher();
   if (HasFatalFailure()) return;
 
   // ⌃L opens the command manager.
@@ -152,7 +147,7 @@ TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
 
 // The quick editor paints its form as soon as its window shows: a picture taken right after it maps is not black.
 TEST_F(EditorEndToEnd, TheQuickEditorShowsItsFormAtOnce) {
-  startAndShowTheLauncher();
+  seedAndShowTheLauncher();
   if (HasFatalFailure()) return;
   tools().xdotool({"key", "ctrl+n"});
   const std::string quick = tools().waitForWindow("新建命令");

@@ -13,8 +13,11 @@
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/desktop_testing/desktop_tools.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_paths.hpp"
 #include "quorvel_app/desktop_testing/sanitizer_settings.hpp"
+#include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/desktop_testing/widgets.hpp"
 
 namespace quorvel_app::desktop_testing {
@@ -78,6 +81,17 @@ class ProgramEndToEndTest : public ::testing::Test {
   // Starts the program with `arguments`, its output in `log`.
   Child start(const std::vector<std::string>& arguments, const std::filesystem::path& log) const {
     return Child(quorvel(arguments), environment(), log);
+  }
+
+  // Starts the program as `app` with the test hot key, --no-open and the performance log, its output in `log`; once
+  // it is ready and its hot key registered, shows the launcher with ⌃⌥⌘Y (Control, Alt and Super on X11).
+  void startAndShowTheLauncher(std::optional<Child>& app, const std::filesystem::path& log) const {
+    app.emplace(quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string()}), environment(), log);
+    ASSERT_TRUE(app->started());
+    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log);
+    ASSERT_TRUE(waitFor([&] { return fileHas(log, "hotkey registered"); })) << readFile(log);
+    tools_->xdotool({"key", "ctrl+alt+super+y"});
+    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 0; })) << readFile(log);
   }
 
   const DesktopSandbox& sandbox() const { return *sandbox_; }
