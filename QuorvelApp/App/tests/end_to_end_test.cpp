@@ -55,7 +55,8 @@ TEST_F(EndToEnd, AForwardedUrlWithRawUtf8ShowsThePanelWithThatQuery) {
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(waitFor([&] { return fileHas(perf, "{\"event\":\"ready\""); })) << readFile(log);
 
-  EXPECT_EQ(forward("quorvel-dev://show?q=微信测试", "second.log"), std::optional(0)) << readFile(root() / "second.log");
+  EXPECT_EQ(forward("quorvel-dev://show?q=微信测试", "second.log"), std::optional(0))
+      << readFile(root() / "second.log");
   ASSERT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
       << readFile(log);
   EXPECT_FALSE(fileHas(log, "url ignored"));

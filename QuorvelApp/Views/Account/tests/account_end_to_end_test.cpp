@@ -6,8 +6,6 @@
 // with a message, only when Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,5 @@
 // The real program under Xvfb: started with an export file to import, its review window is applied with a click,
 // and the commands are then in the library. Skipped, with a message, only when Xvfb cannot start.
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
