@@ -27,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using quorvel_app::desktop_testing::readFile;
-using quorvel_app::desktop_testing::spawnProcess;
-using quorvel_app::desktop_testing::XvfbSession;
+using namespace quorvel_app::desktop_testing;
 
 constexpr int kCommands = 10'000;
 

@@ -34,9 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using quorvel_app::desktop_testing::readFile;
-using quorvel_app::desktop_testing::spawnProcess;
-using quorvel_app::desktop_testing::XvfbSession;
+using namespace quorvel_app::desktop_testing;
 
 constexpr int kCommands = 10'000;
 constexpr int kApps = 2'000;
@@ -117,7 +115,7 @@ struct Fixture {
     return readFile(out);
   }
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) const {
-    return quorvel_app::desktop_testing::waitFor(condition, limit, 1ms);
+    return waitFor(condition, limit, 1ms);
   }
 };
 

@@ -4,8 +4,6 @@
 // Skipped, with a message, only when Xvfb cannot start.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +13,8 @@
 #include <vector>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
-#include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/desktop_testing/x_windows.hpp"
 
@@ -24,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using quorvel_app::desktop_testing::Child;
-using quorvel_app::desktop_testing::DesktopSandbox;
-using quorvel_app::desktop_testing::fileHas;
-using quorvel_app::desktop_testing::readFile;
-using quorvel_app::desktop_testing::waitFor;
-using quorvel_app::desktop_testing::XWindows;
+using namespace quorvel_app::desktop_testing;
 
 struct EarlyClose {
   const char* name;
@@ -39,56 +32,46 @@ struct EarlyClose {
 
 void PrintTo(const EarlyClose& window, std::ostream* out) { *out << window.name; }
 
-class WindowCloseEndToEnd : public ::testing::TestWithParam<EarlyClose> {
+// The widgets publish themselves over AT-SPI as they do in the other end-to-end runs, when the bus starts.
+class WindowCloseEndToEnd : public ProgramEndToEndTest, public ::testing::WithParamInterface<EarlyClose> {
  protected:
+  WindowCloseEndToEnd() : ProgramEndToEndTest("close", Accessibility::widgetsWhenAvailable) {}
+
   void SetUp() override {
-    sandbox_.emplace(fs::temp_directory_path() / ("quorvel-close-e2e-" + std::to_string(::getpid())));
-    root_ = sandbox_->root();
-    log_ = root_ / "quorvel.log";
-    if (sandbox_->display().empty()) return;
-    // The widgets publish themselves over AT-SPI as they do in the other end-to-end runs, when the bus starts.
-    sandbox_->startAccessibility();
-    windows_.emplace(sandbox_->display());
+    ProgramEndToEndTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    windows_.emplace(sandbox().display());
   }
   void TearDown() override {
     windows_.reset();
-    sandbox_.reset();
+    ProgramEndToEndTest::TearDown();
   }
+  fs::path log() const { return root() / "quorvel.log"; }
 
-  std::vector<std::string> quorvel(const std::vector<std::string>& extra) const {
-    std::vector<std::string> argv{QUORVEL_APP_PROGRAM, "--data-dir", (root_ / "data").string()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return argv;
-  }
-
-  std::optional<DesktopSandbox> sandbox_;
   std::optional<XWindows> windows_;
-  fs::path root_;
-  fs::path log_;
 };
 
 TEST_P(WindowCloseEndToEnd, ACloseSentAsTheWindowMapsClosesIt) {
-  if (!windows_ || !windows_->ready()) GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
-  const fs::path perf = root_ / "perf.jsonl";
-  Child app(quorvel({"--perf-log", perf.string()}), sandbox_->environment(), log_);
+  ASSERT_TRUE(windows_ && windows_->ready()) << "the window list of the display cannot be read";
+  Child app = start({"--perf-log", perfLog().string()}, log());
   ASSERT_TRUE(app.started());
-  ASSERT_TRUE(waitFor([&] { return fileHas(perf, "{\"event\":\"ready\""); })) << readFile(log_);
+  ASSERT_TRUE(waitFor([&] { return fileHas(perfLog(), "{\"event\":\"ready\""); })) << readFile(log());
 
   constexpr int kRounds = 5;
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Child second(quorvel({GetParam().url}), sandbox_->environment(), root_ / "second.log");
-    ASSERT_EQ(second.wait(20s), std::optional(0)) << readFile(root_ / "second.log");
+    Child second = start({GetParam().url}, root() / "second.log");
+    ASSERT_EQ(second.wait(20s), std::optional(0)) << readFile(root() / "second.log");
     std::vector<std::uint32_t> shown;
     ASSERT_TRUE(waitFor([&] { return !(shown = windows_->showing(GetParam().title)).empty(); }, 20s, 5ms))
-        << readFile(log_);
+        << readFile(log());
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_TRUE(windows_->sendClose(shown.front())) << "the window does not take WM_DELETE_WINDOW";
-    EXPECT_TRUE(waitFor([&] { return !windows_->isShowing(shown.front()); }, 10s)) << readFile(log_);
-    ASSERT_TRUE(waitFor([&] { return windows_->showing(GetParam().title).empty(); })) << readFile(log_);
+    EXPECT_TRUE(waitFor([&] { return !windows_->isShowing(shown.front()); }, 10s)) << readFile(log());
+    ASSERT_TRUE(waitFor([&] { return windows_->showing(GetParam().title).empty(); })) << readFile(log());
   }
   app.terminate();
-  EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log_);
+  EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowCloseEndToEnd,

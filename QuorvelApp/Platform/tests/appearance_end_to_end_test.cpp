@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <QImage>
 
@@ -16,22 +15,15 @@
 #include <vector>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
-#include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using quorvel_app::desktop_testing::Child;
-using quorvel_app::desktop_testing::DesktopSandbox;
-using quorvel_app::desktop_testing::fileHas;
-using quorvel_app::desktop_testing::readFile;
-using quorvel_app::desktop_testing::waitFor;
-
-const fs::path kProgram = fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/MacOS/Quorvel";
-const fs::path kShots = fs::path(QUORVEL_BINARY_DIR) / "screenshots";
+using namespace quorvel_app::desktop_testing;
 
 // The mean lightness of the image, 0 (black) to 1 (white); -1 when it cannot be read.
 double meanLightness(const fs::path& png) {
@@ -44,55 +36,33 @@ double meanLightness(const fs::path& png) {
   return sum / (static_cast<double>(image.width()) * image.height());
 }
 
-class AppearanceEndToEnd : public ::testing::Test {
+class AppearanceEndToEnd : public ProgramEndToEndTest {
  protected:
-  void SetUp() override {
-    sandbox_.emplace(fs::temp_directory_path() / ("quorvel-appearance-e2e-" + std::to_string(::getpid())));
-    root_ = sandbox_->root();
-    ready_ = !sandbox_->display().empty() && sandbox_->startAccessibility();
-  }
-  void TearDown() override { sandbox_.reset(); }
+  AppearanceEndToEnd() : ProgramEndToEndTest("appearance", Accessibility::sessionBus) {}
 
-  std::string run(const std::vector<std::string>& argv) const {
-    const fs::path out = root_ / "tool.out";
-    fs::remove(out);
-    Child tool(argv, sandbox_->environment(), out);
-    tool.wait(10s);
-    return readFile(out);
-  }
   void setColorScheme(int scheme) const {
-    run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop", "/control",
-         "dev.quorvel.FakeControl.Set", "string:" + std::to_string(scheme)});
+    tools().run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop", "/control",
+                 "dev.quorvel.FakeControl.Set", "string:" + std::to_string(scheme)});
   }
   std::string panelWindow(pid_t pid) const {
-    const std::string found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    return found.substr(0, found.find('\n'));
+    const auto windows = tools().visibleWindows(pid);
+    return windows.empty() ? std::string() : windows.front();
   }
   // Saves the panel as `name` and answers its mean lightness.
   double shoot(const std::string& window, const std::string& name) const {
-    const fs::path shot = kShots / name;
-    fs::remove(shot);
-    run({"import", "-window", window, shot.string()});
-    return meanLightness(shot);
+    return meanLightness(tools().screenshot(name, window));
   }
-
-  std::optional<DesktopSandbox> sandbox_;
-  fs::path root_;
-  bool ready_ = false;
 };
 
 TEST_F(AppearanceEndToEnd, TheLauncherFollowsTheDesktopWhileShown) {
-  if (!ready_) GTEST_SKIP() << "Xvfb or the session bus cannot start here; the end-to-end test needs them";
-  fs::create_directories(kShots);
-  const fs::path portalLog = root_ / "portal.log";
-  Child portal({QUORVEL_FAKE_SERVICES, "portal"}, sandbox_->environment(), portalLog);
+  const fs::path portalLog = root() / "portal.log";
+  Child portal({QUORVEL_FAKE_SERVICES, "portal"}, environment(), portalLog);
   ASSERT_TRUE(waitFor([&] { return fileHas(portalLog, "ready"); })) << readFile(portalLog);
 
-  const fs::path log = root_ / "quorvel.log";
-  Child app({kProgram.string(), "--data-dir", (root_ / "data").string(), "--test-hotkey"}, sandbox_->environment(),
-            log);
+  const fs::path log = root() / "quorvel.log";
+  Child app = start({"--test-hotkey"}, log);
   ASSERT_TRUE(waitFor([&] { return fileHas(log, "hotkey registered"); })) << readFile(log);
-  run({"xdotool", "key", "ctrl+alt+super+y"});
+  tools().xdotool({"key", "ctrl+alt+super+y"});
   std::string window;
   ASSERT_TRUE(waitFor([&] { return !(window = panelWindow(app.pid())).empty(); })) << readFile(log);
 

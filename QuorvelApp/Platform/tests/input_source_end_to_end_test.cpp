@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,22 +17,16 @@
 #include <vector>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
-#include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/perf_log.hpp"
+#include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using quorvel_app::desktop_testing::Child;
-using quorvel_app::desktop_testing::DesktopSandbox;
-using quorvel_app::desktop_testing::fileHas;
-using quorvel_app::desktop_testing::occurrences;
-using quorvel_app::desktop_testing::readFile;
-using quorvel_app::desktop_testing::waitFor;
-
-const fs::path kProgram = fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/MacOS/Quorvel";
+using namespace quorvel_app::desktop_testing;
 
 struct Framework {
   const char* role;
@@ -52,79 +45,51 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class InputSourceEndToEnd : public ::testing::TestWithParam<Framework> {
+class InputSourceEndToEnd : public ProgramEndToEndTest, public ::testing::WithParamInterface<Framework> {
  protected:
-  void SetUp() override {
-    sandbox_.emplace(fs::temp_directory_path() / ("quorvel-ime-e2e-" + std::to_string(::getpid())));
-    root_ = sandbox_->root();
-    ready_ = !sandbox_->display().empty() && sandbox_->startAccessibility();
-  }
-  void TearDown() override { sandbox_.reset(); }
+  InputSourceEndToEnd() : ProgramEndToEndTest("ime", Accessibility::sessionBus) {}
 
-  std::vector<std::string> environment() const {
-    std::vector<std::string> env = sandbox_->environment();
+  std::vector<std::string> environment() const override {
+    std::vector<std::string> env = ProgramEndToEndTest::environment();
     // IBus on the same bus; its settings from a key file, with the schema built for the test.
-    env.push_back("IBUS_ADDRESS=" + sandbox_->sessionBus());
+    env.push_back("IBUS_ADDRESS=" + sandbox().sessionBus());
     env.push_back("GSETTINGS_BACKEND=keyfile");
     env.push_back(std::string("GSETTINGS_SCHEMA_DIR=") + QUORVEL_TEST_SCHEMAS);
     return env;
-  }
-  void run(const std::vector<std::string>& argv) const {
-    Child tool(argv, environment(), root_ / "tools.log");
-    tool.wait(10s);
   }
   void control(const std::string& method, const std::vector<std::string>& args = {}) const {
     std::vector<std::string> argv{"dbus-send", "--session", "--print-reply", std::string("--dest=") + GetParam().service,
                                   "/control", "dev.quorvel.FakeControl." + method};
     argv.insert(argv.end(), args.begin(), args.end());
-    run(argv);
+    tools().run(argv);
   }
-  void hotkey() const { run({"xdotool", "key", "ctrl+alt+super+y"}); }
+  void hotkey() const { tools().xdotool({"key", "ctrl+alt+super+y"}); }
   // Whether the program shows a window: the panel is the only one it opens here.
-  bool panelShown(pid_t pid) const {
-    const fs::path found = root_ / "windows.txt";
-    fs::remove(found);
-    Child tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, environment(), found);
-    tool.wait(10s);
-    return readFile(found).find_first_of("0123456789") != std::string::npos;
-  }
-  std::vector<std::string> calls() const { return lines(readFile(calls_)); }
-  std::size_t perfRecords(const std::string& event) const {
-    return occurrences(readFile(perf_), "{\"event\":\"" + event + "\"");
-  }
-
-  std::optional<DesktopSandbox> sandbox_;
-  fs::path root_;
-  bool ready_ = false;
-  fs::path calls_;
-  fs::path perf_;
+  bool panelShown(pid_t pid) const { return !tools().visibleWindows(pid).empty(); }
+  fs::path callsFile() const { return root() / "calls.txt"; }
+  std::vector<std::string> calls() const { return lines(readFile(callsFile())); }
 };
 
 TEST_P(InputSourceEndToEnd, SwitchRestoreRevertAndTheUsersChoice) {
-  if (!ready_) GTEST_SKIP() << "Xvfb or the session bus cannot start here; the end-to-end test needs them";
   const Framework& framework = GetParam();
   const std::string on = framework.switchCall;
   const std::string back = framework.restoreCall;
-  fs::create_directories(root_ / "home/.config/glib-2.0/settings");
-  std::ofstream(root_ / "home/.config/glib-2.0/settings/keyfile")
+  fs::create_directories(root() / "home/.config/glib-2.0/settings");
+  std::ofstream(root() / "home/.config/glib-2.0/settings/keyfile")
       << "[desktop/ibus/general]\npreload-engines=['libpinyin', 'xkb:de::ger', 'xkb:us::eng']\n";
 
-  calls_ = root_ / "calls.txt";
-  const fs::path fakeLog = root_ / "fake.log";
-  Child fake({QUORVEL_FAKE_SERVICES, framework.role, calls_.string()}, environment(), fakeLog);
+  const fs::path fakeLog = root() / "fake.log";
+  Child fake({QUORVEL_FAKE_SERVICES, framework.role, callsFile().string()}, environment(), fakeLog);
   ASSERT_TRUE(waitFor([&] { return fileHas(fakeLog, "ready"); })) << readFile(fakeLog);
 
-  const fs::path log = root_ / "quorvel.log";
-  perf_ = root_ / "perf.jsonl";
-  Child app({kProgram.string(), "--data-dir", (root_ / "data").string(), "--test-hotkey", "--perf-log",
-             perf_.string()},
-            environment(), log);
+  const fs::path log = root() / "quorvel.log";
+  Child app = start({"--test-hotkey", "--perf-log", perfLog().string()}, log);
   ASSERT_TRUE(waitFor([&] { return fileHas(log, "hotkey registered"); })) << readFile(log);
 
   // Shown with the input method on: the layout is selected; hidden: the input method comes back.
   hotkey();
   ASSERT_TRUE(waitFor([&] { return calls() == std::vector<std::string>{on}; })) << readFile(log);
-  EXPECT_TRUE(waitFor([&] { return perfRecords("ime_switch") == 1; })) << readFile(perf_);
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ime_switch") == 1; })) << readFile(perfLog());
   hotkey();
   ASSERT_TRUE(waitFor([&] { return calls() == std::vector<std::string>{on, back}; })) << readFile(log);
 
@@ -132,7 +97,7 @@ TEST_P(InputSourceEndToEnd, SwitchRestoreRevertAndTheUsersChoice) {
   control("RevertNextSwitch");
   hotkey();
   EXPECT_TRUE(waitFor([&] { return calls() == std::vector<std::string>{on, back, on, on}; })) << readFile(log);
-  EXPECT_TRUE(waitFor([&] { return perfRecords("ime_revert") == 1; })) << readFile(perf_);
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ime_revert") == 1; })) << readFile(perfLog());
   EXPECT_TRUE(fileHas(log, "input source reverted after show, switching again")) << readFile(log);
   hotkey();
   EXPECT_TRUE(waitFor([&] { return calls() == std::vector<std::string>{on, back, on, on, back}; })) << readFile(log);
@@ -148,8 +113,8 @@ TEST_P(InputSourceEndToEnd, SwitchRestoreRevertAndTheUsersChoice) {
   hotkey();
   EXPECT_TRUE(waitFor([&] { return calls().size() == 7; })) << readFile(log);
   EXPECT_EQ(calls(), (std::vector<std::string>{on, back, on, on, back, on, on}));
-  EXPECT_EQ(perfRecords("ime_switch"), 4u);
-  EXPECT_EQ(perfRecords("ime_revert"), 1u);
+  EXPECT_EQ(perfRecords(perfLog(), "ime_switch"), 4u);
+  EXPECT_EQ(perfRecords(perfLog(), "ime_revert"), 1u);
 
   ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
