@@ -9,6 +9,8 @@
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
 #include "quorvel_app/kit/metrics.hpp"
+#include "quorvel_app/kit/pop_up_button.hpp"
+#include "quorvel_app/kit/text_area.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
 #include "quorvel_app/kit/toggles.hpp"
