@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/busy_bar.hpp"
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
@@ -123,6 +124,11 @@ std::vector<Control> controls() {
          auto* text = elidedLabel("echo first line\necho second line", 1, "body", FontWeight::regular, ColorName::text2);
          text->setFixedWidth(220);
          return text;
+       }, {}},
+      {"BusyBar", [] {
+         auto* busy = new BusyBar;
+         busy->setFixedSize(28, 8);
+         return busy;
        }, {}},
       {"Divider", [] {
          auto* line = new Divider;

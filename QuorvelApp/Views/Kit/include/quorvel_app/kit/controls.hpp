@@ -2,6 +2,7 @@
 // Every shared control of the kit, for a window that assembles them.
 
 #include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/busy_bar.hpp"
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
