@@ -23,7 +23,6 @@ int chevronEdge() { return static_cast<int>(Theme::shared().space("s4")); }
 
 PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent) {
   setFont(Theme::shared().font("body"));
-  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   detail::trackHover(this);
