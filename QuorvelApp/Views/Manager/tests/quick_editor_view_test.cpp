@@ -113,6 +113,8 @@ TEST_F(QuickEditorViewTest, TheScriptFieldIsTheKits) {
   EXPECT_EQ(edge().name().toStdString(), "#2f6bff");
   testing::screenshot(*view, "quick-editor-script-focused");
   kit::Theme::shared().setAppearance(kit::Appearance::dark);
+  view->setPalette(kit::Theme::shared().palette());  // the window's own background, as the application gives it
+  view->setAutoFillBackground(true);
   const QColor dark = edge();
   testing::screenshot(*view, "quick-editor-dark");
   kit::Theme::shared().setAppearance(kit::Appearance::light);
