@@ -124,4 +124,40 @@ void LinkButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
 }
 
+SymbolButton::SymbolButton(Symbol symbol, const QString& description, QWidget* parent)
+    : QPushButton(parent), symbol_(symbol) {
+  setToolTip(description);
+  setAccessibleName(description);
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  detail::trackHover(this);
+  followEnabled(this);
+  detail::followTheme(this);
+}
+
+QSize SymbolButton::sizeHint() const {
+  const int edge = static_cast<int>(Theme::shared().size("controlH"));
+  return {edge, edge};
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+  const auto& theme = Theme::shared();
+  const detail::ControlState state = detail::stateOf(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(state.enabled ? 1.0 : detail::kDisabledOpacity);
+  const double radius = theme.radius("sm");
+  if (state.pressed) detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface3));
+  else if (state.hovered) detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface2));
+  const double edge = theme.space("s4");
+  const QRectF symbol((width() - edge) / 2, (height() - edge) / 2, edge, edge);
+  drawSymbol(painter, symbol_, symbol, theme.color(ColorName::text2));
+  if (state.focused) drawFocusRing(painter, rect(), radius);
+}
+
+void SymbolButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) followEnabled(this);
+  QPushButton::changeEvent(event);
+}
+
 }  // namespace quorvel_app::kit

@@ -75,6 +75,14 @@ void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& bounds, const QC
       painter.drawPath(shoulders);
       break;
     }
+    case Symbol::chevronUpDown:
+      painter.drawPolyline(QPolygonF({QPointF(5, 6.5), QPointF(8, 3.5), QPointF(11, 6.5)}));
+      painter.drawPolyline(QPolygonF({QPointF(5, 9.5), QPointF(8, 12.5), QPointF(11, 9.5)}));
+      break;
+    case Symbol::minusCircle:
+      painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+      painter.drawLine(QPointF(5, 8), QPointF(11, 8));
+      break;
   }
   painter.restore();
 }

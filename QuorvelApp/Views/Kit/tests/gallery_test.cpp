@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/busy_bar.hpp"
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
@@ -21,7 +22,9 @@
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
+#include "quorvel_app/kit/pop_up_button.hpp"
 #include "quorvel_app/kit/symbols.hpp"
+#include "quorvel_app/kit/text_area.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toggles.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
@@ -74,6 +77,12 @@ std::vector<Control> controls() {
       {"SecondaryButton", [] { return new SecondaryButton("取消", Theme::shared().size("controlH")); }, button},
       {"DangerButton", [] { return new DangerButton("删除云端数据并注销账户"); }, button},
       {"LinkButton", [] { return new LinkButton("改名"); }, button},
+      {"SymbolButton", [] { return new SymbolButton(Symbol::minusCircle, "删除这个参数"); }, button},
+      {"PopUpButton", [] {
+         auto* picker = new PopUpButton;
+         for (const char* kind : {"应用", "文件或文件夹", "程序"}) picker->addItem(kind);
+         return picker;
+       }, {State::hover, State::focused, State::disabled}},
       {"CheckBox", [] { return new CheckBox("添加“gh”"); }, twoState},
       {"CheckBox (no label)", [] { return new CheckBox; }, twoState},
       {"Toggle", [] { return new Toggle("操作提示"); }, twoState},
@@ -84,6 +93,12 @@ std::vector<Control> controls() {
          auto* secret = new SecureField("密码");
          secret->setText("secret");
          return secret;
+       }, field},
+      {"TextArea", [] {
+         auto* area = new TextArea;
+         area->setPlainText("echo first line\necho second line");
+         area->setFixedHeight(72);
+         return area;
        }, field},
       {"ListRow", [] {
          auto* row = new ListRow;
@@ -110,6 +125,11 @@ std::vector<Control> controls() {
          text->setFixedWidth(220);
          return text;
        }, {}},
+      {"BusyBar", [] {
+         auto* busy = new BusyBar;
+         busy->setFixedSize(28, 8);
+         return busy;
+       }, {}},
       {"Divider", [] {
          auto* line = new Divider;
          line->setFixedWidth(160);
@@ -119,7 +139,8 @@ std::vector<Control> controls() {
          auto* row = new QWidget;
          auto* layout = new QHBoxLayout(row);
          for (Symbol symbol : {Symbol::gearshape, Symbol::paintpalette, Symbol::squareGrid, Symbol::externalDrive,
-                               Symbol::infoCircle, Symbol::person}) {
+                               Symbol::infoCircle, Symbol::person, Symbol::chevronUpDown,
+                               Symbol::minusCircle}) {
            auto* cell = new SymbolCell(symbol);
            layout->addWidget(cell);
          }

@@ -1,9 +1,6 @@
 #include "args_editor.hpp"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "quorvel_app/kit/controls.hpp"
@@ -43,17 +40,13 @@ void ArgsEditor::show(const std::vector<std::string>& args, bool readOnly) {
       auto* row = new QWidget(this);
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(0, 0, 0, 0);
-      auto* field = new QLineEdit(row);
-      field->setPlaceholderText(QString::fromUtf8(texts::promptArg));
+      auto* field = new kit::TextField(QString::fromUtf8(texts::promptArg), row);
       field->setAccessibleDescription(QString::fromUtf8(texts::promptArg));
       kit::identify(field, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index));
       connect(field, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         edit_([&](manager::CommandDraft& draft) { draft.setArg(text.toStdString(), index); });
       });
-      auto* remove = new QPushButton(row);
-      remove->setFlat(true);
-      remove->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-      remove->setToolTip(QString::fromUtf8(texts::removeArg));
+      auto* remove = new kit::SymbolButton(kit::Symbol::minusCircle, QString::fromUtf8(texts::removeArg), row);
       remove->setAccessibleDescription(QString::fromUtf8(texts::removeArg));
       kit::identify(remove, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index) + ".remove");
       connect(remove, &QAbstractButton::clicked, this, [this, index] {

@@ -10,8 +10,11 @@
 #include "quorvel_app/manager/command_draft.hpp"
 
 class QAbstractButton;
-class QLineEdit;
 class QVBoxLayout;
+
+namespace quorvel_app::kit {
+class TextField;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::manager_views {
 
@@ -28,7 +31,7 @@ class ArgsEditor : public QWidget {
   QVBoxLayout* rowsLayout_;
   QAbstractButton* add_;
   std::vector<QWidget*> rows_;
-  std::vector<QLineEdit*> fields_;
+  std::vector<kit::TextField*> fields_;
   std::vector<QWidget*> removes_;
 };
 

@@ -1,13 +1,8 @@
 #include "draft_fields.hpp"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "args_editor.hpp"
@@ -78,7 +73,7 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
   titleRow_ = addRow(texts::labelTitle, title_);
 
   script_ = makeScriptEditor(id(ids::quickScript, ids::editorScript));
-  connect(script_, &QPlainTextEdit::textChanged, this, [this] {
+  connect(script_, &kit::TextArea::textChanged, this, [this] {
     auto text = script_->toPlainText().toStdString();
     if (draft() && draft()->script() != text) edit([&](CommandDraft& d) { d.setScript(text); });
   });
@@ -103,9 +98,9 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
       edit([&](CommandDraft& d) { d.category = t.toStdString(); });
     });
     categoryRow_ = addRow(texts::labelCategory, category_);
-    enabled_ = new QCheckBox(q(texts::enabledSwitch), this);
+    enabled_ = new kit::CheckBox(q(texts::enabledSwitch), this);
     kit::identify(enabled_, ids::editorEnabled);
-    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
+    connect(enabled_, &QAbstractButton::clicked, this, [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
     column_->addWidget(enabled_);
     enabledRow_ = Row{nullptr, enabled_, nullptr};
   }
@@ -118,6 +113,8 @@ DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   if (mode_ == Mode::quick) {
     auto* label = kit::label(q(caption), "body", kit::FontWeight::regular, kit::ColorName::text2);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // As tall as a one-line field, so that the caption stands level with its text (and at the top of a taller row).
+    label->setMinimumHeight(kit::size("controlH") + kit::space("s2"));
     grid_->addWidget(label, rows_, 0, Qt::AlignRight | Qt::AlignTop);
     grid_->addWidget(control, rows_, 1);
     ++rows_;
@@ -134,9 +131,9 @@ DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   return Row{label, control, block};
 }
 
-QLineEdit* DraftFields::lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel) {
-  auto* field = new QLineEdit(this);
-  field->setPlaceholderText(q(prompt));
+kit::TextField* DraftFields::lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel) {
+  auto* field = new kit::TextField(q(prompt), this);
+  field->setAccessibleName(q(accessibleLabel));
   field->setAccessibleDescription(q(accessibleLabel));
   kit::identify(field, identifier);
   return field;
@@ -157,11 +154,12 @@ QWidget* DraftFields::buildTypeControl() {
     };
     return typeChoice_;
   }
-  typeCombo_ = new QComboBox(this);
+  typeCombo_ = new kit::PopUpButton(this);
   for (auto kind : manager::allCommandKinds) typeCombo_->addItem(q(label(kind)), q(rawValue(kind)));
+  typeCombo_->setAccessibleName(q(texts::labelType));
   typeCombo_->setAccessibleDescription(q(texts::labelType));
   kit::identify(typeCombo_, ids::editorType);
-  connect(typeCombo_, &QComboBox::activated, this, [this](int index) {
+  connect(typeCombo_, &kit::PopUpButton::activated, this, [this](int index) {
     auto kind = manager::allCommandKinds[static_cast<std::size_t>(index)];
     if (draft() && draft()->kind() != kind) edit([&](CommandDraft& d) { d.setKind(kind); });
   });

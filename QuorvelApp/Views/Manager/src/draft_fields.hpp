@@ -13,18 +13,17 @@
 #include "quorvel_app/manager/command_draft.hpp"
 #include "quorvel_app/manager/draft_picking.hpp"
 
-class QCheckBox;
-class QComboBox;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QAbstractButton;
-class QPushButton;
 class QVBoxLayout;
 
 namespace quorvel_app::kit {
+class CheckBox;
 class ChoiceRows;
+class PopUpButton;
+class TextArea;
+class TextField;
 }  // namespace quorvel_app::kit
 
 namespace quorvel_app::manager_views {
@@ -48,7 +47,7 @@ class DraftFields : public QWidget {
 
   QString id(const char* quick, const char* full) const;
   Row addRow(const char* caption, QWidget* control);
-  QLineEdit* lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel);
+  kit::TextField* lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel);
   void edit(const std::function<void(manager::CommandDraft&)>& change);
   const std::optional<manager::CommandDraft>& draft() const { return picking_.draft(); }
   QWidget* buildTypeControl();
@@ -64,22 +63,22 @@ class DraftFields : public QWidget {
   int rows_ = 0;
 
   kit::ChoiceRows* typeChoice_ = nullptr;
-  QComboBox* typeCombo_ = nullptr;
-  QLineEdit* alias_ = nullptr;
-  QLineEdit* extraAliases_ = nullptr;
-  QLineEdit* title_ = nullptr;
-  QPlainTextEdit* script_ = nullptr;
+  kit::PopUpButton* typeCombo_ = nullptr;
+  kit::TextField* alias_ = nullptr;
+  kit::TextField* extraAliases_ = nullptr;
+  kit::TextField* title_ = nullptr;
+  kit::TextArea* script_ = nullptr;
   kit::ChoiceRows* terminal_ = nullptr;
-  QLineEdit* target_ = nullptr;
+  kit::TextField* target_ = nullptr;
   QAbstractButton* pickTarget_ = nullptr;
   QLabel* openWithName_ = nullptr;
   QWidget* openWithRow_ = nullptr;
-  QLineEdit* argsLine_ = nullptr;
+  kit::TextField* argsLine_ = nullptr;
   ArgsEditor* argsList_ = nullptr;
   QLabel* argsRefused_ = nullptr;
-  QLineEdit* workingDir_ = nullptr;
-  QLineEdit* category_ = nullptr;
-  QCheckBox* enabled_ = nullptr;
+  kit::TextField* workingDir_ = nullptr;
+  kit::TextField* category_ = nullptr;
+  kit::CheckBox* enabled_ = nullptr;
 
   Row typeRow_, aliasRow_, extraRow_, titleRow_, scriptRow_, terminalRow_, targetRow_, openWithRowEntry_, argsRow_,
       workingDirRow_, categoryRow_, enabledRow_;

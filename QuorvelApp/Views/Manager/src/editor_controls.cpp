@@ -1,7 +1,5 @@
 #include "editor_controls.hpp"
 
-#include <QPlainTextEdit>
-
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
@@ -12,15 +10,11 @@ constexpr int scriptMinHeight = 72;
 constexpr int scriptMaxHeight = 120;
 }  // namespace
 
-QPlainTextEdit* makeScriptEditor(const QString& identifier) {
-  auto* editor = new QPlainTextEdit();
-  editor->setFont(kit::font("body"));
+kit::TextArea* makeScriptEditor(const QString& identifier) {
+  auto* editor = new kit::TextArea();
   editor->setMinimumHeight(scriptMinHeight);
   editor->setMaximumHeight(scriptMaxHeight);
-  editor->setFrameShape(QFrame::NoFrame);
-  editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; }")
-                            .arg(kit::color(kit::ColorName::border).name(QColor::HexArgb))
-                            .arg(kit::radius("sm")));
+  editor->setAccessibleName(QString::fromUtf8(texts::labelScript));
   editor->setAccessibleDescription(QString::fromUtf8(texts::labelScript));
   kit::identify(editor, identifier);
   return editor;

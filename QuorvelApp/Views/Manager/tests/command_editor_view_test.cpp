@@ -102,6 +102,52 @@ TEST_F(CommandEditorViewTest, TheFirstEditMovesNoField) {
   testing::screenshot(*view, "editor-after-first-keystroke");
 }
 
+// The colour a widget shows at the middle of its leading edge, where a kit control draws its outline.
+QColor leadingEdge(QWidget& root, const QImage& picture, const char* identifier) {
+  auto* widget = root.findChild<QWidget*>(identifier);
+  EXPECT_TRUE(widget) << identifier;
+  if (!widget) return {};
+  const QPoint at = widget->mapTo(&root, QPoint(0, widget->height() / 2));
+  return picture.pixelColor(at);
+}
+
+// Every control of the form is the kit's: the fields are outlined in the border colour and ringed in the focus
+// colour while typing goes there, the type picker and the switch are outlined in the strong border colour, and
+// all of them follow a change of look.
+TEST_F(CommandEditorViewTest, TheFormIsDrawnByTheKit) {
+  scriptLibrary();
+  auto view = open(4);  // a disabled program: every row of the form, the switch off
+  model->editDraft([](manager::CommandDraft& draft) { draft.appendArg(); });
+  view->resize(400, 980);
+  view->activateWindow();
+  QApplication::setActiveWindow(view.get());
+  QApplication::processEvents();
+  auto picture = [&] { return view->grab().toImage(); };
+  const char* fields[] = {"manager.editor.alias", "manager.editor.extraAliases", "manager.editor.title",
+                          "manager.editor.target", "manager.editor.args.0", "manager.editor.workingDir",
+                          "manager.editor.category"};
+  QImage light = picture();
+  for (const char* field : fields) EXPECT_EQ(leadingEdge(*view, light, field).name().toStdString(), "#dde1e7") << field;
+  EXPECT_EQ(leadingEdge(*view, light, "manager.editor.type").name().toStdString(), "#c3c9d2");
+  EXPECT_EQ(leadingEdge(*view, light, "manager.editor.enabled").name().toStdString(), "#c3c9d2");
+  EXPECT_TRUE(qobject_cast<kit::SymbolButton*>(find<QWidget>(*view, "manager.editor.args.0.remove")));
+  testing::screenshot(*view, "editor-whole-form");
+
+  find<QWidget>(*view, "manager.editor.title")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(*view, "manager.editor.title")->hasFocus(); }));
+  EXPECT_EQ(leadingEdge(*view, picture(), "manager.editor.title").name().toStdString(), "#2f6bff");
+
+  kit::Theme::shared().setAppearance(kit::Appearance::dark);
+  view->setPalette(kit::Theme::shared().palette());  // the window's own background, as the application gives it
+  view->setAutoFillBackground(true);
+  const QImage dark = picture();
+  testing::screenshot(*view, "editor-whole-form-dark");
+  kit::Theme::shared().setAppearance(kit::Appearance::light);
+  EXPECT_EQ(leadingEdge(*view, dark, "manager.editor.alias").name().toStdString(), "#343a46");
+  EXPECT_EQ(leadingEdge(*view, dark, "manager.editor.title").name().toStdString(), "#7aa7ff");
+  EXPECT_EQ(leadingEdge(*view, dark, "manager.editor.type").name().toStdString(), "#4a5262");
+}
+
 TEST_F(CommandEditorViewTest, AnApplicationShowsNoArgumentsUnlessItCarriesSome) {
   auto app = command(5, "sf", "app", "/Applications/Safari.app", "Safari");
   scriptCommand(app);

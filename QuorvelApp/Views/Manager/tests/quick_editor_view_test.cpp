@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "quorvel_app/kit/theme.hpp"
 #include "screenshot.hpp"
 #include "support/view_fixture.hpp"
 
@@ -90,6 +91,34 @@ TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
   apps->install("com.example.Editor", "/Applications/Editor.app");
   picker->choose("/Applications/Editor.app");
   EXPECT_EQ(find<QWidget>(*view, "quickEditor.openWithApp")->accessibleDescription(), "com.example.Editor");
+}
+
+// The script of a terminal command is the kit's multi-line field: outlined in the border colour, ringed in the
+// focus colour while typing goes there, and following a change of look.
+TEST_F(QuickEditorViewTest, TheScriptFieldIsTheKits) {
+  fake.replyData("commands.draft_for_item", command(0, "", "terminal", ""));
+  auto view = open(QuickEditorRequest::newCommand(""));
+  view->activateWindow();
+  QApplication::setActiveWindow(view.get());
+  auto* script = find<QWidget>(*view, "quickEditor.script");
+  ASSERT_TRUE(script && script->isVisible());
+  auto edge = [&] {
+    const QImage picture = view->grab().toImage();
+    return picture.pixelColor(script->mapTo(view.get(), QPoint(0, script->height() / 2)));
+  };
+  script->clearFocus();
+  EXPECT_EQ(edge().name().toStdString(), "#dde1e7");
+  script->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script->hasFocus(); }));
+  EXPECT_EQ(edge().name().toStdString(), "#2f6bff");
+  testing::screenshot(*view, "quick-editor-script-focused");
+  kit::Theme::shared().setAppearance(kit::Appearance::dark);
+  view->setPalette(kit::Theme::shared().palette());  // the window's own background, as the application gives it
+  view->setAutoFillBackground(true);
+  const QColor dark = edge();
+  testing::screenshot(*view, "quick-editor-dark");
+  kit::Theme::shared().setAppearance(kit::Appearance::light);
+  EXPECT_EQ(dark.name().toStdString(), "#7aa7ff");
 }
 
 // The engine refuses an application command with arguments: the quick editor offers none for applications and

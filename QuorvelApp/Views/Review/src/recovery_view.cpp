@@ -13,6 +13,25 @@
 namespace quorvel_app::review_views {
 namespace tx = review::texts;
 
+namespace {
+
+// A backup's row: a click or Space chooses it; Return and Enter go on to the window, which restores the choice.
+class BackupRow : public kit::ListRow {
+public:
+    using kit::ListRow::ListRow;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        kit::ListRow::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
 RecoveryView::RecoveryView(std::shared_ptr<review::RecoveryModel> model, std::function<void(std::int64_t)> onRestored,
                            std::function<void()> onLater, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), onRestored_(std::move(onRestored)), onLater_(std::move(onLater)) {
@@ -78,14 +97,17 @@ void RecoveryView::refresh() {
         auto* rows = new QWidget;
         auto* rowsLayout = new QVBoxLayout(rows);
         rowsLayout->setContentsMargins(0, 0, 0, 0);
-        rowsLayout->setSpacing(kit::space("s1"));
+        rowsLayout->setSpacing(0);
         int index = 0;
         for (const RecoveryCandidate& candidate : model_->candidates()) {
             const bool selected = model_->selected() == candidate.path;
             const std::string text =
                 Copy::backupLine(candidate.modified, candidate.commands, review::fileSizeText(candidate.size));
-            auto* row = new QPushButton(rows);
-            row->setFlat(true);
+            auto* row = new BackupRow(rows);
+            row->setCurrent(selected);
+            row->setBottomDivider(true);
+            row->setMinimumHeight(kit::size("rowH"));
+            row->setFocusPolicy(Qt::StrongFocus);
             row->setCursor(Qt::PointingHandCursor);
             kit::identify(row, "recovery.list.row." + std::to_string(index++));
             row->setAccessibleName(kit::qs(text));
@@ -97,10 +119,8 @@ void RecoveryView::refresh() {
                                       selected ? kit::ColorName::accent : kit::ColorName::text3));
             line->addWidget(kit::label(kit::qs(text)));
             line->addStretch();
-            row->setMinimumHeight(row->sizeHint().height() + 2 * s2);
-            kit::fill(row, selected ? kit::ColorName::rowSelected : kit::ColorName::surface);
             const std::string path = candidate.path;
-            QObject::connect(row, &QPushButton::clicked, this, [this, path] { model_->select(path); });
+            QObject::connect(row, &kit::ListRow::activated, this, [this, path] { model_->select(path); });
             rowsLayout->addWidget(row);
         }
         rowsLayout->addStretch();

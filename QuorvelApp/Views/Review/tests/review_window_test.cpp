@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
     ASSERT_NE(widget, nullptr);
     widget->resize(560, 400);
     QApplication::processEvents();
-    auto* first = widget->findChild<QPushButton*>(QStringLiteral("recovery.list.row.0"));
+    auto* first = widget->findChild<QWidget*>(QStringLiteral("recovery.list.row.0"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->accessibleName(), QString::fromUtf8("2026-12-26 08:30 · 42 条命令 · 82 KB"));
     EXPECT_EQ(first->accessibleDescription(), QStringLiteral("1"));
@@ -169,7 +170,7 @@ TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation)
     router->show(AppWindow::recovery);
     QWidget* widget = windowWidget(AppWindow::recovery);
     ASSERT_NE(widget, nullptr);
-    auto* row = widget->findChild<QPushButton*>(QStringLiteral("recovery.list.row.0"));
+    auto* row = widget->findChild<QWidget*>(QStringLiteral("recovery.list.row.0"));
     ASSERT_NE(row, nullptr);
     std::vector<QString> asked;
     kit::setConfirmAnswer(false, [&](const QString& t) { asked.push_back(t); });
@@ -180,6 +181,41 @@ TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation)
     EXPECT_EQ(asked, (std::vector<QString>{QString::fromUtf8("用这个备份替换当前的命令库？"),
                                            QString::fromUtf8("用这个备份替换当前的命令库？")}));
     EXPECT_TRUE(fake.callsOf("recovery.apply").empty());
+}
+
+// The backups are the kit's list rows: the chosen one stands out in the selected-row colour, the one under the
+// pointer in the hover colour, and the others show the window behind them.
+TEST_F(ReviewWindowTest, TheRecoveryListShowsTheChosenAndTheHoveredBackup) {
+    fake.replyData("recovery.preview",
+                   {{"needed", true},
+                    {"candidates",
+                     {{{"path", "/d/backups/quorvel-20261226.db"}, {"commands", 42}, {"size", 81920}, {"sha256", "ab"},
+                       {"modified", "2026-12-26 08:30"}},
+                      {{"path", "/d/backups/quorvel-20261225.db"}, {"commands", 40}, {"size", 1'260'000},
+                       {"sha256", "cd"}, {"modified", "2026-12-25 08:30"}}}}});
+    router->show(AppWindow::recovery);
+    QWidget* widget = windowWidget(AppWindow::recovery);
+    ASSERT_NE(widget, nullptr);
+    widget->resize(560, 400);
+    QApplication::processEvents();
+    auto* chosen = widget->findChild<kit::ListRow*>(QStringLiteral("recovery.list.row.0"));
+    auto* other = widget->findChild<kit::ListRow*>(QStringLiteral("recovery.list.row.1"));
+    ASSERT_TRUE(chosen && other);
+    // A point of the row's empty trailing part, clear of its texts and of its divider.
+    auto colourIn = [&](QWidget* row) {
+        const QImage picture = widget->grab().toImage();
+        return picture.pixelColor(row->mapTo(widget, QPoint(row->width() - 8, row->height() / 2)));
+    };
+    const QColor behind = widget->grab().toImage().pixelColor(2, 2);
+    QImage selected(1, 1, QImage::Format_ARGB32);
+    selected.fill(behind);
+    QPainter(&selected).fillRect(0, 0, 1, 1, QColor(0x2f, 0x6b, 0xff, 0x24));
+    EXPECT_EQ(colourIn(chosen).name().toStdString(), selected.pixelColor(0, 0).name().toStdString());
+    EXPECT_EQ(colourIn(other).name().toStdString(), behind.name().toStdString());
+    other->setAttribute(Qt::WA_UnderMouse, true);
+    other->update();
+    EXPECT_EQ(colourIn(other).name().toStdString(), "#f0f2f5");
+    testing_support::saveScreenshot(*widget, "recovery-window-hover");
 }
 
 TEST_F(ReviewWindowTest, RecoveryWithoutBackupsShowsTheNoticeAndCannotRestore) {

@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -87,9 +86,7 @@ private:
             auto* pair = new QHBoxLayout(checking);
             pair->setContentsMargins(0, 0, 0, 0);
             pair->setSpacing(kit::space("s2"));
-            auto* busy = new QProgressBar;
-            busy->setRange(0, 0);
-            busy->setTextVisible(false);
+            auto* busy = new kit::BusyBar;
             busy->setFixedSize(kit::size("controlH"), kit::space("s2"));
             pair->addWidget(busy);
             pair->addWidget(kit::label(kit::qs(tx::checking), "caption", kit::FontWeight::regular, kit::ColorName::text2));

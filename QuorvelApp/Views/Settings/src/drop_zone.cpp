@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 #include "quorvel_app/kit/controls.hpp"
@@ -13,17 +14,31 @@ DropZone::DropZone(const QString& text, std::function<bool(const std::vector<std
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setFont(kit::font("caption"));
+    kit::setTextColor(this, kit::ColorName::text2);
     setMinimumHeight(44);
     setAcceptDrops(true);
     kit::identify(this, "settings.diagnose.drop");
     setAccessibleName(text);
-    setTargeted(false);
+    // The outline's colour is read when painting: a change of look repaints it.
+    QObject::connect(&kit::Theme::shared(), &kit::Theme::changed, this, [this] { update(); });
 }
 
 void DropZone::setTargeted(bool on) {
-    setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px dashed %2; border-radius: %3px; }")
-                      .arg(kit::color(kit::ColorName::text2).name(), kit::color(on ? kit::ColorName::accent : kit::ColorName::border).name())
-                      .arg(kit::radius("sm")));
+    targeted_ = on;
+    update();
+}
+
+void DropZone::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen outline(kit::color(targeted_ ? kit::ColorName::accent : kit::ColorName::border), 1, Qt::DashLine);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        const double radius = kit::radius("sm");
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+    QLabel::paintEvent(event);
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
-// The diagnosis' drop zone: takes dropped files and folders and hands their paths on.
+// The diagnosis' drop zone: takes dropped files and folders and hands their paths on. A caption in text2 inside a
+// dashed radius-sm outline in the border colour, accent while a drag that carries files is over it.
 
 #include <QLabel>
 
@@ -17,10 +18,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setTargeted(bool on);
     std::function<bool(const std::vector<std::string>&)> dropped_;
+    bool targeted_ = false;
 };
 
 }  // namespace quorvel_app::settings_views

@@ -1,6 +1,5 @@
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>

@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +16,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +234,13 @@ TEST_F(SettingsWindowsTest, AManualCheckShowsABusyIndicatorBesideItsText) {
     auto* busy = checking->findChild<QProgressBar*>();
     ASSERT_NE(busy, nullptr);
     EXPECT_EQ(busy->maximum(), 0);  // no known end
+    // Drawn from the tokens: an accent slider on a surface3 track.
+    const QImage bar = busy->grab().toImage();
+    std::set<std::string> colours;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x) colours.insert(bar.pixelColor(x, y).name().toStdString());
+    EXPECT_TRUE(colours.contains("#2f6bff"));
+    EXPECT_TRUE(colours.contains("#e6e9ee"));
     EXPECT_FALSE(find<QPushButton>(*view, "settings.update.check")->isEnabled());
     testing_support::saveScreenshot(*view, "settings-about-checking");
 }
@@ -244,6 +257,39 @@ TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfi
     find<QPushButton>(*view, "settings.habits.clear")->click();
     settle();
     EXPECT_EQ(find<QWidget>(*view, "toast")->accessibleDescription(), QString::fromUtf8("已清除 3 条输入习惯"));
+}
+
+// The diagnosis' drop zone is outlined in the look's border colour, in either look, and in the accent colour while
+// files are dragged over it.
+TEST_F(SettingsWindowsTest, TheDropZoneIsOutlinedInTheLooksColours) {
+    auto view = open();
+    view->select(SettingsPane::apps);
+    settle();
+    auto* zone = find<QWidget>(*view, "settings.diagnose.drop");
+    ASSERT_NE(zone, nullptr);
+    // The outline is dashed: some pixel of its leading edge has the colour.
+    auto edgeHas = [&](const char* colour) {
+        const QImage picture = zone->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixelColor(0, y).name() == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(edgeHas("#dde1e7"));
+    testing_support::saveScreenshot(*view, "settings-apps-drop-zone");
+    auto& theme = kit::Theme::shared();
+    theme.setAppearance(kit::Appearance::dark);
+    QApplication::processEvents();
+    EXPECT_TRUE(edgeHas("#343a46"));
+    EXPECT_FALSE(edgeHas("#dde1e7"));
+    theme.setAppearance(kit::Appearance::light);
+    QApplication::processEvents();
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/Applications/Safari.app")});
+    QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    EXPECT_TRUE(edgeHas("#2f6bff"));
+    EXPECT_FALSE(edgeHas("#dde1e7"));
 }
 
 TEST_F(SettingsWindowsTest, AppsPaneNamesItsListsAndATapOnATitleFlipsItsSwitch) {

@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 
+#include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/kit/theme.hpp"
 
 namespace quorvel_app::kit {
@@ -74,6 +75,23 @@ class LinkButton : public QPushButton {
 
  private:
   ColorName color_;
+};
+
+// A symbol alone as a controlH square button (a row's remove button): the symbol in text2, a radius-sm surface2 fill
+// under the mouse, surface3 while pressed. It has no label, so `description` is its accessible name and tool tip.
+class SymbolButton : public QPushButton {
+  Q_OBJECT
+ public:
+  SymbolButton(Symbol symbol, const QString& description, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  Symbol symbol_;
 };
 
 }  // namespace quorvel_app::kit

@@ -2,6 +2,7 @@
 // Every shared control of the kit, for a window that assembles them.
 
 #include "quorvel_app/kit/badge.hpp"
+#include "quorvel_app/kit/busy_bar.hpp"
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
@@ -9,6 +10,8 @@
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
 #include "quorvel_app/kit/metrics.hpp"
+#include "quorvel_app/kit/pop_up_button.hpp"
+#include "quorvel_app/kit/text_area.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
 #include "quorvel_app/kit/toggles.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// The few line symbols the windows draw beside a title (the settings panes, the manager's account line), painted
-// in a colour of the look at any size.
+// The few line symbols the windows draw beside a title (the settings panes, the manager's account line) or as a
+// control's face (a pop-up's chevrons, a remove button), painted in a colour of the look at any size.
 
 #include <QColor>
 #include <QPainter>
@@ -8,7 +8,7 @@
 
 namespace quorvel_app::kit {
 
-enum class Symbol { gearshape, paintpalette, squareGrid, externalDrive, infoCircle, person };
+enum class Symbol { gearshape, paintpalette, squareGrid, externalDrive, infoCircle, person, chevronUpDown, minusCircle };
 
 // Draws the symbol in `color`, fitted into the square of `bounds`' height at its leading edge.
 void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& bounds, const QColor& color);
