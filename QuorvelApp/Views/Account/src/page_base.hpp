@@ -1,5 +1,5 @@
 #pragma once
-// The account pages' own pieces over the kit: the field sizes of the window, the loading hint, the choice rows,
+// The account pages' own parts over the kit: the field sizes of the window, the loading hint, the choice rows,
 // and the page base whose refreshers re-read the model after each change.
 
 #include <functional>
