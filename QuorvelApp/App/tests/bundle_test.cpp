@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "option_names.hpp"
@@ -20,6 +19,12 @@ namespace quorvel_app::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "7" or "0.4.0": numbers joined by single dots.
+bool isDottedNumber(const std::string& text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string::npos) return false;
+  return text.find_first_not_of("0123456789.") == std::string::npos;
+}
 
 TEST(BundleLayout, FindsTheBundleAroundContentsMacOS) {
   const fs::path root = fs::temp_directory_path() / ("quorvel-bundle-" + std::to_string(::getpid()));
@@ -54,11 +59,11 @@ TEST(BundleInfo, CarriesTheBuildNumberAndTheCommit) {
   const std::string plist = (fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/Info.plist").string();
   const auto build = readPlistText(plist, "CFBundleVersion");
   ASSERT_TRUE(build.has_value());
-  EXPECT_TRUE(std::regex_match(*build, std::regex("[0-9]+(\\.[0-9]+)*"))) << *build;
+  EXPECT_TRUE(isDottedNumber(*build)) << *build;
   const auto commit = readPlistText(plist, "QVCommit");
   ASSERT_TRUE(commit.has_value());
   if (fs::exists(fs::path(QUORVEL_SOURCE_DIR) / ".git")) {
-    EXPECT_TRUE(std::regex_match(*commit, std::regex("[0-9a-f]{12}"))) << *commit;
+    EXPECT_TRUE(commit->size() == 12 && commit->find_first_not_of("0123456789abcdef") == std::string::npos) << *commit;
   } else {
     EXPECT_EQ(*commit, "-");
   }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -136,16 +137,17 @@ TEST_F(DialogFilePickerTest, ChoosesWhatTheOptionsAllowAndEntersTheOtherFolders)
   for (const auto& row : cases) {
     chosen.reset();
     picker = row.options.types.empty() ? DialogFilePicker{} : applicationsPicker;
-    auto* dialog = open(row.options);
+    // A dialog that chose deletes itself once closed.
+    QPointer<QFileDialog> dialog = open(row.options);
     ASSERT_TRUE(dialog) << row.name;
     ASSERT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), root) << row.name;
     selectAndChoose(*dialog, root / row.item);
     if (row.chosen) {
       EXPECT_EQ(chosen, (root / row.item).string()) << row.name;
-      EXPECT_FALSE(dialog->isVisible()) << row.name;
+      EXPECT_TRUE(!dialog || !dialog->isVisible()) << row.name;
     } else {
       EXPECT_EQ(chosen, std::nullopt) << row.name;
-      EXPECT_TRUE(dialog->isVisible()) << row.name;
+      ASSERT_TRUE(dialog && dialog->isVisible()) << row.name;
       EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), root / row.item) << row.name;
       dialog->reject();
     }
