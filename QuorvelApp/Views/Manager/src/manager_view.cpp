@@ -257,6 +257,10 @@ QWidget* ManagerView::buildBatchBar() {
   return batchBar_;
 }
 
+// The first load's passing buffers (the reply's text and what the engine built it from, megabytes for a large
+// library) are freed by the time its rows arrive; hand their pages back instead of keeping them with the process.
+void ManagerView::releaseFreedMemory() { ::malloc_trim(0); }
+
 void ManagerView::onModelChanged(manager::ManagerProperty property) {
   using P = manager::ManagerProperty;
   switch (property) {
@@ -264,7 +268,10 @@ void ManagerView::onModelChanged(manager::ManagerProperty property) {
       refreshCounts();
       refreshList();
       break;
-    case P::loaded: refreshList(); break;
+    case P::loaded:
+      refreshList();
+      releaseFreedMemory();
+      break;
     case P::categories:
     case P::nav:
       refreshSidebar();
