@@ -63,6 +63,7 @@ TEST_F(ManagerListTest, AFailedFirstLoadEndsTheLoadingWithItsError) {
 TEST_F(ManagerListTest, AStaleFirstLoadIsDropped) {
   library({command(1, "a")});
   auto model = ManagerModel::make(services());
+  EXPECT_TRUE(model->commands().empty());  // the rows of {1} are never shown
   std::vector<std::vector<std::int64_t>> shown;
   model->observe([&](ManagerProperty property) {
     if (property == ManagerProperty::commands) shown.push_back(ids(model->commands()));
