@@ -138,5 +138,22 @@ TEST(SearchProperty, PrefilterNeverDropsAMatch) {
   }
 }
 
+TEST(SearchProperty, FilterIdsAreTheIdsOfTheFilteredCommands) {
+  // Disabled commands, repeated ids, targets and cut characters all occur in these corpora.
+  for (unsigned seed = 900; seed < 960; ++seed) {
+    Corpus corpus(seed);
+    UsageMap usage;
+    const SearchIndex index = SearchIndex::new_with_usage(corpus.commands(corpus.pick(300), usage), usage);
+    for (int round = 0; round < 30; ++round) {
+      const std::string query = corpus.pick(4) == 0 ? "/t/" + corpus.text(2) : corpus.query(index);
+      std::vector<std::int64_t> expected;
+      for (const Command& command : index.filter_commands(query)) expected.push_back(command.id);
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      ASSERT_EQ(index.filter_ids(query), expected) << "query [" << query << "] seed " << seed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel_core
