@@ -218,8 +218,14 @@ void SearchIndex::prepare() const {
 
 bool SearchIndex::filter_keeps(std::size_t entry, const std::string& normalized_query) const {
   const CommandRecord& record = *records()[entry];
-  return normalized_query.empty() || match_entry(Indexed(record, usage_[entry]), normalized_query) ||
-         record.normalized_target.find(normalized_query) != std::string::npos;
+  const std::string& q = normalized_query;
+  if (q.empty() || record.normalized_target.find(q) != std::string::npos) return true;
+  // An alias or title containing the text matches whatever else the rules would score: deciding that first
+  // spares most entries of a large list the costlier rules.
+  if (record.normalized_title.find(q) != std::string::npos) return true;
+  for (const AliasIndex& alias : record.aliases)
+    if (alias.normalized.find(q) != std::string::npos) return true;
+  return match_entry(Indexed(record, usage_[entry]), q).has_value();
 }
 
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {
