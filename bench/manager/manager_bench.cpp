@@ -69,13 +69,20 @@ Library& library() {
   return shared;
 }
 
+// The rows are loaded in the background: the queues run the load and bring its rows to the window.
+void deliverLoad() {
+  library().workQueue->runAll();
+  library().mainQueue->runAll();
+  QApplication::processEvents();
+}
+
 void BM_OpenManagerWithList(benchmark::State& state) {
   for (auto _ : state) {
     auto model = manager::ManagerModel::make(library().services());
     manager_views::ManagerView view(model, [] { return std::optional<std::string>(); });
     view.resize(1000, 640);
     view.show();
-    QApplication::processEvents();
+    deliverLoad();
     benchmark::DoNotOptimize(model->commands().size());
   }
 }
@@ -86,7 +93,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   manager_views::ManagerView view(model, [] { return std::optional<std::string>(); });
   view.resize(1000, 640);
   view.show();
-  QApplication::processEvents();
+  deliverLoad();
   bool narrowed = false;
   for (auto _ : state) {
     narrowed = !narrowed;
@@ -111,7 +118,7 @@ void BM_ScrollRowWidgets(benchmark::State& state) {
   manager_views::ManagerView view(model, [] { return std::optional<std::string>(); });
   view.resize(1000, 640);
   view.show();
-  QApplication::processEvents();
+  deliverLoad();
   auto* list = view.findChild<QListView*>("manager.list");
   int step = 0;
   for (auto _ : state) {

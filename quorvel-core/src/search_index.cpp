@@ -216,15 +216,23 @@ void SearchIndex::prepare() const {
   if (prepared_) prepared_->get(records()).tiers();
 }
 
+bool SearchIndex::filter_keeps(std::size_t entry, const std::string& normalized_query) const {
+  const CommandRecord& record = *records()[entry];
+  const std::string& q = normalized_query;
+  if (q.empty() || record.normalized_target.find(q) != std::string::npos) return true;
+  // An alias or title containing the text matches whatever else the rules would score: deciding that first
+  // spares most entries of a large list the costlier rules.
+  if (record.normalized_title.find(q) != std::string::npos) return true;
+  for (const AliasIndex& alias : record.aliases)
+    if (alias.normalized.find(q) != std::string::npos) return true;
+  return match_entry(Indexed(record, usage_[entry]), q).has_value();
+}
+
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {
   const std::string q = normalize(query);
   std::vector<const CommandRecord*> kept;
   for (std::size_t i = 0; i < records().size(); ++i) {
-    const CommandRecord& record = *records()[i];
-    if (q.empty() || match_entry(Indexed(record, usage_[i]), q) ||
-        record.normalized_target.find(q) != std::string::npos) {
-      kept.push_back(&record);
-    }
+    if (filter_keeps(i, q)) kept.push_back(records()[i].get());
   }
   std::stable_sort(kept.begin(), kept.end(), [](const CommandRecord* a, const CommandRecord* b) {
     const std::string& alias_a = a->aliases.front().normalized;
@@ -236,6 +244,17 @@ std::vector<Command> SearchIndex::filter_commands(std::string_view query) const 
   out.reserve(kept.size());
   for (const CommandRecord* record : kept) out.push_back(record->command);
   return out;
+}
+
+std::vector<std::int64_t> SearchIndex::filter_ids(std::string_view query) const {
+  const std::string q = normalize(query);
+  std::vector<std::int64_t> ids;
+  for (std::size_t i = 0; i < records().size(); ++i) {
+    if (filter_keeps(i, q)) ids.push_back(records()[i]->command.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 std::map<std::string, std::string> SearchIndex::categories() const {

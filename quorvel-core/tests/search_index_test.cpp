@@ -141,6 +141,23 @@ TEST(SearchIndex, FilterFindsTargetsAndSortsByAliasThenId) {
   EXPECT_EQ(all, (std::vector<std::int64_t>{4, 2, 3, 1}));
 }
 
+TEST(SearchIndex, FilterIdsAreTheFilteredCommandsAscending) {
+  Command by_target = cmd(7, "zz");
+  by_target.target = "/Applications/Safari.app";
+  Command off = cmd(5, "safe");
+  off.enabled = false;
+  const SearchIndex index =
+      SearchIndex::new_with_usage({by_target, cmd(3, "Beta"), off, cmd(2, "beta"), cmd(4, "alpha")}, {});
+  struct Case {
+    std::string query;
+    std::vector<std::int64_t> ids;
+  };
+  for (const Case& c : std::vector<Case>{{"SAFARI", {7}}, {"saf", {5, 7}}, {"beta", {2, 3}}, {" ", {2, 3, 4, 5, 7}},
+                                         {"", {2, 3, 4, 5, 7}}, {"nothing", {}}}) {
+    EXPECT_EQ(index.filter_ids(c.query), c.ids) << c.query;
+  }
+}
+
 TEST(SearchIndex, CategoriesKeepTheLaterDisplayText) {
   Command a = cmd(1, "a");
   a.category = "Work";

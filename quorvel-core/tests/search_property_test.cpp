@@ -138,5 +138,35 @@ TEST(SearchProperty, PrefilterNeverDropsAMatch) {
   }
 }
 
+// The filter keeps every command, enabled or not, that the search rules match or whose target holds the text.
+std::vector<std::int64_t> plain_filter_ids(const SearchIndex& index, std::string_view query) {
+  const std::string q = normalize(query);
+  std::vector<std::int64_t> ids;
+  for (const Indexed& e : index.entries())
+    if (q.empty() || match_entry(e, q) || e.normalized_target.find(q) != std::string::npos) ids.push_back(e.command.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+TEST(SearchProperty, FilterKeepsExactlyWhatThePlainRulesMatch) {
+  // Disabled commands, repeated ids, targets and cut characters all occur in these corpora.
+  for (unsigned seed = 900; seed < 960; ++seed) {
+    Corpus corpus(seed);
+    UsageMap usage;
+    const SearchIndex index = SearchIndex::new_with_usage(corpus.commands(corpus.pick(300), usage), usage);
+    for (int round = 0; round < 30; ++round) {
+      const std::string query = corpus.pick(4) == 0 ? "/t/" + corpus.text(2) : corpus.query(index);
+      const auto expected = plain_filter_ids(index, query);
+      ASSERT_EQ(index.filter_ids(query), expected) << "query [" << query << "] seed " << seed;
+      std::vector<std::int64_t> listed;
+      for (const Command& command : index.filter_commands(query)) listed.push_back(command.id);
+      std::sort(listed.begin(), listed.end());
+      listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+      ASSERT_EQ(listed, expected) << "query [" << query << "] seed " << seed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel_core

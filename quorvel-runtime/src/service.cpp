@@ -209,6 +209,10 @@ std::vector<Command> Service::filter_commands(std::string_view query) const {
   return core_->index->read([&](const SearchIndex& index) { return index.filter_commands(query); });
 }
 
+std::vector<std::int64_t> Service::filter_ids(std::string_view query) const {
+  return core_->index->read([&](const SearchIndex& index) { return index.filter_ids(query); });
+}
+
 std::map<std::string, std::string> Service::categories() const {
   return core_->index->read([](const SearchIndex& index) { return index.categories(); });
 }

@@ -156,6 +156,9 @@ class SearchIndex {
   // normalised primary alias (byte order), then id. An empty query keeps all.
   std::vector<Command> filter_commands(std::string_view query) const;
 
+  // The ids of the commands filter_commands keeps, ascending, without copying any command.
+  std::vector<std::int64_t> filter_ids(std::string_view query) const;
+
   // Normalised category -> display category (the text of the last command in index order that has it).
   std::map<std::string, std::string> categories() const;
 
@@ -177,6 +180,8 @@ class SearchIndex {
 
  private:
   std::optional<std::size_t> position_of(std::int64_t id) const;
+  // The filter's rule for one entry; `normalized_query` is already normalised.
+  bool filter_keeps(std::size_t entry, const std::string& normalized_query) const;
   // Whether `records` are in strictly increasing id order, read mostly from `previous`, itself in that order.
   static bool ascending_against(const std::vector<RecordPtr>& records, const SearchIndex& previous);
 

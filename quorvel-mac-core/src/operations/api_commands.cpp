@@ -1,7 +1,7 @@
 #include <quorvel_core/alias.hpp>
 #include <quorvel_core/normalize.hpp>
 
-#include <set>
+#include <algorithm>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -74,8 +74,7 @@ Result<Json> commands_list(Engine& engine, const Json& params) {
   if (!ids_only) return std::unexpected(ids_only.error());
   auto with_categories = optional<bool>(params, "with_categories");
   if (!with_categories) return std::unexpected(with_categories.error());
-  std::set<std::int64_t> ids;
-  for (const auto& command : library->filter_commands(filter->value_or(""))) ids.insert(command.id);
+  const std::vector<std::int64_t> ids = library->filter_ids(filter->value_or(""));
   Json reply = Json::object();
   if (ids_only->value_or(false)) {
     // A caller that already holds the rows needs only which of them match: no command is copied or written.
@@ -83,7 +82,7 @@ Result<Json> commands_list(Engine& engine, const Json& params) {
   } else {
     Json list = Json::array();
     for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
-      if (ids.contains(dto.command.id)) list.push_back(dto.to_json());
+      if (std::binary_search(ids.begin(), ids.end(), dto.command.id)) list.push_back(dto.to_json());
     }
     reply["commands"] = std::move(list);
   }

@@ -105,6 +105,8 @@ class Service {
   // Changes whenever a new command list is published (not on usage updates): equal generations, equal lists.
   std::uint64_t commands_generation() const;
   std::vector<quorvel_core::Command> filter_commands(std::string_view query) const;
+  // The ids filter_commands would give, ascending, read without copying the commands.
+  std::vector<std::int64_t> filter_ids(std::string_view query) const;
   std::map<std::string, std::string> categories() const;
   // (number of commands, number of enabled commands).
   std::pair<std::size_t, std::size_t> command_counts() const;

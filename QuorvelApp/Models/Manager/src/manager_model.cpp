@@ -27,7 +27,7 @@ ManagerModel::~ManagerModel() {
 }
 
 void ManagerModel::start() {
-  reload();
+  reloadInBackground();
   std::weak_ptr<ManagerModel> weak = shared_from_this();
   auto& center = *services_.notifications;
   observers_.push_back(center.observe(notification::commandsChanged, [weak](const std::any&) {
@@ -108,9 +108,10 @@ void ManagerModel::reload() {
   auto loaded = readLoad(services_.engine->callJSON("commands.list", fullListParams()));
   if (!loaded) {
     setError(loaded.error());
-    return;
+  } else {
+    applyLoad(std::move(*loaded));
   }
-  applyLoad(std::move(*loaded));
+  assign(loaded_, true, ManagerProperty::loaded);
 }
 
 void ManagerModel::reloadInBackground(bool clearsError) {
@@ -123,16 +124,21 @@ void ManagerModel::reloadInBackground(bool clearsError) {
                              main->post([weak, generation, clearsError, loaded] {
                                auto self = weak.lock();
                                if (!self || generation != self->loading_) return;
-                               if (!*loaded) {
+                               if (!*loaded)
                                  self->setError(loaded->error());
-                                 return;
-                               }
-                               self->applyLoad(std::move(**loaded), clearsError);
+                               else
+                                 self->applyLoad(std::move(**loaded), clearsError);
+                               self->assign(self->loaded_, true, ManagerProperty::loaded);
                              });
                            });
 }
 
 void ManagerModel::applyLoad(Loaded loaded, bool clearsError) {
+  // The sidebar's entries first, so that the rows' counts go to the entries that stay.
+  assign(categories_, std::move(loaded.categories), ManagerProperty::categories);
+  if (nav_.kind == ManagerNav::Kind::category &&
+      std::find(categories_.begin(), categories_.end(), nav_.name) == categories_.end())
+    setNav(ManagerNav::all());
   // Until the engine answers for the search text, the rows listed before stay listed.
   const auto listedBefore = filter_.empty() ? std::vector<std::int64_t>() : listedIds();
   commands_ = {};
@@ -146,10 +152,6 @@ void ManagerModel::applyLoad(Loaded loaded, bool clearsError) {
     applyListing(listedBefore);
     requestListing();
   }
-  assign(categories_, std::move(loaded.categories), ManagerProperty::categories);
-  if (nav_.kind == ManagerNav::Kind::category &&
-      std::find(categories_.begin(), categories_.end(), nav_.name) == categories_.end())
-    setNav(ManagerNav::all());
   if (clearsError) setError(std::nullopt);
 }
 

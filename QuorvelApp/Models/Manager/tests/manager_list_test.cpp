@@ -10,7 +10,11 @@ using nlohmann::json;
 
 class ManagerListTest : public testing::EditorFixture {
  protected:
-  std::shared_ptr<ManagerModel> make() { return ManagerModel::make(services()); }
+  std::shared_ptr<ManagerModel> make() {
+    auto model = ManagerModel::make(services());
+    settle();
+    return model;
+  }
   static std::vector<std::int64_t> ids(const RowList& rows) {
     std::vector<std::int64_t> out;
     for (const auto& row : rows) out.push_back(row.id);
@@ -36,6 +40,40 @@ TEST_F(ManagerListTest, RowMapping) {
   EXPECT_EQ(model->commands()[4].revision, 0);
   EXPECT_EQ(model->commands()[4].commandType, "");
   EXPECT_FALSE(model->error());
+}
+
+TEST_F(ManagerListTest, TheFirstLoadRunsInTheBackground) {
+  library({command(1, "a"), command(2, "b")});
+  auto model = ManagerModel::make(services());
+  EXPECT_EQ(callCount("commands.list"), 0u);  // the window is not kept waiting
+  EXPECT_FALSE(model->loaded());
+  EXPECT_TRUE(model->commands().empty());
+  settle();
+  EXPECT_TRUE(model->loaded());
+  EXPECT_EQ(ids(model->commands()), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(ManagerListTest, AFailedFirstLoadEndsTheLoadingWithItsError) {
+  fake.replyError("commands.list", "database", "数据库操作失败");
+  auto model = make();
+  EXPECT_TRUE(model->loaded());
+  EXPECT_EQ(model->error(), "数据库操作失败");
+}
+
+TEST_F(ManagerListTest, AStaleFirstLoadIsDropped) {
+  library({command(1, "a")});
+  auto model = ManagerModel::make(services());
+  EXPECT_TRUE(model->commands().empty());  // the rows of {1} are never shown
+  std::vector<std::vector<std::int64_t>> shown;
+  model->observe([&](ManagerProperty property) {
+    if (property == ManagerProperty::commands) shown.push_back(ids(model->commands()));
+  });
+  workQueue->runAll();  // the first load has answered; its answer waits on the main queue
+  library({command(1, "a"), command(2, "b")});
+  center.post(notification::commandsChanged);
+  settle();
+  EXPECT_EQ(shown, (std::vector<std::vector<std::int64_t>>{{1, 2}}));
+  EXPECT_EQ(callCount("commands.list"), 2u);
 }
 
 TEST_F(ManagerListTest, OddRepliesAndFailures) {
@@ -175,13 +213,14 @@ TEST_F(ManagerListTest, CommandsChangedNotificationReloadsUntilTheModelIsGone) {
 
 TEST_F(ManagerListTest, AccountLine) {
   fake.replyData("account.state", {{"entry", {{"text", "已同步"}, {"tone", "success"}, {"email", "a@b.c"}}}});
-  auto model = make();
+  auto model = ManagerModel::make(services());
   EXPECT_FALSE(model->accountEntry());  // answered later, on the main queue
   settle();
   ASSERT_TRUE(model->accountEntry());
   EXPECT_EQ(*model->accountEntry(), (AccountEntry{"已同步", "success", "a@b.c"}));
   EXPECT_FALSE(model->accountEntryHidden());
-  EXPECT_EQ(workQueue->priorities().front(), WorkPriority::utility);
+  // After the list's load.
+  EXPECT_EQ(workQueue->priorities(), (std::vector<WorkPriority>{WorkPriority::userInitiated, WorkPriority::utility}));
 
   Settings hidden;
   hidden.accountEntryHidden = true;

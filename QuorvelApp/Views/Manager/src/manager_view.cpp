@@ -257,12 +257,20 @@ QWidget* ManagerView::buildBatchBar() {
   return batchBar_;
 }
 
+// The first load's passing buffers (the reply's text and what the engine built it from, megabytes for a large
+// library) are freed by the time its rows arrive; hand their pages back instead of keeping them with the process.
+void ManagerView::releaseFreedMemory() { ::malloc_trim(0); }
+
 void ManagerView::onModelChanged(manager::ManagerProperty property) {
   using P = manager::ManagerProperty;
   switch (property) {
     case P::commands:
       refreshCounts();
       refreshList();
+      break;
+    case P::loaded:
+      refreshList();
+      releaseFreedMemory();
       break;
     case P::categories:
     case P::nav:
@@ -313,7 +321,9 @@ void ManagerView::refreshSidebar() {
   navEntries_.clear();
   while (auto* item = navLayout_->takeAt(0)) {
     if (auto* widget = item->widget()) {
+      // Gone from the sidebar at once, though deleted later: nothing may find it by its name meanwhile.
       widget->hide();
+      widget->setObjectName({});
       widget->deleteLater();
     }
     delete item;
@@ -368,7 +378,8 @@ void ManagerView::refreshCounts() {
 
 void ManagerView::refreshList() {
   auto visible = model_->visibleCommands();
-  const bool empty = visible.empty();
+  // Until the first rows arrive the list stays, empty: "no commands yet" would not be true.
+  const bool empty = visible.empty() && model_->loaded();
   listModel_->setRows(std::move(visible));
   listModel_->setMarks(model_->isSelecting(), model_->selection(), model_->current());
   list_->setVisible(!empty);
@@ -402,7 +413,9 @@ void ManagerView::refreshEditorPane() {
 void ManagerView::refreshAccount() {
   while (auto* item = accountLayout_->takeAt(0)) {
     if (auto* widget = item->widget()) {
+      // Gone from the sidebar at once, though deleted later: nothing may find it by its name meanwhile.
       widget->hide();
+      widget->setObjectName({});
       widget->deleteLater();
     }
     delete item;

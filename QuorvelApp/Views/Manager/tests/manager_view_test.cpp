@@ -180,6 +180,23 @@ TEST_F(ManagerViewTest, EmptyTextsFollowTheSearch) {
   EXPECT_EQ(empty->text(), "没有匹配的命令");
 }
 
+TEST_F(ManagerViewTest, TheWindowShowsBeforeTheListArrives) {
+  scriptLibrary();
+  model = manager::ManagerModel::make(services());
+  ManagerView view(model, [] { return std::optional<std::string>(); });
+  view.resize(1000, 640);
+  view.show();
+  QApplication::processEvents();
+  // Loading: an empty list, and no claim that the library is empty.
+  auto* list = find<QListView>(view, "manager.list");
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_FALSE(find<QLabel>(view, "manager.list.empty")->isVisible());
+  settle();
+  EXPECT_EQ(list->model()->rowCount(), 4);
+  EXPECT_FALSE(find<QLabel>(view, "manager.list.empty")->isVisible());
+}
+
 TEST_F(ManagerViewTest, ImportReportsTheReviewFailure) {
   auto view = open();
   model->openImport = [](const std::string&) {

@@ -5,7 +5,8 @@
 // main thread only. Saves, deletes and batches call the engine on a background queue and apply the answer on the
 // main queue; `busy` keeps them from overlapping.
 //
-// The model holds one copy of the library's rows. A search asks the engine only which ids match (the engine's own
+// The model holds one copy of the library's rows, loaded on a background queue from the start, so the window shows
+// at once and the rows follow; a load that a later one overtakes is dropped. A search asks the engine only which ids match (the engine's own
 // matching) on a background queue and shows those of the held rows; an answer for a text that has been typed over
 // is dropped. The model's own writes patch the rows they changed; a change made elsewhere reloads the rows on a
 // background queue.
@@ -35,7 +36,7 @@ namespace quorvel_app::manager {
 
 enum class ManagerProperty {
   commands, categories, filter, nav, isSelecting, selection, current, draft, editorError, pending,
-  confirmDeleteCurrent, dropBlocked, error, busy, confirmDelete, accountEntry, accountEntryHidden,
+  confirmDeleteCurrent, dropBlocked, error, busy, confirmDelete, accountEntry, accountEntryHidden, loaded,
 };
 
 // The action held back by the unsaved-edits prompt.
@@ -57,7 +58,7 @@ class ManagerModel : public DraftPicking,
                      public Observable<ManagerProperty>,
                      public std::enable_shared_from_this<ManagerModel> {
  public:
-  // Loads the list, starts observing the command and account notifications and asks for the account line.
+  // Starts loading the list in the background, starts observing the command and account notifications and asks for the account line.
   static std::shared_ptr<ManagerModel> make(EditorServices services);
   ~ManagerModel() override;
 
@@ -90,6 +91,8 @@ class ManagerModel : public DraftPicking,
   bool confirmDelete() const { return confirmDelete_; }
   const std::optional<AccountEntry>& accountEntry() const { return accountEntry_; }
   bool accountEntryHidden() const { return accountEntryHidden_; }
+  // Whether the first load has answered, with rows or with an error; until then the list is still loading.
+  bool loaded() const { return loaded_; }
 
   // ---- what the views write ----
   void setFilter(std::string filter);  // a different text reloads at once
@@ -103,7 +106,7 @@ class ManagerModel : public DraftPicking,
   void editDraft(const std::function<void(CommandDraft&)>& change) override;
 
   // ---- the list ----
-  // Loads the rows and the categories with one engine call and waits for it (the window's first load).
+  // Loads the rows and the categories with one engine call and waits for it.
   void reload();
   // The same load on a background queue; a load that a later one overtakes is dropped. `clearsError` false keeps
   // the error line of the operation that asked for it.
@@ -211,6 +214,7 @@ class ManagerModel : public DraftPicking,
   bool confirmDelete_ = false;
   std::optional<AccountEntry> accountEntry_;
   bool accountEntryHidden_ = false;
+  bool loaded_ = false;
   std::vector<NotificationCenter::Token> observers_;
 };
 

@@ -59,6 +59,7 @@ class ManagerView : public QWidget {
   void refreshSidebar();
   void refreshCounts();
   void refreshList();
+  void releaseFreedMemory();
   void refreshNotices();
   void refreshBatchBar();
   void refreshEditorPane();
