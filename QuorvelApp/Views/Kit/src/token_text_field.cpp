@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QPainter>
 
 #include "control_state.hpp"
-#include "follow_theme.hpp"
-#include "paint_helpers.hpp"
 #include "quorvel_app/kit/theme.hpp"
+#include "text_box.hpp"
 
 namespace quorvel_app::kit {
-namespace {
-
-constexpr double kFocusedOutline = 2;
-constexpr double kOutline = 1;
-
-}  // namespace
 
 TextField::TextField(const QString& prompt, QWidget* parent) : QLineEdit(parent) {
   const auto& theme = Theme::shared();
@@ -29,34 +21,11 @@ TextField::TextField(const QString& prompt, QWidget* parent) : QLineEdit(parent)
   setTextMargins(s2, 0, s2, 0);
   setMinimumHeight(static_cast<int>(theme.size("controlH") + theme.space("s2")));
   detail::trackHover(this);
-  detail::followTheme(this, [this] {
-    const auto& current = Theme::shared();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, current.color(ColorName::text));
-    palette.setColor(QPalette::Disabled, QPalette::Text, current.color(ColorName::text3));
-    palette.setColor(QPalette::PlaceholderText, current.color(ColorName::text3));
-    palette.setColor(QPalette::Highlight, current.color(ColorName::accentSolid));
-    palette.setColor(QPalette::HighlightedText, current.color(ColorName::textOnAccent));
-    setPalette(palette);
-  });
+  detail::followTextColours(this);
 }
 
 void TextField::paintEvent(QPaintEvent* event) {
-  {
-    const auto& theme = Theme::shared();
-    const detail::ControlState state = detail::stateOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double radius = theme.radius("sm");
-    detail::fillRounded(painter, rect(), radius, theme.color(state.enabled ? ColorName::surface2 : ColorName::surface3));
-    if (hasFocus()) {  // a field shows its focus however it got it: it is where typing goes
-      detail::strokeRounded(painter, rect(), radius, theme.color(ColorName::focusRing), kFocusedOutline);
-    } else {
-      detail::strokeRounded(painter, rect(), radius, theme.color(state.hovered ? ColorName::accent : ColorName::border),
-                            kOutline);
-    }
-  }
+  detail::paintTextBox(*this);
   QLineEdit::paintEvent(event);
 }
 
