@@ -16,8 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-#include <quorvel_store/store.hpp>
 
+#include "benchmark_library.hpp"
 #include "quorvel.h"
 
 namespace {
@@ -39,16 +39,7 @@ struct Library {
     root = pattern;
     fs::create_directories(root / "data");
     fs::create_directories(root / "res");
-    auto store = quorvel_store::Store::open(root / "data" / "quorvel.db");
-    if (!store) std::abort();
-    std::vector<quorvel_core::Command> commands;
-    for (int i = 0; i < count; ++i) {
-      auto command = quorvel_core::Command::create("cmd" + std::to_string(i), "Command " + std::to_string(i),
-                                                   "/tmp/target" + std::to_string(i));
-      if (i % 7 == 0) command.category = "工作";
-      commands.push_back(std::move(command));
-    }
-    if (!store->apply_review({}, commands, {}, false)) std::abort();
+    fillBenchmarkLibrary(root / "data", count);
     config = nlohmann::json{{"mode", "dev"}, {"data_dir", (root / "data").string()},
                             {"resources_dir", (root / "res").string()}, {"no_open", true},
                             {"roots_override", nlohmann::json::array()}, {"scan_delay_ms", 3'600'000}}

@@ -31,8 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include <quorvel_store/store.hpp>
-
+#include "benchmark_library.hpp"
 #include "quorvel_app/desktop_testing/accessibility_reader.hpp"
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/desktop_sandbox.hpp"
@@ -91,20 +90,6 @@ double residentMb(pid_t pid) {
   return 0;
 }
 
-void fillLibrary(const fs::path& data, int count) {
-  auto store = quorvel_store::Store::open(data / "quorvel.db");
-  if (!store) std::abort();
-  std::vector<quorvel_core::Command> commands;
-  commands.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    auto command = quorvel_core::Command::create("cmd" + std::to_string(i), "Command " + std::to_string(i),
-                                                 "/tmp/target" + std::to_string(i));
-    if (i % 7 == 0) command.category = "工作";
-    commands.push_back(std::move(command));
-  }
-  if (!store->apply_review({}, commands, {}, false)) std::abort();
-}
-
 // Places of the controls, relative to the manager window's origin.
 struct Layout {
   std::map<std::string, std::pair<int, int>> at;
@@ -118,7 +103,7 @@ class Session {
     if (sandbox_.display().empty()) return;
     if (accessible && !sandbox_.startAccessibility()) return;
     fs::create_directories(root / "data");
-    fillLibrary(root / "data", commands);
+    fillBenchmarkLibrary(root / "data", commands);
     app_ = spawnProcess({program(), "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open",
                          "--perf-log", (root / "perf.jsonl").string()},
                         sandbox_.environment(), root / "app.log");
