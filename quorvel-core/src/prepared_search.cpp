@@ -4,57 +4,17 @@
 #include <optional>
 
 #include "prepared_index.hpp"
+#include "search_query.hpp"
 #include "search_rules.hpp"
-#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core {
 namespace {
 
+using detail::covers;
 using detail::PreparedIndex;
-
-struct Query {
-  std::string_view text;
-  std::string compact;
-  bool separated = false;
-  bool ascii = true;
-  std::uint64_t chars = 0;          // every character of the query
-  std::uint64_t solid_chars = 0;    // its non-separator characters
-  // The leading bytes of `compact` as in PreparedIndex::Tiers::compact_heads, and which bits of a head they fill.
-  std::uint32_t compact_head = 0;
-  std::uint32_t compact_head_bits = 0;
-};
-
-Query prepare_query(std::string_view q) {
-  Query query;
-  query.text = q;
-  utf8::for_each(q, [&](char32_t c, std::size_t pos, std::size_t length) {
-    query.chars |= char_bit(c);
-    query.ascii = query.ascii && c < 0x80;
-    if (is_separator(c)) {
-      query.separated = true;
-    } else {
-      query.solid_chars |= char_bit(c);
-      query.compact.append(q.substr(pos, length));
-    }
-  });
-  query.compact_head = detail::short_head_of(query.compact);
-  const std::size_t head_bytes = std::min<std::size_t>(query.compact.size(), 4);
-  query.compact_head_bits = head_bytes == 0 ? 0 : ~std::uint32_t{0} << (8 * (4 - head_bytes));
-  return query;
-}
-
-bool covers(std::uint64_t mask, std::uint64_t needed) { return (mask & needed) == needed; }
-
-bool subsequence(const Query& q, std::string_view text) {
-  if (!q.ascii) return is_subsequence(q.text, text);
-  std::size_t from = 0;
-  for (const char c : q.text) {
-    from = text.find(c, from);
-    if (from == std::string_view::npos) return false;
-    ++from;
-  }
-  return true;
-}
+using detail::Query;
+using detail::prepare_query;
+using detail::subsequence;
 
 constexpr std::int32_t best_pinyin = std::max(score::alias_pinyin, score::title_pinyin);
 // The best score of the rules that need no field beginning with the query: contains, pinyin, subsequence.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "quorvel_core/normalize.hpp"
+#include "filter_texts.hpp"
 #include "pinyin.hpp"
 #include "prepared_index.hpp"
 #include "search_rules.hpp"
@@ -120,7 +121,8 @@ std::int32_t usage_bonus(const CommandUsage& usage, std::int64_t now_ms) {
   return count_part + recency;
 }
 
-SearchIndex::SearchIndex() : prepared_(std::make_shared<detail::PreparedSlot>()) {}
+SearchIndex::SearchIndex()
+    : prepared_(std::make_shared<detail::PreparedSlot>()), filter_(std::make_shared<detail::FilterSlot>()) {}
 SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(const SearchIndex&) = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
@@ -216,23 +218,12 @@ void SearchIndex::prepare() const {
   if (prepared_) prepared_->get(records()).tiers();
 }
 
-bool SearchIndex::filter_keeps(std::size_t entry, const std::string& normalized_query) const {
-  const CommandRecord& record = *records()[entry];
-  const std::string& q = normalized_query;
-  if (q.empty() || record.normalized_target.find(q) != std::string::npos) return true;
-  // An alias or title containing the text matches whatever else the rules would score: deciding that first
-  // spares most entries of a large list the costlier rules.
-  if (record.normalized_title.find(q) != std::string::npos) return true;
-  for (const AliasIndex& alias : record.aliases)
-    if (alias.normalized.find(q) != std::string::npos) return true;
-  return match_entry(Indexed(record, usage_[entry]), q).has_value();
-}
+const detail::FilterTexts* SearchIndex::filter_texts() const { return filter_ ? &filter_->get(records()) : nullptr; }
 
 std::vector<Command> SearchIndex::filter_commands(std::string_view query) const {
-  const std::string q = normalize(query);
   std::vector<const CommandRecord*> kept;
-  for (std::size_t i = 0; i < records().size(); ++i) {
-    if (filter_keeps(i, q)) kept.push_back(records()[i].get());
+  if (const detail::FilterTexts* texts = filter_texts()) {
+    for (const std::uint32_t place : texts->keep(normalize(query))) kept.push_back(records()[place].get());
   }
   std::stable_sort(kept.begin(), kept.end(), [](const CommandRecord* a, const CommandRecord* b) {
     const std::string& alias_a = a->aliases.front().normalized;
@@ -247,13 +238,16 @@ std::vector<Command> SearchIndex::filter_commands(std::string_view query) const 
 }
 
 std::vector<std::int64_t> SearchIndex::filter_ids(std::string_view query) const {
-  const std::string q = normalize(query);
   std::vector<std::int64_t> ids;
-  for (std::size_t i = 0; i < records().size(); ++i) {
-    if (filter_keeps(i, q)) ids.push_back(records()[i]->command.id);
+  const detail::FilterTexts* texts = filter_texts();
+  if (!texts) return ids;
+  const std::vector<std::uint32_t> places = texts->keep(normalize(query));
+  ids.reserve(places.size());
+  for (const std::uint32_t place : places) ids.push_back(texts->id_at(place));
+  if (!ids_ascending_) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <quorvel_core/strict_json.hpp>
+
 #include "quorvel_mac_core/command_type.hpp"
 #include "quorvel_mac_core/items.hpp"
 #include "support/print_error.hpp"
@@ -35,6 +37,29 @@ TEST(DeriveTypeTest, FollowsBindingThenKindThenTarget) {
       {cmd(ActionKind::open, "/x"), Binding{BindingRole::in_terminal, "com.t"}, CommandType::terminal},
   };
   for (const auto& c : cases) EXPECT_EQ(derive_type(c.command, c.binding), c.expected) << c.command.target;
+}
+
+TEST(CommandDtoTextTest, IsWhatTheTreeDumpsTo) {
+  Command full = cmd(ActionKind::program, "/bin/sh \"q\"", {"-c", "echo \\ \t ok", "音乐"});
+  full.id = 9'007'199'254'740'993;
+  full.revision = -1;
+  full.extra_aliases = {"b", "中文"};
+  full.category = "工作";
+  full.working_dir = "~/x";
+  full.env = {{"A", "1"}, {"B\n", "\x01"}};
+  full.enabled = false;
+  Command odd = cmd(ActionKind::open, "cut \xE9\x9F");
+  odd.title = "\xFF";
+  const CommandDto cases[] = {
+      CommandDto::from_command(cmd(ActionKind::open, "/A.app"), std::nullopt),
+      CommandDto::from_command(full, Binding{BindingRole::in_terminal, "com.t \"x\""}),
+      CommandDto::from_command(odd, Binding{BindingRole::open_with, "com.a"}),
+  };
+  for (const CommandDto& dto : cases) {
+    std::string text;
+    dto.append_json_text(text);
+    EXPECT_EQ(text, quorvel_core::dump_json(dto.to_json()));
+  }
 }
 
 TEST(EncodeTest, KindTargetAndBindingFollowTheType) {

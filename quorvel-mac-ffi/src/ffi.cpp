@@ -88,6 +88,17 @@ std::string envelope(core::Result<Json> outcome) {
   return quorvel_core::dump_json(out);
 }
 
+// The same for an answer already written as JSON text: the envelope's keys in their byte order around it.
+std::string text_envelope(core::Result<std::string> outcome) {
+  if (!outcome) return envelope(core::Result<Json>(std::unexpected(std::move(outcome.error()))));
+  std::string out;
+  out.reserve(outcome->size() + 20);
+  out += "{\"data\":";
+  out += *outcome;
+  out += ",\"ok\":true}";
+  return out;
+}
+
 CoreError internal() { return CoreError::make(ErrorCode::internal, kInternal); }
 
 core::EventSink make_sink(void (*on_event)(void*, const char*), void* ctx) {
@@ -174,6 +185,7 @@ __attribute__((visibility("default"))) char* qv_call(void* handle, const char* m
     }
     core::Result<Json> outcome = std::unexpected(internal());
     try {
+      if (auto text = core::api::dispatch_text(*engine, name, *params)) return fresh(text_envelope(std::move(*text)));
       outcome = core::api::dispatch(*engine, name, *params);
     } catch (...) {
       outcome = std::unexpected(internal());

@@ -21,6 +21,8 @@ namespace quorvel_core {
 namespace detail {
 struct PreparedIndex;  // the keystroke path's compact copy of what it reads, parallel to the entries
 struct PreparedSlot;   // holds it once made: on the first search, or carried over from an earlier index
+class FilterTexts;     // the manager filter's compact copy of the texts it reads
+struct FilterSlot;     // holds it once made, on the first filter
 }  // namespace detail
 
 struct CommandUsage {
@@ -180,8 +182,8 @@ class SearchIndex {
 
  private:
   std::optional<std::size_t> position_of(std::int64_t id) const;
-  // The filter's rule for one entry; `normalized_query` is already normalised.
-  bool filter_keeps(std::size_t entry, const std::string& normalized_query) const;
+  // Made on the first call; null only in a moved-from index.
+  const detail::FilterTexts* filter_texts() const;
   // Whether `records` are in strictly increasing id order, read mostly from `previous`, itself in that order.
   static bool ascending_against(const std::vector<RecordPtr>& records, const SearchIndex& previous);
 
@@ -189,6 +191,7 @@ class SearchIndex {
   std::shared_ptr<const std::vector<RecordPtr>> records_;
   std::vector<CommandUsage> usage_;                        // parallel to the records
   std::shared_ptr<detail::PreparedSlot> prepared_;  // shared by copies; null only in a moved-from index
+  std::shared_ptr<detail::FilterSlot> filter_;      // the same
   bool ids_ascending_ = true;                              // the records in strictly increasing id order
 };
 

@@ -1,6 +1,8 @@
 // The engine's operations by name, and the helpers every handler shares.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,10 @@ namespace quorvel_mac_core::api {
 
 // Routes one operation; answers its JSON result or its error.
 Result<Json> dispatch(engine::Engine& engine, std::string_view method, const Json& params);
+
+// The same for the operations whose answer is written as JSON text directly, because a value tree of it would
+// cost more than the operation itself (a list of the whole library); nothing for every other operation.
+std::optional<Result<std::string>> dispatch_text(engine::Engine& engine, std::string_view method, const Json& params);
 
 // A library service handle, or database "命令库无法打开，请在恢复窗口中选择备份恢复".
 Result<quorvel_runtime::Service> service(engine::Engine& engine);
@@ -42,6 +48,7 @@ Result<Json> settings_set(engine::Engine& engine, const Json& params);
 Result<Json> log_write(engine::Engine& engine, const Json& params);
 Result<Json> commands_get(engine::Engine& engine, const Json& params);
 Result<Json> commands_list(engine::Engine& engine, const Json& params);
+Result<std::string> commands_list_text(engine::Engine& engine, const Json& params);
 Result<Json> commands_save(engine::Engine& engine, const Json& params);
 Result<Json> commands_delete(engine::Engine& engine, const Json& params);
 Result<Json> commands_delete_many(engine::Engine& engine, const Json& params);

@@ -37,6 +37,9 @@ struct CommandDto {
   static CommandDto encode(CommandDto dto);
   // The fourteen keys as a value tree.
   nlohmann::json to_json() const;
+  // The same as text, exactly as dump_json writes to_json(), without building the tree: a list of the whole
+  // library is written this way.
+  void append_json_text(std::string& out) const;
   // The editor's form; the error is an English description.
   static std::expected<CommandDto, std::string> from_json(const nlohmann::json& value);
 

@@ -1,4 +1,5 @@
 #include <quorvel_core/alias.hpp>
+#include <quorvel_core/json_text.hpp>
 #include <quorvel_core/normalize.hpp>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ Result<Json> commands_get(Engine& engine, const Json& params) {
   return fail(ErrorCode::not_found, std::string(texts::kCommandGone));
 }
 
-Result<Json> commands_list(Engine& engine, const Json& params) {
+Result<std::string> commands_list_text(Engine& engine, const Json& params) {
   auto filter = optional<std::string>(params, "filter");
   if (!filter) return std::unexpected(filter.error());
   auto library = service(engine);
@@ -75,24 +76,43 @@ Result<Json> commands_list(Engine& engine, const Json& params) {
   auto with_categories = optional<bool>(params, "with_categories");
   if (!with_categories) return std::unexpected(with_categories.error());
   const std::vector<std::int64_t> ids = library->filter_ids(filter->value_or(""));
-  Json reply = Json::object();
-  if (ids_only->value_or(false)) {
-    // A caller that already holds the rows needs only which of them match: no command is copied or written.
-    reply["ids"] = ids;
-  } else {
-    Json list = Json::array();
-    for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
-      if (std::binary_search(ids.begin(), ids.end(), dto.command.id)) list.push_back(dto.to_json());
-    }
-    reply["commands"] = std::move(list);
-  }
+  // Written as text in the keys' byte order: a tree of the whole library would cost more than the listing.
+  std::string out = "{";
   if (with_categories->value_or(false)) {
     // The rows and their categories from one look at the library, so a reload needs one call.
-    Json names = Json::array();
-    for (const auto& [normalized, shown] : library->categories()) names.push_back(shown);
-    reply["categories"] = std::move(names);
+    std::vector<std::string> names;
+    for (auto& [normalized, shown] : library->categories()) names.push_back(std::move(shown));
+    quorvel_core::append_json_key(out, "categories");
+    quorvel_core::append_json_strings(out, names);
+    out.push_back(',');
   }
-  return reply;
+  if (ids_only->value_or(false)) {
+    // A caller that already holds the rows needs only which of them match: no command is copied or written.
+    quorvel_core::append_json_key(out, "ids");
+    out.push_back('[');
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      quorvel_core::append_json_number(out, ids[i]);
+    }
+  } else {
+    quorvel_core::append_json_key(out, "commands");
+    out.push_back('[');
+    bool first = true;
+    for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
+      if (!std::binary_search(ids.begin(), ids.end(), dto.command.id)) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      dto.append_json_text(out);
+    }
+  }
+  out += "]}";
+  return out;
+}
+
+Result<Json> commands_list(Engine& engine, const Json& params) {
+  auto text = commands_list_text(engine, params);
+  if (!text) return std::unexpected(text.error());
+  return Json::parse(*text);
 }
 
 Result<Json> commands_save(Engine& engine, const Json& params) {

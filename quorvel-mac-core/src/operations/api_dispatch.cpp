@@ -76,6 +76,11 @@ Json batch_result(const quorvel_runtime::BatchOutcome& outcome) {
   return Json{{"backup_warning", optional_text(outcome.backup_warning)}, {"count", outcome.count}};
 }
 
+std::optional<Result<std::string>> dispatch_text(Engine& engine, std::string_view method, const Json& params) {
+  if (method == "commands.list") return commands_list_text(engine, params);
+  return std::nullopt;
+}
+
 Result<Json> dispatch(Engine& engine, std::string_view method, const Json& params) {
   if (method == "launch") return launch(engine, params);
   if (method == "reveal") return reveal(engine, params);
