@@ -54,6 +54,8 @@ using quorvel_app::desktop_testing::waitFor;
 constexpr auto kQuiet = 1500ms;
 // For writes, which the engine may take seconds over while the window waits calmly.
 constexpr auto kWriteQuiet = 6s;
+// A batch over the whole library runs in parts, for longer than one write, while the window shows no change.
+constexpr auto kBatchQuiet = 20s;
 constexpr auto kStepLimit = 60s;
 // After the program has answered, what it had queued is painted within this.
 constexpr auto kAfterPing = 200ms;
@@ -108,6 +110,8 @@ class Session {
                          "--perf-log", (root / "perf.jsonl").string()},
                         sandbox_.environment(), root / "app.log");
     x_ = XOpenDisplay(sandbox_.display().c_str());
+    // A window may go away between listing it and reading it; that error is no reason to end the run.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // The program's answers to pings go to the root window.
     if (x_) XSelectInput(x_, DefaultRootWindow(x_), StructureNotifyMask | SubstructureNotifyMask);
     ready_ = x_ && app_ > 0 && waitFor([&] {
@@ -219,9 +223,10 @@ class Session {
   }
   bool showLauncher() {
     key({XK_Control_L, XK_Alt_L, XK_Super_L, XK_y});
-    // The panel takes the keyboard once it shows; the log marks it.
+    // The log marks the panel shown; the keyboard reaches it a moment later, and a key sent before that is lost.
     const auto before = shownMarks();
-    return waitFor([&] { return shownMarks() > before; }, 10s, 2ms);
+    return waitFor([&] { return shownMarks() > before; }, 10s, 2ms) &&
+           waitFor([&] { return focusOnAWindow(); }, 10s, 2ms);
   }
 
  private:
@@ -266,6 +271,15 @@ class Session {
         answered_ = std::max(answered_, answer.xclient.data.l[1]);
     }
     return answered_ >= serial;
+  }
+  // Whether the keyboard goes to a mapped window other than one the manager showed before.
+  bool focusOnAWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(x_)) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x_, focus, &attributes) && attributes.map_state == IsViewable && focus != manager();
   }
   std::size_t shownMarks() const {
     const auto log = readFile(sandbox_.root() / "perf.jsonl");
@@ -393,7 +407,7 @@ void BM_ManagerWindow(benchmark::State& state) {
     session.settled(Clock::now());
     pressed = Clock::now();
     session.clickAt(layout(), "disable");
-    state.counters["select_all_disable_ms"] = session.settled(pressed, kWriteQuiet).value_or(-1);
+    state.counters["select_all_disable_ms"] = session.settled(pressed, kBatchQuiet).value_or(-1);
     session.clickAt(layout(), "select");
     session.settled(Clock::now());
 

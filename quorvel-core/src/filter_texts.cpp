@@ -41,6 +41,12 @@ std::uint64_t put_field(std::string& out, std::string_view normalized, std::stri
   return chars;
 }
 
+std::uint32_t entry_size(const char* entry) {
+  std::uint32_t size = 0;
+  std::memcpy(&size, entry, sizeof size);
+  return size;
+}
+
 class Reader {
  public:
   explicit Reader(const char* at) : at_(at) {}
@@ -108,6 +114,30 @@ FilterTexts::FilterTexts(const std::vector<RecordPtr>& records) {
   ids_.reserve(records.size());
   for (const RecordPtr& record : records) add(*record);
   bytes_.shrink_to_fit();
+}
+
+FilterTexts::FilterTexts(const FilterTexts& previous, const std::vector<RecordPtr>& before,
+                         const std::vector<RecordPtr>& records) {
+  bytes_.reserve(previous.bytes_.size());
+  ids_.reserve(records.size());
+  std::size_t j = 0;
+  std::size_t offset = 0;  // of entry j in `previous`
+  const auto skip = [&] { offset += entry_size(previous.bytes_.data() + offset), ++j; };
+  for (const RecordPtr& record : records) {
+    while (j < before.size() && before[j] != record && before[j]->command.id < record->command.id) skip();
+    if (j < before.size() && before[j] == record) {
+      bytes_.append(previous.entry_at(offset));
+      ids_.push_back(previous.ids_[j]);
+      skip();
+    } else {
+      add(*record);
+    }
+  }
+  bytes_.shrink_to_fit();
+}
+
+std::string_view FilterTexts::entry_at(std::size_t offset) const {
+  return std::string_view(bytes_).substr(offset, entry_size(bytes_.data() + offset));
 }
 
 void FilterTexts::add(const CommandRecord& record) {

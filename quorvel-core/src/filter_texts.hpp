@@ -5,6 +5,7 @@
 // instead of visiting every record where it lies on the heap. Kept to what the filter reads, so that it costs
 // a small part of what the records do.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,10 @@ namespace quorvel_core::detail {
 class FilterTexts {
  public:
   explicit FilterTexts(const std::vector<RecordPtr>& records);
+  // The texts of `records` made from `previous`, the texts of `before` (both in strictly increasing id order):
+  // an entry of a record both share is copied as it lies, so that a change costs a copy, not a read of every
+  // record.
+  FilterTexts(const FilterTexts& previous, const std::vector<RecordPtr>& before, const std::vector<RecordPtr>& records);
 
   // The places, in record order, of the entries whose target contains the normalised query `q` or that one of
   // the matching rules holds for; every place for an empty query.
@@ -28,6 +33,8 @@ class FilterTexts {
 
  private:
   void add(const CommandRecord& record);
+  // The bytes of one entry, from its size on.
+  std::string_view entry_at(std::size_t offset) const;
 
   std::string bytes_;
   std::vector<std::int64_t> ids_;
@@ -36,12 +43,23 @@ class FilterTexts {
 // The filter texts of one record list, made once by whichever thread needs them first.
 struct FilterSlot {
   const FilterTexts& get(const std::vector<RecordPtr>& records) {
-    std::call_once(once, [&] { texts = std::make_unique<const FilterTexts>(records); });
+    std::call_once(once, [&] {
+      texts = std::make_unique<const FilterTexts>(records);
+      done.store(true, std::memory_order_release);
+    });
     return *texts;
   }
+  void set(std::unique_ptr<const FilterTexts> made) {
+    std::call_once(once, [&] {
+      texts = std::move(made);
+      done.store(true, std::memory_order_release);
+    });
+  }
+  const FilterTexts* ready() const { return done.load(std::memory_order_acquire) ? texts.get() : nullptr; }
 
   std::once_flag once;
   std::unique_ptr<const FilterTexts> texts;
+  std::atomic<bool> done{false};
 };
 
 }  // namespace quorvel_core::detail

@@ -167,6 +167,10 @@ SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const Usag
     auto patched = std::make_unique<detail::PreparedIndex>();
     if (patched->patch(*before, previous->records(), records)) index.prepared_->set(std::move(patched));
   }
+  if (const detail::FilterTexts* texts = previous && previous->filter_ ? previous->filter_->ready() : nullptr;
+      texts && previous->ids_ascending_ && index.ids_ascending_) {
+    index.filter_->set(std::make_unique<const detail::FilterTexts>(*texts, previous->records(), records));
+  }
   index.usage_ = usage_of(records, usage, index.ids_ascending_);
   index.records_ = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
   return index;

@@ -168,5 +168,32 @@ TEST(SearchProperty, FilterKeepsExactlyWhatThePlainRulesMatch) {
   }
 }
 
+TEST(SearchProperty, TheFilterOfAChangedLibraryKeepsWhatThePlainRulesMatch) {
+  // The filter's texts of the index before are carried over: commands dropped, changed and added in between.
+  for (unsigned seed = 1000; seed < 1040; ++seed) {
+    Corpus corpus(seed);
+    UsageMap usage;
+    std::vector<Command> commands;
+    for (int i = 0; i < 1 + corpus.pick(200); ++i) commands.push_back(corpus.command(2 * i + 1));
+    SearchIndex index = SearchIndex::new_with_usage(commands, usage);
+    for (int change = 0; change < 4; ++change) {
+      index.filter_ids("a");  // the texts exist before the change
+      std::vector<Command> changed;
+      for (const Command& command : commands) {
+        const int what = corpus.pick(6);
+        if (what == 0) continue;
+        changed.push_back(what == 1 ? corpus.command(command.id) : command);
+        if (what == 2) changed.push_back(corpus.command(command.id + 1));
+      }
+      commands = changed;
+      index = SearchIndex::from_records(SearchIndex::records_reusing(commands, index), usage, &index);
+      for (int round = 0; round < 10; ++round) {
+        const std::string query = corpus.query(index);
+        ASSERT_EQ(index.filter_ids(query), plain_filter_ids(index, query)) << "query [" << query << "] seed " << seed;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel_core
