@@ -4,10 +4,10 @@
 // (a window that does not repaint because its thread is busy is not still); the figure is the time from the input
 // until the region first showed what it finally shows.
 // Figures: a keystroke in the search field (median and p95 over typing and erasing), opening the window (first and
-// warm), saving an edited command until its row shows it, select all then disable, and the app's resident memory
-// before opening, with the window open and after closing it, with the machine's load average beside them. The
-// controls' places are read once over AT-SPI from a small library (the layout does not depend on the library),
-// so the measured runs carry no accessibility bridge. QUORVEL_BENCH_PROGRAM runs another build of the program.
+// warm), saving an edited command until its row shows it, select all then disable, and the app's memory (all of
+// it resident, and what it allocated itself) before opening, with the window open and after closing it, with the
+// machine's load average beside them. The controls' places are read once over AT-SPI from a small library (the
+// layout does not depend on the library), so the measured runs carry no accessibility bridge. QUORVEL_BENCH_PROGRAM runs another build of the program.
 // Reports figures; never fails.
 #include <benchmark/benchmark.h>
 
@@ -85,12 +85,21 @@ double loadAverage() {
   return one;
 }
 
-double residentMb(pid_t pid) {
+// A figure of /proc/<pid>/status in megabytes: "VmRSS" is all resident memory, "RssAnon" what the program
+// allocated itself, without the pages of libraries and fonts it has read, which the system shares and can drop.
+double statusMb(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
   return 0;
 }
+
+struct Memory {
+  double resident = 0;
+  double anonymous = 0;
+};
+
+Memory memoryOf(pid_t pid) { return {statusMb(pid, "VmRSS"), statusMb(pid, "RssAnon")}; }
 
 // Places of the controls, relative to the manager window's origin.
 struct Layout {
@@ -359,7 +368,7 @@ void BM_ManagerWindow(benchmark::State& state) {
     }
     state.counters["load_at_start"] = loadAverage();
     std::this_thread::sleep_for(1s);  // the engine's start-up work settles
-    const double before = residentMb(session.app());
+    const Memory before = memoryOf(session.app());
 
     // Open, first time.
     if (!session.showLauncher()) {
@@ -370,7 +379,7 @@ void BM_ManagerWindow(benchmark::State& state) {
     session.key({XK_Control_L, XK_l});
     const auto first = session.settled(pressed, kWriteQuiet);
     state.counters["open_first_ms"] = first.value_or(-1);
-    const double open = residentMb(session.app());
+    const Memory open = memoryOf(session.app());
 
     // Search: type a text key by key, then erase it.
     std::vector<double> keystrokes;
@@ -415,15 +424,18 @@ void BM_ManagerWindow(benchmark::State& state) {
     session.key({XK_Control_L, XK_w});
     session.waitClosed();
     std::this_thread::sleep_for(1s);
-    const double after = residentMb(session.app());
+    const Memory after = memoryOf(session.app());
     if (session.showLauncher()) {
       pressed = Clock::now();
       session.key({XK_Control_L, XK_l});
       state.counters["open_warm_ms"] = session.settled(pressed, kWriteQuiet).value_or(-1);
     }
-    state.counters["rss_before_mb"] = before;
-    state.counters["rss_open_mb"] = open;
-    state.counters["rss_closed_mb"] = after;
+    state.counters["rss_before_mb"] = before.resident;
+    state.counters["rss_open_mb"] = open.resident;
+    state.counters["rss_closed_mb"] = after.resident;
+    state.counters["anon_before_mb"] = before.anonymous;
+    state.counters["anon_open_mb"] = open.anonymous;
+    state.counters["anon_closed_mb"] = after.anonymous;
     state.counters["load_at_end"] = loadAverage();
   }
 }
