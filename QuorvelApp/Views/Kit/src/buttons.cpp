@@ -101,6 +101,11 @@ void LinkButton::setColor(ColorName color) {
   update();
 }
 
+void LinkButton::setAppearance(std::optional<Appearance> appearance) {
+  appearance_ = appearance;
+  update();
+}
+
 QSize LinkButton::sizeHint() const {
   const QSize label = detail::naturalTextSize(font(), text());
   return {label.width() + 2 * static_cast<int>(Theme::shared().space("s1")), label.height() + 2};
@@ -114,9 +119,10 @@ void LinkButton::paintEvent(QPaintEvent*) {
   QFont shown = font();
   shown.setUnderline(state.hovered);
   painter.setFont(shown);
-  painter.setPen(Theme::shared().color(color_));
+  const auto& theme = Theme::shared();
+  painter.setPen(theme.color(color_, appearance_.value_or(theme.appearance())));
   painter.drawText(rect(), Qt::AlignCenter, text());
-  if (state.focused) drawFocusRing(painter, rect(), Theme::shared().radius("sm"));
+  if (state.focused) drawFocusRing(painter, rect(), theme.radius("sm"));
 }
 
 void LinkButton::changeEvent(QEvent* event) {

@@ -30,22 +30,22 @@ Confirmation::Confirmation(const QString& title, const QString& message, QWidget
   setWindowModality(Qt::WindowModal);
   setMinimumWidth(kMinimumWidth);
   const int s5 = space("s5");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(s5, s5, s5, s5);
-  column->setSpacing(space("s3"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(s5, s5, s5, s5);
+  column_->setSpacing(space("s3"));
   QLabel* heading = label(title, "section", FontWeight::semibold);
   heading->setWordWrap(true);
-  column->addWidget(heading);
+  column_->addWidget(heading);
   if (!message.isEmpty()) {
     QLabel* text = label(message, "body", FontWeight::regular, ColorName::text2);
     text->setWordWrap(true);
-    column->addWidget(text);
+    column_->addWidget(text);
   }
-  column->addSpacing(space("s2"));
+  column_->addSpacing(space("s2"));
   buttons_ = new QHBoxLayout;
   buttons_->setSpacing(space("s2"));
   buttons_->addStretch(1);
-  column->addLayout(buttons_);
+  column_->addLayout(buttons_);
   fill(this, ColorName::bg);
 }
 
@@ -67,6 +67,11 @@ QPushButton* Confirmation::addButton(const QString& title, Role role, std::strin
     done(button == cancel_ ? QDialog::Rejected : QDialog::Accepted);
   });
   return button;
+}
+
+void Confirmation::addContent(QWidget* content) {
+  // Before the gap that sets the buttons apart.
+  column_->insertWidget(column_->indexOf(buttons_) - 1, content);
 }
 
 void Confirmation::setDefaultButton(QPushButton* button) {

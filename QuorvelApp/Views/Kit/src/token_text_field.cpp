@@ -29,6 +29,10 @@ void TextField::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
 }
 
+ToolbarField::ToolbarField(const QString& prompt, QWidget* parent) : TextField(prompt, parent) {
+  setFixedHeight(static_cast<int>(Theme::shared().size("controlH")));
+}
+
 SecureField::SecureField(const QString& prompt, bool plain, QWidget* parent) : TextField(prompt, parent) {
   setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
 }

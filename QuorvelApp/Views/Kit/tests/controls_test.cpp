@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "quorvel_app/kit/badge.hpp"
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
+#include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
@@ -100,6 +102,82 @@ TEST_F(Controls, InfoBarShowsOnlyWhatItIsGiven) {
   EXPECT_EQ(runs, 1);
   titleOnly.resize(300, titleOnly.sizeHint().height());
   EXPECT_EQ(testing::paint(titleOnly).pixelColor(150, 2), QColor("#fff4dc"));
+}
+
+// The colour furthest from the picture's corner: the ink of a label drawn on a plain background.
+QColor ink(const QImage& picture) {
+  const QColor background = picture.pixelColor(0, 0);
+  QColor furthest = background;
+  int distance = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      const int d = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                    std::abs(pixel.blue() - background.blue());
+      if (d > distance) distance = d, furthest = pixel;
+    }
+  }
+  return furthest;
+}
+
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+}
+
+TEST_F(Controls, LinkButtonDrawsInTheLookItIsGiven) {
+  LinkButton close("关闭", ColorName::dangerFg);
+  close.resize(close.sizeHint());
+  EXPECT_TRUE(near(ink(testing::paint(close)), QColor("#c4321f"))) << "the windows' look, light";
+  close.setAppearance(Appearance::dark);
+  EXPECT_TRUE(near(ink(testing::paint(close)), QColor("#ff8a80"))) << ink(testing::paint(close)).name().toStdString();
+  close.setAppearance(std::nullopt);
+  EXPECT_TRUE(near(ink(testing::paint(close)), QColor("#c4321f")));
+}
+
+TEST_F(Controls, AToolbarFieldIsAsTallAsTheButtonsBesideIt) {
+  ToolbarField field("搜索");
+  EXPECT_EQ(field.minimumHeight(), 28);
+  EXPECT_EQ(field.maximumHeight(), 28);
+  EXPECT_EQ(PrimaryButton("新建").sizeHint().height(), 28);
+  EXPECT_EQ(field.placeholderText(), "搜索");
+}
+
+// A field dialog has its field between the message and the buttons, gives it the keyboard, and still answers
+// Return with the default button and Escape with the cancel button.
+TEST_F(Controls, FieldDialogTypesIntoItsFieldAndAnswersReturnAndEscape) {
+  struct Case {
+    Qt::Key key;
+    int result;
+    bool saved;
+  };
+  for (const Case& each : {Case{Qt::Key_Return, QDialog::Accepted, true}, Case{Qt::Key_Enter, QDialog::Accepted, true},
+                           Case{Qt::Key_Escape, QDialog::Rejected, false}}) {
+    SCOPED_TRACE(each.key);
+    FieldDialog dialog("设置分类", "用于所选的命令。", "分类名称");
+    QPushButton* cancel = dialog.addButton("取消", Confirmation::Role::cancel, "gallery.cancel");
+    QPushButton* save = dialog.addButton("保存", Confirmation::Role::primary, "gallery.save");
+    dialog.setDefaultButton(save);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TextField* field = dialog.field();
+    EXPECT_EQ(field->placeholderText(), "分类名称");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    const QLabel* message = nullptr;
+    for (auto* text : dialog.findChildren<QLabel*>())
+      if (text->text() == "用于所选的命令。") message = text;
+    ASSERT_TRUE(message);
+    EXPECT_GT(field->geometry().top(), message->geometry().bottom());
+    EXPECT_LT(field->geometry().bottom(), save->geometry().top());
+    EXPECT_EQ(field->geometry().left(), 20);
+    EXPECT_EQ(field->geometry().right(), save->geometry().right());
+    QTest::keyClicks(field, "work");
+    EXPECT_EQ(field->text(), "work");
+    QTest::keyClick(field, each.key);
+    EXPECT_EQ(dialog.clickedButton(), each.saved ? static_cast<QAbstractButton*>(save) : cancel);
+    EXPECT_EQ(dialog.result(), each.result);
+    EXPECT_FALSE(dialog.isVisible());
+  }
 }
 
 TEST_F(Controls, BadgeAndKeyCapPadTheirText) {

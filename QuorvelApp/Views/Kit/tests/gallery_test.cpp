@@ -18,6 +18,7 @@
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
+#include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
@@ -89,6 +90,14 @@ std::vector<Control> controls() {
       {"ChoiceBar", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "system"); },
        {State::hover, State::focused, State::disabled, State::checked}, secondSegment},
       {"TextField", [] { return new TextField("搜索"); }, field},
+      {"ToolbarField", [] {
+         auto* row = new QWidget;
+         auto* layout = new QHBoxLayout(row);
+         layout->setContentsMargins(0, 0, 0, 0);
+         layout->addWidget(new ToolbarField("搜索"), 1);
+         layout->addWidget(new PrimaryButton("新建命令"));
+         return row;
+       }, field, [](QWidget* row) -> QWidget* { return row->findChild<ToolbarField*>(); }},
       {"SecureField", [] {
          auto* secret = new SecureField("密码");
          secret->setText("secret");
@@ -201,24 +210,37 @@ QImage render(const Control& control, State state) {
   return frame.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage confirmationPicture() {
-  Confirmation dialog("确认添加？", "部分现有命令会被覆盖。应用前会自动备份。");
-  dialog.addButton("取消", Confirmation::Role::cancel);
-  dialog.addButton("添加 3 条命令", Confirmation::Role::destructive);
+QImage dialogPicture(Confirmation& dialog, const std::function<void()>& shown = {}) {
   dialog.setWindowModality(Qt::NonModal);
   dialog.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  if (shown) shown();
   EXPECT_GE(dialog.width(), 380);
   const QImage picture = dialog.grab().toImage();
   dialog.hide();
   return picture;
 }
 
+QImage confirmationPicture() {
+  Confirmation dialog("确认添加？", "部分现有命令会被覆盖。应用前会自动备份。");
+  dialog.addButton("取消", Confirmation::Role::cancel);
+  dialog.addButton("添加 3 条命令", Confirmation::Role::destructive);
+  return dialogPicture(dialog);
+}
+
+// As it opens (the prompt in the focused field) and once typed into.
+QImage fieldDialogPicture(const QString& typed) {
+  FieldDialog dialog("设置分类", {}, "分类名称（留空表示无分类）");
+  dialog.addButton("取消", Confirmation::Role::cancel);
+  dialog.setDefaultButton(dialog.addButton("保存", Confirmation::Role::primary));
+  return dialogPicture(dialog, [&] { dialog.field()->insert(typed); });
+}
+
 TEST(Gallery, EveryControlInEveryStateInBothLooks) {
   const int cellWidth = 300;
   const int nameWidth = 160;
   std::vector<std::pair<Appearance, std::vector<std::vector<QImage>>>> sheets;
-  std::vector<QImage> dialogs;
+  std::vector<std::vector<QImage>> dialogs;  // per look
   for (Appearance look : {Appearance::light, Appearance::dark}) {
     Theme::shared().setAppearance(look);
     std::vector<std::vector<QImage>> rows;
@@ -235,7 +257,10 @@ TEST(Gallery, EveryControlInEveryStateInBothLooks) {
       for (const auto& [state, name] : kStates) row.push_back(pictures.count(state) ? pictures[state] : QImage());
       rows.push_back(std::move(row));
     }
-    dialogs.push_back(confirmationPicture());
+    const QImage opened = fieldDialogPicture({});
+    const QImage typed = fieldDialogPicture("工作");
+    EXPECT_NE(opened, typed) << "the typed text shows in place of the prompt";
+    dialogs.push_back({confirmationPicture(), opened, typed});
     sheets.emplace_back(look, std::move(rows));
   }
   Theme::shared().setAppearance(Appearance::light);
@@ -253,7 +278,11 @@ TEST(Gallery, EveryControlInEveryStateInBothLooks) {
     }
   }
   int dialogHeight = 0;
-  for (const QImage& dialog : dialogs) dialogHeight = std::max(dialogHeight, dialog.height());
+  for (const auto& row : dialogs) {
+    int tallest = 0;
+    for (const QImage& dialog : row) tallest = std::max(tallest, dialog.height());
+    dialogHeight += tallest + 16;
+  }
   QImage sheet(nameWidth + cellWidth * static_cast<int>(kStates.size()), height + dialogHeight + 28,
                QImage::Format_ARGB32);
   sheet.fill(Qt::white);
@@ -282,12 +311,18 @@ TEST(Gallery, EveryControlInEveryStateInBothLooks) {
       y += rowHeight;
     }
   }
-  painter.drawText(QRect(4, y, nameWidth, 28), Qt::AlignVCenter, "Confirmation");
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(4, y, sheet.width(), 28), Qt::AlignVCenter, "Confirmation, FieldDialog (opened, typed)");
   y += 28;
-  int x = 0;
-  for (const QImage& dialog : dialogs) {
-    painter.drawImage(x, y, dialog);
-    x += dialog.width() + 16;
+  for (const auto& row : dialogs) {
+    int x = 0;
+    int tallest = 0;
+    for (const QImage& dialog : row) {
+      painter.drawImage(x, y, dialog);
+      x += dialog.width() + 16;
+      tallest = std::max(tallest, dialog.height());
+    }
+    y += tallest + 16;
   }
   painter.end();
   const std::filesystem::path dir = std::filesystem::path(QUORVEL_BINARY_DIR) / "screenshots" / "kit";

@@ -7,22 +7,15 @@
 
 namespace quorvel_app::launcher_views {
 
-namespace {
-constexpr int kButtonWidth = 56;
-constexpr int kButtonHeight = 24;
-}  // namespace
-
 InfoBarView::InfoBarView(QWidget* parent) : QWidget(parent) {
   setObjectName("launcher.infobar");
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::PlainText);
-  close_ = new QPushButton(QString::fromUtf8(launcher::texts::infoBarClose.data(),
-                                             static_cast<int>(launcher::texts::infoBarClose.size())),
-                           this);
+  close_ = new kit::LinkButton(QString::fromUtf8(launcher::texts::infoBarClose.data(),
+                                                 static_cast<int>(launcher::texts::infoBarClose.size())),
+                               kit::ColorName::dangerFg, this);
   close_->setObjectName("launcher.infobar.close");
   close_->setAccessibleName("launcher.infobar.close");
-  close_->setFlat(true);
-  close_->setCursor(Qt::PointingHandCursor);
   close_->setFocusPolicy(Qt::NoFocus);  // a click on it leaves the keyboard with the search field
   connect(close_, &QPushButton::clicked, this, [this] {
     if (onClose) onClose();
@@ -36,10 +29,8 @@ void InfoBarView::applyStyle(const LauncherStyle& style) {
   QPalette p = label_->palette();
   p.setColor(QPalette::WindowText, style.dangerFg);
   label_->setPalette(p);
-  close_->setFont(style.bodyFont);
-  QPalette b = close_->palette();
-  b.setColor(QPalette::ButtonText, style.dangerFg);
-  close_->setPalette(b);
+  // The panel's look is the launcher's own, which may differ from the windows'.
+  close_->setAppearance(style.dark ? kit::Appearance::dark : kit::Appearance::light);
   update();
 }
 
@@ -56,8 +47,9 @@ void InfoBarView::elide() {
 void InfoBarView::resizeEvent(QResizeEvent*) {
   const int s3 = static_cast<int>(style_.metrics.s3);
   const int w = width();
-  close_->setGeometry(w - kButtonWidth - s3, 6, kButtonWidth, kButtonHeight);
-  label_->setGeometry(s3, 9, std::max(0, w - kButtonWidth - 3 * s3), 18);
+  const QSize button = close_->sizeHint();
+  close_->setGeometry(w - button.width() - s3, (height() - button.height()) / 2, button.width(), button.height());
+  label_->setGeometry(s3, 9, std::max(0, w - button.width() - 3 * s3), 18);
   elide();
 }
 

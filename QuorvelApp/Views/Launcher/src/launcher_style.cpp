@@ -53,6 +53,7 @@ launcher::LauncherMetrics launcherMetrics(const TokenSource& t) {
 LauncherStyle launcherStyle(bool dark) {
   const TokenSource& t = tokenSource();
   LauncherStyle s;
+  s.dark = dark;
   s.metrics = launcherMetrics(t);
   s.iconSize = t.iconSize();
   s.radiusMd = t.radius("md");

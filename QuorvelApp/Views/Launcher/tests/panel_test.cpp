@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/launcher/launcher_controller.hpp"
 #include "quorvel_app/launcher/testing/fake_ports.hpp"
 #include "quorvel_app/launcher_views/qt_launcher_surface.hpp"
@@ -228,6 +229,49 @@ TEST_F(PanelTest, InfoBarShowsOutsideTextPlainAndCloses) {
   surface->infoBar()->closeButton()->click();
   EXPECT_FALSE(surface->infoBar()->isVisible());
   EXPECT_EQ(surface->panel()->height(), 56 + 1 + 5 * 54 + 4 * 4 + 8);
+}
+
+// The info bar's close is the kit's link button, which never takes the keyboard from the fields and draws in the
+// panel's own look even when the windows have another.
+TEST_F(PanelTest, TheInfoBarClosesWithTheKitsLinkButtonInThePanelsLook) {
+  controller->show(false);
+  typeText("sa");
+  controller->showInfo("无法打开");
+  QPushButton* close = surface->infoBar()->closeButton();
+  ASSERT_TRUE(qobject_cast<kit::LinkButton*>(close));
+  EXPECT_EQ(close->text(), "关闭");
+  EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(close->accessibleName(), "launcher.infobar.close");
+  const QRect bar = surface->infoBar()->rect();
+  EXPECT_GE(close->geometry().top(), bar.top());
+  EXPECT_LE(close->geometry().bottom(), bar.bottom());
+  EXPECT_EQ(close->geometry().center().y(), bar.center().y());
+  EXPECT_EQ(bar.right() - close->geometry().right(), 12);
+  // The ink of its label: the pixel furthest from the bar's background.
+  auto ink = [&](const QColor& background) {
+    const QImage picture = surface->infoBar()->grab().toImage();
+    QColor furthest = background;
+    int distance = 0;
+    for (int y = close->geometry().top(); y <= close->geometry().bottom(); ++y) {
+      for (int x = close->geometry().left(); x <= close->geometry().right(); ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        const int d = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                      std::abs(pixel.blue() - background.blue());
+        if (d > distance) distance = d, furthest = pixel;
+      }
+    }
+    return furthest;
+  };
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+  };
+  EXPECT_TRUE(near(ink(QColor("#fdecea")), QColor("#c4321f"))) << ink(QColor("#fdecea")).name().toStdString();
+  settings->value.appearance = Appearance::dark;
+  controller->applyAppearance();
+  EXPECT_TRUE(near(ink(QColor("#43201d")), QColor("#ff8a80"))) << ink(QColor("#43201d")).name().toStdString();
+  screenshot("launcher-infobar-dark.png");
+  settings->value.appearance = Appearance::light;
+  controller->applyAppearance();
 }
 
 TEST_F(PanelTest, OnlyTheTextFieldsTakeTheKeyboard) {

@@ -2,13 +2,8 @@
 // category dialog. Each runs window-modal without blocking the event loop.
 #include <memory>
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "delete_confirmation.hpp"
 #include "quorvel_app/kit/controls.hpp"
@@ -75,30 +70,16 @@ void ManagerView::showDeleteSelection() {
 }
 
 void ManagerView::showCategoryDialog() {
-  categoryInput_.clear();
-  auto* dialog = new QDialog(this);
-  dialog->setWindowTitle(q(texts::categoryDialogTitle));
+  auto* dialog = new kit::FieldDialog(q(texts::categoryDialogTitle), {}, q(texts::promptCategory), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowModality(Qt::WindowModal);
   kit::identify(dialog, ids::categoryDialog);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(kit::label(q(texts::categoryDialogTitle), "section", kit::FontWeight::semibold, kit::ColorName::text));
-  auto* input = new QLineEdit(dialog);
-  input->setPlaceholderText(q(texts::promptCategory));
-  kit::identify(input, ids::categoryInput);
-  connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { categoryInput_ = text; });
-  layout->addWidget(input);
-  auto* buttons = new QDialogButtonBox(dialog);
-  auto* save = buttons->addButton(q(texts::save), QDialogButtonBox::AcceptRole);
-  kit::identify(save, ids::categorySave);
-  auto* cancel = buttons->addButton(q(texts::cancel), QDialogButtonBox::RejectRole);
-  kit::identify(cancel, ids::confirmCancel);
-  layout->addWidget(buttons);
-  connect(save, &QAbstractButton::clicked, dialog, [this, dialog] {
-    model_->setSelectedCategory(categoryInput_.toStdString());
-    dialog->accept();
+  kit::identify(dialog->field(), ids::categoryInput);
+  dialog->addButton(q(texts::cancel), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* save = dialog->addButton(q(texts::save), kit::Confirmation::Role::primary, ids::categorySave);
+  dialog->setDefaultButton(save);
+  connect(dialog, &kit::Confirmation::buttonClicked, this, [this, dialog, save](QAbstractButton* clicked) {
+    if (clicked == save) model_->setSelectedCategory(dialog->field()->text().toStdString());
   });
-  connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
   dialog->open();
 }
 

@@ -110,8 +110,7 @@ QWidget* ManagerView::buildToolbar() {
   const int pad = kit::space("s3");
   layout->setContentsMargins(pad, pad, pad, pad);
   layout->setSpacing(kit::space("s2"));
-  search_ = new QLineEdit(bar);
-  search_->setPlaceholderText(q(texts::searchPrompt));
+  search_ = new kit::ToolbarField(q(texts::searchPrompt), bar);
   search_->setAccessibleDescription(q(texts::searchPrompt));
   search_->setMaximumWidth(searchMaximumWidth);
   kit::identify(search_, ids::search);

@@ -6,8 +6,12 @@
 #include <QUrl>
 #include <QLineEdit>
 #include <QListView>
+#include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
+#include "quorvel_app/kit/field_dialog.hpp"
+#include "quorvel_app/kit/token_text_field.hpp"
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -141,6 +145,88 @@ TEST_F(ManagerViewTest, PromptSaveWhileBusyKeepsThePendingAction) {
   EXPECT_TRUE(std::holds_alternative<manager::PendingSelect>(*model->pending()));
   EXPECT_TRUE(dialog(*view));
   EXPECT_EQ(fake.callsOf("commands.save").size(), 0u);  // the first save is still queued
+}
+
+// The search field is the kit's toolbar field: as tall as the kit buttons beside it, on their centre line.
+TEST_F(ManagerViewTest, TheSearchFieldIsTheKitsFieldInLineWithTheButtons) {
+  auto view = open();
+  auto* search = find<QLineEdit>(*view, "manager.search");
+  ASSERT_TRUE(qobject_cast<kit::ToolbarField*>(search));
+  EXPECT_EQ(search->placeholderText(), "搜索别名、名称或目标");
+  EXPECT_EQ(search->accessibleName(), "搜索别名、名称或目标");
+  EXPECT_EQ(search->maximumWidth(), 280);
+  auto* create = find<QWidget>(*view, "manager.new");
+  EXPECT_EQ(search->height(), 28);
+  EXPECT_EQ(create->height(), 28);
+  EXPECT_EQ(search->geometry().center().y(), create->geometry().center().y());
+  testing::screenshot(*search->parentWidget(), "manager-toolbar");
+  search->clearFocus();
+  QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(search->hasFocus());
+  QTest::keyClicks(search, "gh");
+  EXPECT_EQ(model->filter(), "gh");
+}
+
+// The category dialog is the kit's field dialog: Return saves what was typed for the selected commands, Escape
+// and the cancel button send nothing.
+TEST_F(ManagerViewTest, TheCategoryDialogSavesOnReturnAndCancelsOnEscape) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* field, QWidget* dialog)> answer;
+    bool saves;
+  };
+  const std::vector<Case> cases = {
+      {"return", [](QWidget* field, QWidget*) { QTest::keyClick(field, Qt::Key_Return); }, true},
+      {"save button", [](QWidget*, QWidget* dialog) {
+         QTest::mouseClick(find<QAbstractButton>(*dialog, "manager.select.category.save"), Qt::LeftButton);
+       }, true},
+      {"escape", [](QWidget* field, QWidget*) { QTest::keyClick(field, Qt::Key_Escape); }, false},
+      {"cancel button", [](QWidget*, QWidget* dialog) {
+         QTest::mouseClick(find<QAbstractButton>(*dialog, "manager.confirm.cancel"), Qt::LeftButton);
+       }, false},
+  };
+  scriptLibrary();
+  fake.replyData("commands.set_category", {{"count", 2}});
+  auto view = open();
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.toggle"), Qt::LeftButton);
+  clickRow(*view, 0);
+  clickRow(*view, 1);
+  std::size_t sent = 0;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.category"), Qt::LeftButton);
+    kit::FieldDialog* dialog = nullptr;
+    for (auto* shown : view->findChildren<kit::FieldDialog*>("manager.select.category.dialog"))
+      if (shown->isVisible()) dialog = shown;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->windowTitle(), "设置分类");
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    auto* field = find<QLineEdit>(*dialog, "manager.select.category.input");
+    ASSERT_TRUE(qobject_cast<kit::TextField*>(field));
+    EXPECT_EQ(field->placeholderText(), "分类名称（留空表示无分类）");
+    EXPECT_TRUE(field->text().isEmpty());
+    auto* save = find<QPushButton>(*dialog, "manager.select.category.save");
+    auto* cancel = find<QPushButton>(*dialog, "manager.confirm.cancel");
+    ASSERT_TRUE(qobject_cast<kit::PrimaryButton*>(save));
+    ASSERT_TRUE(qobject_cast<kit::SecondaryButton*>(cancel));
+    EXPECT_EQ(save->text(), "保存");
+    EXPECT_EQ(cancel->text(), "取消");
+    EXPECT_TRUE(save->isDefault());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    testing::typeText(field, "工具");
+    if (sent == 0) testing::screenshot(*dialog, "manager-category-dialog");
+    QPointer<QWidget> open(dialog);
+    each.answer(field, dialog);
+    settle();
+    EXPECT_TRUE(!open || !open->isVisible());
+    const auto calls = fake.callsOf("commands.set_category");
+    ASSERT_EQ(calls.size(), sent + (each.saves ? 1 : 0));
+    if (each.saves) {
+      EXPECT_EQ(calls.back().paramsJson()["category"], "工具");
+      ++sent;
+    }
+  }
 }
 
 TEST_F(ManagerViewTest, SelectionModeAndABatch) {

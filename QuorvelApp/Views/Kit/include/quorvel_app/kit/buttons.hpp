@@ -59,13 +59,15 @@ class DangerButton : public TokenButton {
   explicit DangerButton(const QString& title, QWidget* parent = nullptr);
 };
 
-// A text button: the label in body, in `color` (accent by default), underlined under the mouse.
+// A text button: the label in body, in `color` (accent by default), underlined under the mouse. On a surface with a
+// look of its own (the launcher's panel) it is given that look; otherwise it follows the windows' look.
 class LinkButton : public QPushButton {
   Q_OBJECT
  public:
   explicit LinkButton(const QString& title, ColorName color = ColorName::accent, QWidget* parent = nullptr);
   void setColor(ColorName color);
   ColorName color() const { return color_; }
+  void setAppearance(std::optional<Appearance> appearance);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -75,6 +77,7 @@ class LinkButton : public QPushButton {
 
  private:
   ColorName color_;
+  std::optional<Appearance> appearance_;
 };
 
 // A symbol alone as a controlH square button (a row's remove button): the symbol in text2, a radius-sm surface2 fill

@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quorvel_app::kit {
 
@@ -36,8 +37,11 @@ class Confirmation : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Puts `content` under the message, above the buttons, at the full width.
+  void addContent(QWidget* content);
 
  private:
+  QVBoxLayout* column_;
   QHBoxLayout* buttons_;
   QPushButton* cancel_ = nullptr;
   QAbstractButton* clicked_ = nullptr;

@@ -6,6 +6,7 @@
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/choice_bar.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
+#include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"

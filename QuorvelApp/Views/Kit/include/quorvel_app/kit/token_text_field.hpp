@@ -17,6 +17,13 @@ class TextField : public QLineEdit {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The field of a row of kit buttons (a window's toolbar): as tall as they are, controlH, so the row lines up.
+class ToolbarField : public TextField {
+  Q_OBJECT
+ public:
+  explicit ToolbarField(const QString& prompt = {}, QWidget* parent = nullptr);
+};
+
 class SecureField : public TextField {
   Q_OBJECT
  public:

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
+#include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/launcher_views/launcher_style.hpp"
 
 namespace quorvel_app::launcher_views {
@@ -21,7 +21,7 @@ class InfoBarView : public QWidget {
   void setMessage(const QString& message);
   QString message() const { return full_; }
   QLabel* label() const { return label_; }
-  QPushButton* closeButton() const { return close_; }
+  kit::LinkButton* closeButton() const { return close_; }
 
   std::function<void()> onClose;
 
@@ -33,7 +33,7 @@ class InfoBarView : public QWidget {
   void elide();
 
   QLabel* label_;
-  QPushButton* close_;
+  kit::LinkButton* close_;
   QString full_;
   LauncherStyle style_;
 };

@@ -36,6 +36,7 @@ void setTokenSource(std::shared_ptr<const TokenSource> source);
 const TokenSource& tokenSource();
 
 struct LauncherStyle {
+  bool dark = false;
   launcher::LauncherMetrics metrics;
   double iconSize = 0;
   double radiusMd = 0;

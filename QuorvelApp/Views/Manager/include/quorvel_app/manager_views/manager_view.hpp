@@ -74,7 +74,6 @@ class ManagerView : public QWidget {
   std::function<std::optional<std::string>()> chooseImportFile_;
   manager::ManagerModel::Token token_ = 0;
   int dropCount_ = 0;
-  QString categoryInput_;
 
   QLineEdit* search_ = nullptr;
   QAbstractButton* selectToggle_ = nullptr;
