@@ -11,6 +11,8 @@
 namespace quorvel_core {
 namespace {
 
+using namespace std::string_literals;
+
 std::string written(std::string_view text) {
   std::string out;
   append_json_string(out, text);
@@ -23,7 +25,7 @@ TEST(JsonText, StringsAreWrittenAsTheSharedWriterWritesThem) {
       "plain",
       "say \"hi\" \\ there",
       "tab\tline\nfeed\fback\bcarriage\r",
-      std::string("nul\0one\x01unit\x1f del\x7f", 19),
+      "nul\0one\x01unit\x1f del\x7f"s,
       "音乐 ü ①",
       "\xEF\xBF\xBD stays",
       "cut \xE9\x9F",
@@ -35,7 +37,7 @@ TEST(JsonText, StringsAreWrittenAsTheSharedWriterWritesThem) {
 
 TEST(JsonText, RandomBytesAreWrittenAsTheSharedWriterWritesThem) {
   std::mt19937 random(7);
-  const std::string alphabet = std::string("a\"\\\n\x01\x7f \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF\x80", 22);
+  const std::string alphabet = "a\"\\\n\x01\x7f \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF\x80";
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     for (int n = static_cast<int>(random() % 12); n > 0; --n) text.push_back(alphabet[random() % alphabet.size()]);
