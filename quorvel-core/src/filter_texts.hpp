@@ -5,14 +5,13 @@
 // instead of visiting every record where it lies on the heap. Kept to what the filter reads, so that it costs
 // a small part of what the records do.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "built_once.hpp"
 #include "quorvel_core/search_index.hpp"
 
 namespace quorvel_core::detail {
@@ -40,26 +39,11 @@ class FilterTexts {
   std::vector<std::int64_t> ids_;
 };
 
-// The filter texts of one record list, made once by whichever thread needs them first.
-struct FilterSlot {
+// The filter texts of one record list.
+struct FilterSlot : BuiltOnce<FilterTexts> {
   const FilterTexts& get(const std::vector<RecordPtr>& records) {
-    std::call_once(once, [&] {
-      texts = std::make_unique<const FilterTexts>(records);
-      done.store(true, std::memory_order_release);
-    });
-    return *texts;
+    return BuiltOnce::get([&] { return std::make_unique<const FilterTexts>(records); });
   }
-  void set(std::unique_ptr<const FilterTexts> made) {
-    std::call_once(once, [&] {
-      texts = std::move(made);
-      done.store(true, std::memory_order_release);
-    });
-  }
-  const FilterTexts* ready() const { return done.load(std::memory_order_acquire) ? texts.get() : nullptr; }
-
-  std::once_flag once;
-  std::unique_ptr<const FilterTexts> texts;
-  std::atomic<bool> done{false};
 };
 
 }  // namespace quorvel_core::detail

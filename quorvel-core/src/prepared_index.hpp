@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "built_once.hpp"
 #include "quorvel_core/search_index.hpp"
 
 namespace quorvel_core {
@@ -152,28 +153,15 @@ struct PreparedIndex {
   mutable std::atomic<bool> tiers_ready_{false};  // tiers_ is set and final
 };
 
-// The prepared index of one record list, made once by whichever thread needs it first.
-struct PreparedSlot {
+// The prepared index of one record list.
+struct PreparedSlot : BuiltOnce<PreparedIndex> {
   const PreparedIndex& get(const std::vector<RecordPtr>& records) {
-    std::call_once(once, [&] {
+    return BuiltOnce::get([&] {
       auto made = std::make_unique<PreparedIndex>();
       made->build(records);
-      index = std::move(made);
-      done.store(true, std::memory_order_release);
-    });
-    return *index;
-  }
-  void set(std::unique_ptr<const PreparedIndex> made) {
-    std::call_once(once, [&] {
-      index = std::move(made);
-      done.store(true, std::memory_order_release);
+      return made;
     });
   }
-  const PreparedIndex* ready() const { return done.load(std::memory_order_acquire) ? index.get() : nullptr; }
-
-  std::once_flag once;
-  std::unique_ptr<const PreparedIndex> index;
-  std::atomic<bool> done{false};
 };
 
 }  // namespace detail

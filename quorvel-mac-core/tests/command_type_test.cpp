@@ -46,20 +46,25 @@ TEST(CommandDtoTextTest, IsWhatTheTreeDumpsTo) {
   full.extra_aliases = {"b", "中文"};
   full.category = "工作";
   full.working_dir = "~/x";
-  full.env = {{"A", "1"}, {"B\n", "\x01"}};
+  full.env = {{"A", "1"}, {"B\n", "\x01\x7f"}};
   full.enabled = false;
-  Command odd = cmd(ActionKind::open, "cut \xE9\x9F");
-  odd.title = "\xFF";
   const CommandDto cases[] = {
       CommandDto::from_command(cmd(ActionKind::open, "/A.app"), std::nullopt),
       CommandDto::from_command(full, Binding{BindingRole::in_terminal, "com.t \"x\""}),
-      CommandDto::from_command(odd, Binding{BindingRole::open_with, "com.a"}),
   };
   for (const CommandDto& dto : cases) {
     std::string text;
     dto.append_json_text(text);
     EXPECT_EQ(text, quorvel_core::dump_json(dto.to_json()));
   }
+  // Bytes that are not UTF-8 are replaced, so the text stays JSON.
+  Command odd = cmd(ActionKind::open, "cut \xE9\x9F");
+  odd.title = "\xFF";
+  std::string text;
+  CommandDto::from_command(odd, std::nullopt).append_json_text(text);
+  auto read = quorvel_core::parse_json_strict(text);
+  ASSERT_TRUE(read.has_value()) << text;
+  EXPECT_EQ((*read)["title"], "\xEF\xBF\xBD");
 }
 
 TEST(EncodeTest, KindTargetAndBindingFollowTheType) {

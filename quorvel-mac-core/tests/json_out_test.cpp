@@ -39,5 +39,13 @@ TEST(JsonOut, StringLiterals) {
   for (const auto& c : cases) EXPECT_EQ(literal(c.text), c.json) << c.text;
 }
 
+TEST(JsonOut, ListsOfStrings) {
+  std::string out;
+  append_strings(out, {});
+  append_strings(out, {"a"});
+  append_strings(out, {"b\"c", "", "音乐"});
+  EXPECT_EQ(out, "[][\"a\"][\"b\\\"c\",\"\",\"音乐\"]");
+}
+
 }  // namespace
 }  // namespace quorvel_mac_core::json_out

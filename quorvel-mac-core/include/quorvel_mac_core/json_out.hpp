@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel_mac_core::json_out {
 
@@ -13,6 +14,7 @@ namespace quorvel_mac_core::json_out {
 // control characters escaped.
 void append_string(std::string& out, std::string_view text);
 void append_optional_string(std::string& out, const std::optional<std::string>& text);
+void append_strings(std::string& out, const std::vector<std::string>& texts);
 void append_bool(std::string& out, bool value);
 void append_int(std::string& out, std::int64_t value);
 void append_uint(std::string& out, std::uint64_t value);

@@ -121,6 +121,15 @@ void append_optional_string(std::string& out, const std::optional<std::string>& 
   }
 }
 
+void append_strings(std::string& out, const std::vector<std::string>& texts) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    append_string(out, texts[i]);
+  }
+  out.push_back(']');
+}
+
 void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 void append_int(std::string& out, std::int64_t value) {

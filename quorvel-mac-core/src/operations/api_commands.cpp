@@ -1,5 +1,4 @@
 #include <quorvel_core/alias.hpp>
-#include <quorvel_core/json_text.hpp>
 #include <quorvel_core/normalize.hpp>
 
 #include <algorithm>
@@ -82,26 +81,26 @@ Result<std::string> commands_list_text(Engine& engine, const Json& params) {
     // The rows and their categories from one look at the library, so a reload needs one call.
     std::vector<std::string> names;
     for (auto& [normalized, shown] : library->categories()) names.push_back(std::move(shown));
-    quorvel_core::append_json_key(out, "categories");
-    quorvel_core::append_json_strings(out, names);
-    out.push_back(',');
+    json_out::append_key(out, "categories", true);
+    json_out::append_strings(out, names);
   }
+  const bool first = !with_categories->value_or(false);
   if (ids_only->value_or(false)) {
     // A caller that already holds the rows needs only which of them match: no command is copied or written.
-    quorvel_core::append_json_key(out, "ids");
+    json_out::append_key(out, "ids", first);
     out.push_back('[');
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i > 0) out.push_back(',');
-      quorvel_core::append_json_number(out, ids[i]);
+      json_out::append_int(out, ids[i]);
     }
   } else {
-    quorvel_core::append_json_key(out, "commands");
+    json_out::append_key(out, "commands", first);
     out.push_back('[');
-    bool first = true;
+    bool first_row = true;
     for (const auto& dto : engine.command_dtos().value_or(std::vector<CommandDto>{})) {
       if (!std::binary_search(ids.begin(), ids.end(), dto.command.id)) continue;
-      if (!first) out.push_back(',');
-      first = false;
+      if (!first_row) out.push_back(',');
+      first_row = false;
       dto.append_json_text(out);
     }
   }
