@@ -2,10 +2,8 @@
 // a helper that dies, an over-long line, shutdown (also of a helper that stopped reading or left a process
 // behind), and what the child inherits.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "quorvel_sync_host/client.hpp"
+#include "unread_input.hpp"
 
 namespace quorvel_sync_host::client {
 namespace {
@@ -32,16 +31,6 @@ bool eventually(Condition condition, std::chrono::milliseconds bound = 10s) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
-}
-
-// The bytes written to the process's standard input that it has not read yet.
-int unread_input(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int bytes = -1;
-  if (::ioctl(fd, FIONREAD, &bytes) != 0) bytes = -1;
-  ::close(fd);
-  return bytes;
 }
 
 // Gone, or only a zombie left for whoever adopted it.

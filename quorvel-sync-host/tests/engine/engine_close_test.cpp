@@ -2,11 +2,9 @@
 // stopped reading within its grace and the waiting call returns, however long the request; and a pass that
 // fails because close stopped its helper leaves no sync error behind.
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,21 +14,12 @@
 #include <thread>
 
 #include "support/engine_fixture.hpp"
+#include "unread_input.hpp"
 
 namespace {
 
 using quorvel_test::Json;
 using namespace std::chrono_literals;
-
-// The bytes written to the process's standard input that it has not read yet.
-int unread_input(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int bytes = -1;
-  if (::ioctl(fd, FIONREAD, &bytes) != 0) bytes = -1;
-  ::close(fd);
-  return bytes;
-}
 
 class EngineCloseTest : public quorvel_test::EngineTest {
  protected:

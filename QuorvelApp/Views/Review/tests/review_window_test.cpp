@@ -57,6 +57,16 @@ protected:
         main->runAll();
         QApplication::processEvents();
     }
+    // The preview the recovery window opens on: two backups, the newer first.
+    void replyTwoBackups() {
+        fake.replyData("recovery.preview",
+                       {{"needed", true},
+                        {"candidates",
+                         {{{"path", "/d/backups/quorvel-20261226.db"}, {"commands", 42}, {"size", 81920},
+                           {"sha256", "ab"}, {"modified", "2026-12-26 08:30"}},
+                          {{"path", "/d/backups/quorvel-20261225.db"}, {"commands", 40}, {"size", 1'260'000},
+                           {"sha256", "cd"}, {"modified", "2026-12-25 08:30"}}}}});
+    }
     QWidget* windowWidget(AppWindow route) {
         auto* w = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(route));
         return w ? &w->widget() : nullptr;
@@ -133,13 +143,7 @@ TEST_F(ReviewWindowTest, ReplacingAnEditedReviewAsksFirst) {
 }
 
 TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
-    fake.replyData("recovery.preview",
-                   {{"needed", true},
-                    {"candidates",
-                     {{{"path", "/d/backups/quorvel-20261226.db"}, {"commands", 42}, {"size", 81920}, {"sha256", "ab"},
-                       {"modified", "2026-12-26 08:30"}},
-                      {{"path", "/d/backups/quorvel-20261225.db"}, {"commands", 40}, {"size", 1'260'000},
-                       {"sha256", "cd"}, {"modified", "2026-12-25 08:30"}}}}});
+    replyTwoBackups();
     router->show(AppWindow::recovery);
     QWidget* widget = windowWidget(AppWindow::recovery);
     ASSERT_NE(widget, nullptr);
@@ -186,13 +190,7 @@ TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation)
 // The backups are the kit's list rows: the chosen one stands out in the selected-row colour, the one under the
 // pointer in the hover colour, and the others show the window behind them.
 TEST_F(ReviewWindowTest, TheRecoveryListShowsTheChosenAndTheHoveredBackup) {
-    fake.replyData("recovery.preview",
-                   {{"needed", true},
-                    {"candidates",
-                     {{{"path", "/d/backups/quorvel-20261226.db"}, {"commands", 42}, {"size", 81920}, {"sha256", "ab"},
-                       {"modified", "2026-12-26 08:30"}},
-                      {{"path", "/d/backups/quorvel-20261225.db"}, {"commands", 40}, {"size", 1'260'000},
-                       {"sha256", "cd"}, {"modified", "2026-12-25 08:30"}}}}});
+    replyTwoBackups();
     router->show(AppWindow::recovery);
     QWidget* widget = windowWidget(AppWindow::recovery);
     ASSERT_NE(widget, nullptr);
