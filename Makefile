@@ -9,10 +9,13 @@ ifeq ($(SANITIZE),1)
 CMAKE_FLAGS += -DQUORVEL_SANITIZE=ON
 endif
 
-.PHONY: test bench run deps configure build
+.PHONY: test bench run deps test-deps configure build
 
 deps:
 	./scripts/install-deps
+
+test-deps:
+	./scripts/install-deps --test
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
@@ -20,7 +23,7 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
