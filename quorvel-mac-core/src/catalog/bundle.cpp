@@ -4,11 +4,11 @@
 #include <unicode/uchar.h>
 
 #include <limits>
-#include <memory>
 
 #include <quorvel_core/utf8.hpp>
 
 #include "quorvel_mac_core/file_read.hpp"
+#include "quorvel_mac_core/plist_read.hpp"
 #include "quorvel_mac_sys/paths.hpp"
 #include "quorvel_mac_sys/text.hpp"
 
@@ -18,30 +18,16 @@ using quorvel_mac_sys::trim_white;
 
 namespace {
 
-// Property lists in bundles are small; anything larger is not one we read (and libplist takes 32-bit lengths).
-constexpr std::size_t max_plist_bytes = 64 << 20;
-
-struct PlistFree {
-  void operator()(plist_t p) const { plist_free(p); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
+using plist::Plist;
 
 std::optional<std::string> read_small_file(const fs::path& path) {
   std::string bytes;
-  if (files::read_file(path, bytes, max_plist_bytes) != files::ReadOutcome::ok) return std::nullopt;
+  if (files::read_file(path, bytes, plist::max_bytes) != files::ReadOutcome::ok) return std::nullopt;
   return bytes;
 }
 
-Plist read_plist(const fs::path& path) {
-  const auto bytes = read_small_file(path);
-  if (!bytes || bytes->empty()) return nullptr;
-  plist_t root = nullptr;
-  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-  return Plist(root);
-}
-
 Plist read_dict(const fs::path& path) {
-  Plist p = read_plist(path);
+  Plist p = plist::read(path);
   if (p && plist_get_node_type(p.get()) != PLIST_DICT) return nullptr;
   return p;
 }
@@ -171,9 +157,8 @@ std::map<std::string, std::string> read_strings_file(const fs::path& file) {
   std::map<std::string, std::string> result;
   const auto bytes = read_small_file(file);
   if (!bytes) return result;
-  plist_t root = nullptr;
-  if (!bytes->empty()) plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-  const Plist owned(root);
+  const Plist owned = plist::parse(*bytes);
+  const plist_t root = owned.get();
   if (root != nullptr && plist_get_node_type(root) == PLIST_DICT) {
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(root, &iter);

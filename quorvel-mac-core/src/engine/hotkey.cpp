@@ -4,20 +4,14 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
-#include "quorvel_mac_core/file_read.hpp"
+#include "quorvel_mac_core/plist_read.hpp"
 #include "quorvel_mac_core/hotkey_texts.hpp"
 
 namespace quorvel_mac_core::hotkey {
 namespace {
 
 using settings::HotkeySpec;
-
-struct PlistFree {
-  void operator()(plist_t p) const { plist_free(p); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // One number of "parameters". This libplist keeps every integer as 64 unsigned bits; a value past the signed
 // range is a negative integer stored in two's complement, which counts as 0.
@@ -73,15 +67,8 @@ std::uint32_t cocoa_to_carbon(std::uint64_t flags) {
 }
 
 std::vector<HotkeySpec> spotlight_hotkeys(const std::filesystem::path& home) {
-  std::string bytes;
-  if (files::read_file(home / "Library/Preferences/com.apple.symbolichotkeys.plist", bytes) !=
-      files::ReadOutcome::ok) {
-    return {};
-  }
-  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return {};
-  plist_t raw = nullptr;
-  plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
-  PlistPtr root(raw);
+  const plist::Plist root = plist::read(home / "Library/Preferences/com.apple.symbolichotkeys.plist");
+  const plist_t raw = root.get();
   if (!raw || plist_get_node_type(raw) != PLIST_DICT) return {};
   plist_t keys = plist_dict_get_item(raw, "AppleSymbolicHotKeys");
   if (!keys || plist_get_node_type(keys) != PLIST_DICT) return {};

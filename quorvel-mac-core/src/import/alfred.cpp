@@ -16,6 +16,7 @@
 
 #include "quorvel_mac_core/file_read.hpp"
 #include "quorvel_mac_core/hotkey.hpp"
+#include "quorvel_mac_core/plist_read.hpp"
 #include "quorvel_mac_core/sqlite_handle.hpp"
 
 namespace quorvel_mac_core::alfred {
@@ -167,14 +168,8 @@ std::optional<settings::HotkeySpec> read_hotkey(const fs::path& dir) {
   std::ranges::stable_sort(files, [](const Candidate& a, const Candidate& b) { return a.modified < b.modified; });
   if (files.empty()) return std::nullopt;
 
-  std::string bytes;
-  if (files::read_file(files.back().file, bytes) != files::ReadOutcome::ok || bytes.empty() ||
-      bytes.size() > UINT32_MAX) {
-    return std::nullopt;
-  }
-  plist_t root = nullptr;
-  plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-  std::unique_ptr<void, void (*)(plist_t)> owned(root, plist_free);
+  const plist::Plist owned = plist::read(files.back().file);
+  const plist_t root = owned.get();
   if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
   auto integer = [&](const char* key) -> std::optional<std::uint64_t> {
     plist_t node = plist_dict_get_item(root, key);
