@@ -67,6 +67,39 @@ TEST(CommandDtoTextTest, IsWhatTheTreeDumpsTo) {
   EXPECT_EQ((*read)["title"], "\xEF\xBF\xBD");
 }
 
+// The list writes its rows directly and a single command goes out as a value tree: both put one U+FFFD for
+// each maximal subpart of a broken sequence (the longest start of a well-formed one, else one byte).
+TEST(CommandDtoTextTest, BrokenSequencesAreReplacedAsTheTreeReplacesThem) {
+  const struct {
+    std::string bytes;
+    std::string title;
+  } cases[] = {
+      {"\xE2\x82z", "\xEF\xBF\xBDz"},                                    // three-byte sequence cut short
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                                  // four-byte sequence cut at the end
+      {"\xF0\x9F\x98\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // cut, then whole
+      {"\xC2", "\xEF\xBF\xBD"},                                            // a lead byte alone at the end
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                              // overlong: no lead at all
+      {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong three bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                // a surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+      {"\x80\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                              // continuation bytes alone
+      {"\xFF" "a\xFE", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},                        // never in UTF-8
+      {"\xE9\x9F\xB3\xE9\x9F", "\xE9\x9F\xB3\xEF\xBF\xBD"},                   // whole, then cut
+  };
+  for (const auto& c : cases) {
+    Command broken = cmd(ActionKind::open, "/x");
+    broken.title = c.bytes;
+    const CommandDto dto = CommandDto::from_command(broken, std::nullopt);
+    std::string listed;
+    dto.append_json_text(listed);
+    const std::string single = quorvel_core::dump_json(dto.to_json());
+    EXPECT_EQ(listed, single) << c.title;
+    auto read = quorvel_core::parse_json_strict(listed);
+    ASSERT_TRUE(read.has_value()) << listed;
+    EXPECT_EQ((*read)["title"], c.title);
+  }
+}
+
 TEST(EncodeTest, KindTargetAndBindingFollowTheType) {
   CommandDto terminal{cmd(ActionKind::open, "/bin/bash", {"-lc", "ls"}), Binding{BindingRole::in_terminal, " com.t "},
                       CommandType::terminal};

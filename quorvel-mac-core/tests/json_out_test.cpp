@@ -33,7 +33,8 @@ TEST(JsonOut, StringLiterals) {
       {"a\xFFz", "x\"a\xEF\xBF\xBDz\""},                                          // never a lead byte
       {"a\xC0\x80z", "x\"a\xEF\xBF\xBD\xEF\xBF\xBDz\""},                          // overlong
       {"a\xED\xA0\x80", "x\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // surrogate
-      {"ok\xE9\x9F", "x\"ok\xEF\xBF\xBD\xEF\xBF\xBD\""},                          // cut at the end
+      {"ok\xE9\x9F", "x\"ok\xEF\xBF\xBD\""},                                      // cut at the end: one
+      {"a\xE2\x82z", "x\"a\xEF\xBF\xBDz\""},                                        // cut before a letter
       {"\xE9\x9F\xB3\"\xE4", "x\"\xE9\x9F\xB3\\\"\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(literal(c.text), c.json) << c.text;

@@ -10,8 +10,8 @@
 
 namespace quorvel_mac_core::json_out {
 
-// Appends `text` as a JSON string literal: UTF-8 kept as is, bytes that are not UTF-8 become U+FFFD,
-// control characters escaped.
+// Appends `text` as a JSON string literal: UTF-8 kept as is, control characters escaped, and a broken sequence
+// replaced by one U+FFFD per maximal subpart, as nlohmann::json's dump replaces it.
 void append_string(std::string& out, std::string_view text);
 void append_optional_string(std::string& out, const std::optional<std::string>& text);
 void append_strings(std::string& out, const std::vector<std::string>& texts);
@@ -21,7 +21,7 @@ void append_uint(std::string& out, std::uint64_t value);
 // Appends `"name":` (with a leading comma unless `first`).
 void append_key(std::string& out, std::string_view name, bool first = false);
 
-// Replaces every byte sequence that is not UTF-8 by U+FFFD.
+// Replaces every byte sequence that is not UTF-8 by U+FFFD, as `append_string` does.
 std::string sanitize_utf8(std::string_view text);
 
 }  // namespace quorvel_mac_core::json_out

@@ -8,11 +8,18 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not one.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
+// The UTF-8 sequence starting at `i`: its length when it is well formed; otherwise how many bytes one U+FFFD
+// stands for. That is the maximal subpart, the longest start of a well-formed sequence (at least one byte), as
+// Unicode recommends and nlohmann::json's dump does, so the direct writer and the value trees agree.
+struct Sequence {
+  bool valid;
+  std::size_t length;
+};
+
+Sequence utf8_sequence(std::string_view s, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = byte(i);
-  if (c < 0x80) return 1;
+  if (c < 0x80) return {true, 1};
   std::size_t len = 0;
   unsigned char lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -26,14 +33,14 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     if (c == 0xF0) lo = 0x90;
     if (c == 0xF4) hi = 0x8F;
   } else {
-    return 0;
+    return {false, 1};
   }
-  if (i + len > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if (i + k >= s.size() || byte(i + k) < lo || byte(i + k) > hi) return {false, k};
+    lo = 0x80;
+    hi = 0xBF;
   }
-  return len;
+  return {true, len};
 }
 
 // Printable ASCII other than the quote and the backslash goes out as it is.
@@ -50,14 +57,13 @@ std::string sanitize_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = utf8_length(text, i);
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
+    const Sequence sequence = utf8_sequence(text, i);
+    if (sequence.valid) {
+      out.append(text.substr(i, sequence.length));
     } else {
-      out.append(text.substr(i, len));
-      i += len;
+      out += kReplacement;
     }
+    i += sequence.length;
   }
   return out;
 }
@@ -70,9 +76,13 @@ void append_string(std::string& out, std::string_view text) {
     std::size_t run = i;
     while (run < text.size()) {
       const auto b = static_cast<unsigned char>(text[run]);
-      const std::size_t len = plain(b) ? 1 : b >= 0x80 ? utf8_length(text, run) : 0;
-      if (len == 0) break;
-      run += len;
+      if (plain(b)) {
+        ++run;
+        continue;
+      }
+      const Sequence sequence = b >= 0x80 ? utf8_sequence(text, run) : Sequence{false, 0};
+      if (!sequence.valid) break;
+      run += sequence.length;
     }
     if (run > i) {
       out.append(text.substr(i, run - i));
@@ -80,15 +90,9 @@ void append_string(std::string& out, std::string_view text) {
       continue;
     }
     auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      std::size_t len = utf8_length(text, i);
-      if (len == 0) {
-        out += kReplacement;
-        ++i;
-      } else {
-        out.append(text.substr(i, len));
-        i += len;
-      }
+    if (c >= 0x80) {  // not well formed, or the run above would have taken it
+      out += kReplacement;
+      i += utf8_sequence(text, i).length;
       continue;
     }
     switch (c) {
