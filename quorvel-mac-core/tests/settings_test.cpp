@@ -189,6 +189,33 @@ TEST(SettingsFileTest, DamagedFilesAreSetAsideWithTheDamagedMessage) {
   }
 }
 
+TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadEvenWhenItsRecordIsGood) {
+  const struct {
+    std::size_t size;
+    bool kept;
+  } cases[] = {{1'048'576, true}, {1'048'577, false}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    const fs::path path = tmp / "settings.json";
+    std::string text = R"({"max_results": 12})";
+    text += std::string(c.size - text.size(), ' ');
+    write_text(path, text);
+    auto loaded = Settings::load(path, Mode::prod);
+    if (c.kept) {
+      EXPECT_FALSE(loaded.message) << c.size;
+      EXPECT_EQ(loaded.settings.max_results, 12u);
+      EXPECT_TRUE(fs::exists(path));
+    } else {
+      EXPECT_EQ(loaded.message, kDamaged) << c.size;
+      EXPECT_EQ(loaded.settings, Settings::default_for(Mode::prod));
+      EXPECT_FALSE(fs::exists(path));
+      const auto copies = set_aside_copies(tmp);
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(fs::file_size(tmp / copies[0]), c.size);
+    }
+  }
+}
+
 TEST(SettingsFileTest, PositiveLastCheckTimeIsKept) {
   TempDir tmp;
   write_text(tmp / "settings.json", R"({"last_update_check_ms": 1700000000000})");

@@ -8,11 +8,12 @@
 
 namespace quorvel_mac_core::files {
 
-enum class ReadOutcome { ok, missing, unreadable };
+enum class ReadOutcome { ok, missing, unreadable, too_large };
 
 // Appends the bytes of a regular file to `out`. Every file a bundle, a URL or a drop names goes through here:
 // the file is opened without blocking, so a FIFO or a device put in its place cannot stall the caller, and
-// anything but a regular file, or a file longer than `max_bytes`, is unreadable (`out` is then unchanged).
+// anything but a regular file is unreadable, and a file longer than `max_bytes` too large (`out` is then
+// unchanged).
 // Symbolic links are followed.
 ReadOutcome read_file(const std::filesystem::path& path, std::string& out,
                       std::size_t max_bytes = std::numeric_limits<std::size_t>::max());

@@ -15,6 +15,10 @@
 
 namespace quorvel_mac_core::settings {
 
+// The largest settings.json read, as for the other small files read whole (the update manifest, the app's own
+// Info.plist): twenty scan roots of the longest path take 80 KB. A larger file is treated as damaged.
+inline constexpr std::size_t kMaxFileBytes = 1 << 20;
+
 // Carbon modifier bits.
 inline constexpr std::uint32_t kCmdKey = 0x100;
 inline constexpr std::uint32_t kShiftKey = 0x200;
@@ -80,7 +84,8 @@ struct Settings {
   std::string file_text() const;
 
   struct Loaded;
-  // Never fails: a missing file gives the defaults; an unreadable or damaged one the defaults and a message.
+  // Never fails: a missing file gives the defaults; an unreadable or damaged one (larger than kMaxFileBytes
+  // included) the defaults and a message.
   static Loaded load(const std::filesystem::path& path, Mode mode);
   // Validates, then replaces the file atomically.
   Result<void> save(const std::filesystem::path& path) const;

@@ -16,9 +16,13 @@ ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return ReadOutcome::unreadable;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return ReadOutcome::too_large;
   }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -26,10 +30,14 @@ ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    // The file may have grown since fstat: the cap holds for what is read.
-    if (n < 0 || static_cast<std::size_t>(n) > max_bytes - bytes.size()) {
+    if (n < 0) {
       ::close(fd);
       return ReadOutcome::unreadable;
+    }
+    // The file may have grown since fstat: the cap holds for what is read.
+    if (static_cast<std::size_t>(n) > max_bytes - bytes.size()) {
+      ::close(fd);
+      return ReadOutcome::too_large;
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));

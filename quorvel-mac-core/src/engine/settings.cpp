@@ -267,9 +267,14 @@ std::string Settings::file_text() const {
 Settings::Loaded Settings::load(const fs::path& path, Mode mode) {
   Settings defaults = default_for(mode);
   std::string bytes;
-  switch (files::read_file(path, bytes)) {
+  const auto damaged = [&]() -> Loaded {
+    files::set_aside(path);
+    return {defaults, std::string(texts::kDamaged)};
+  };
+  switch (files::read_file(path, bytes, kMaxFileBytes)) {
     case files::ReadOutcome::missing: return {defaults, std::nullopt};
     case files::ReadOutcome::unreadable: return {defaults, std::string(texts::kUnreadable)};
+    case files::ReadOutcome::too_large: return damaged();  // no record of ours is this long; it stays unread
     case files::ReadOutcome::ok: break;
   }
   // Text that is not UTF-8 is refused by the strict parser, so it is set aside like any damaged file.
@@ -284,8 +289,7 @@ Settings::Loaded Settings::load(const fs::path& path, Mode mode) {
     if (read && read->validate()) loaded = std::move(*read);
   }
   if (loaded) return {std::move(*loaded), std::nullopt};
-  files::set_aside(path);
-  return {defaults, std::string(texts::kDamaged)};
+  return damaged();
 }
 
 Result<void> Settings::save(const fs::path& path) const {
