@@ -226,5 +226,58 @@ TEST_F(MacDbTest, FailedDailyBackupOnlyLogs) {
   EXPECT_EQ(db.meta("last_backup_ms").value(), std::nullopt);
 }
 
+// A damaged mac.db gives way to the newest dated copy that SQLite finds whole and that has the schema; copies
+// that are damaged, empty or of another version are passed over, and without any the new file is empty.
+TEST_F(MacDbTest, ADamagedFileIsReplacedByTheNewestSoundCopy) {
+  const fs::path backups = tmp / "backups";
+  fs::create_directory(backups);
+  {
+    MacDb db = open();
+    ASSERT_TRUE(db.set_binding(1, Binding{BindingRole::open_with, "com.old"}));
+    ASSERT_TRUE(db.backup_to(backups / "mac-20260101-000000.db"));
+    ASSERT_TRUE(db.set_binding(2, Binding{BindingRole::app, "com.newer"}));
+    ASSERT_TRUE(db.backup_to(backups / "mac-20260102-000000.db"));
+    ASSERT_TRUE(db.backup_to(backups / "mac-20260104-000000.db"));
+  }
+  exec(backups / "mac-20260104-000000.db", "PRAGMA user_version = 2");
+  testing::write_text(backups / "mac-20260103-000000.db", std::string(8192, 'x'));
+  testing::write_text(backups / "mac-20260105-000000.db", "");
+  const auto damage = [&] {
+    for (const char* sidecar : {"-wal", "-shm"}) fs::remove(tmp / ("mac.db" + std::string(sidecar)));
+    testing::write_text(tmp / "mac.db", std::string(8192, 'x'));
+  };
+  damage();
+
+  {
+    auto restored = MacDb::open_or_replace(tmp / "mac.db", backups);
+    ASSERT_TRUE(restored) << restored.error().message;
+    ASSERT_TRUE(restored->set_aside.has_value());
+    EXPECT_EQ(testing::read_text(*restored->set_aside), std::string(8192, 'x'));
+    EXPECT_EQ(restored->restored_from, backups / "mac-20260102-000000.db");
+    const auto bindings = restored->db.bindings();
+    ASSERT_TRUE(bindings);
+    EXPECT_EQ(bindings->size(), 2u);
+    EXPECT_EQ(bindings->at(1), (Binding{BindingRole::open_with, "com.old"}));
+    EXPECT_EQ(testing::read_text(backups / "mac-20260103-000000.db"), std::string(8192, 'x'));  // copies untouched
+  }
+  damage();
+  for (const char* name : {"mac-20260101-000000.db", "mac-20260102-000000.db"}) fs::remove(backups / name);
+  auto fresh = MacDb::open_or_replace(tmp / "mac.db", backups);
+  ASSERT_TRUE(fresh) << fresh.error().message;
+  EXPECT_TRUE(fresh->set_aside.has_value());
+  EXPECT_EQ(fresh->restored_from, std::nullopt);
+  EXPECT_TRUE(fresh->db.bindings()->empty());
+}
+
+TEST_F(MacDbTest, AReplacedFileMakesNoDailyCopyUntilADayHasPassed) {
+  MacDb db = open();
+  const fs::path backups = tmp / "backups";
+  fs::create_directory(backups);
+  logging::Logger log(tmp / "log");
+  engine::defer_daily_backup(db, log);
+  engine::daily_backup(db, backups, log);
+  EXPECT_TRUE(fs::is_empty(backups));
+}
+
 }  // namespace
 }  // namespace quorvel_mac_core::macdb

@@ -60,10 +60,11 @@ class MacDb {
  public:
   static Result<MacDb> open(const std::filesystem::path& path);
   // `open`, except that a file SQLite finds is not a database, or damaged, is kept aside with its sidecars as
-  // "<path>.bad-<UTC stamp>" and a new one is created: the app cache, habits, hidden items and bindings are
-  // the engine's own, and losing them must not keep the app from starting. `set_aside` names the kept file.
+  // "<path>.bad-<UTC stamp>" and replaced by the newest dated copy in `backups` that passes SQLite's integrity
+  // check, or else by a new, empty one: losing the habits, hidden items and bindings must not keep the app
+  // from starting. `set_aside` names the kept file, `restored_from` the copy put in its place.
   struct Replaced;
-  static Result<Replaced> open_or_replace(const std::filesystem::path& path);
+  static Result<Replaced> open_or_replace(const std::filesystem::path& path, const std::filesystem::path& backups);
   MacDb(MacDb&&) noexcept = default;
   MacDb& operator=(MacDb&&) noexcept = default;
 
@@ -113,6 +114,7 @@ class MacDb {
 struct MacDb::Replaced {
   MacDb db;
   std::optional<std::filesystem::path> set_aside;
+  std::optional<std::filesystem::path> restored_from;
 };
 
 // Times above the largest signed 64-bit value are stored as that value.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "quorvel_mac_core/error.hpp"
 #include "quorvel_mac_core/logging.hpp"
@@ -12,9 +13,14 @@ namespace quorvel_mac_core::engine {
 inline constexpr std::size_t kMacBackupsKept = 10;
 inline constexpr std::uint64_t kDailyBackupIntervalMs = 86'400'000;
 
+// The copies "mac-<stamp>.db" in the folder, oldest first; none when it cannot be listed.
+std::vector<std::filesystem::path> dated_copies(const std::filesystem::path& backups);
 // "mac-<stamp>.db" in the folder, then only the newest ten such copies are kept.
 Result<std::filesystem::path> backup_macdb(macdb::MacDb& db, const std::filesystem::path& backups);
 // At most one copy a day, tracked by the meta key "last_backup_ms"; failures only log.
 void daily_backup(macdb::MacDb& db, const std::filesystem::path& backups, logging::Logger& log);
+// Counts now as the time of the last daily copy: a database that has just replaced a damaged one is not
+// copied, so its copy cannot push out the good ones it may have to be restored from.
+void defer_daily_backup(macdb::MacDb& db, logging::Logger& log);
 
 }  // namespace quorvel_mac_core::engine

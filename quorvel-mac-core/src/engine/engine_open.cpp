@@ -250,14 +250,18 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
 
-  auto opened_macdb = macdb::MacDb::open_or_replace(dirs.macdb);
+  auto opened_macdb = macdb::MacDb::open_or_replace(dirs.macdb, dirs.backups);
   if (!opened_macdb) return std::unexpected(opened_macdb.error());
-  if (opened_macdb->set_aside) {
-    log.warn("mac.db damaged, kept as " + opened_macdb->set_aside->filename().string() + ", a new one created");
-    warnings.emplace_back(texts::kMacDbReplaced);
-  }
   macdb::MacDb db = std::move(opened_macdb->db);
-  daily_backup(db, dirs.backups, log);
+  if (const auto& kept = opened_macdb->set_aside) {
+    const auto& copy = opened_macdb->restored_from;
+    log.warn("mac.db damaged, kept as " + kept->filename().string() + ", " +
+             (copy ? "restored from " + copy->filename().string() : std::string("no sound copy, a new one created")));
+    warnings.emplace_back(copy ? texts::kMacDbRestored : texts::kMacDbReplaced);
+    defer_daily_backup(db, log);
+  } else {
+    daily_backup(db, dirs.backups, log);
+  }
 
   std::vector<catalog::AppEntry> cached;
   if (auto rows = db.load_app_cache()) {

@@ -12,7 +12,6 @@
 
 #include "quorvel_mac_core/json_out.hpp"
 #include "quorvel_mac_core/macdb_texts.hpp"
-#include "quorvel_mac_core/set_aside.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {
@@ -69,27 +68,6 @@ bool is_damage(const sqlite::Connection& db) {
 Result<MacDb> MacDb::open(const std::filesystem::path& path) {
   bool damaged = false;
   return open_checked(path, damaged);
-}
-
-Result<MacDb::Replaced> MacDb::open_or_replace(const std::filesystem::path& path) {
-  bool damaged = false;
-  auto first = open_checked(path, damaged);
-  if (first) return Replaced{std::move(*first), std::nullopt};
-  if (!damaged) return std::unexpected(first.error());
-  auto kept = files::set_aside(path);
-  if (!kept) return std::unexpected(first.error());
-  // The sidecars belong to the damaged file; left behind, SQLite would read them as the new file's.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-    std::error_code error;
-    const std::filesystem::path sidecar = path.string() + suffix;
-    if (std::filesystem::exists(std::filesystem::symlink_status(sidecar, error))) {
-      std::filesystem::rename(sidecar, kept->string() + suffix, error);
-      if (error) return std::unexpected(first.error());
-    }
-  }
-  auto fresh = open_checked(path, damaged);
-  if (!fresh) return std::unexpected(fresh.error());
-  return Replaced{std::move(*fresh), std::move(kept)};
 }
 
 Result<MacDb> MacDb::open_checked(const std::filesystem::path& path, bool& damaged) {

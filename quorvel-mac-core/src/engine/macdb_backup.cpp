@@ -10,10 +10,18 @@
 namespace quorvel_mac_core::engine {
 namespace fs = std::filesystem;
 
-Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
-  fs::path copy = backups / ("mac-" + logging::utc_stamp() + ".db");
-  if (auto done = db.backup_to(copy); !done) return std::unexpected(done.error());
+namespace {
 
+std::uint64_t now_ms() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+}  // namespace
+
+std::vector<fs::path> dated_copies(const fs::path& backups) {
   std::vector<fs::path> copies;
   std::error_code ec;
   for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
@@ -21,6 +29,15 @@ Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
     if (name.starts_with("mac-") && name.ends_with(".db")) copies.push_back(it->path());
   }
   std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
+  fs::path copy = backups / ("mac-" + logging::utc_stamp() + ".db");
+  if (auto done = db.backup_to(copy); !done) return std::unexpected(done.error());
+
+  const std::vector<fs::path> copies = dated_copies(backups);
+  std::error_code ec;
   if (copies.size() > kMacBackupsKept) {
     for (std::size_t i = 0; i + kMacBackupsKept < copies.size(); ++i) fs::remove(copies[i], ec);
   }
@@ -28,10 +45,7 @@ Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
 }
 
 void daily_backup(macdb::MacDb& db, const fs::path& backups, logging::Logger& log) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  std::uint64_t now = ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+  const std::uint64_t now = now_ms();
   std::uint64_t last = 0;
   if (auto stored = db.meta("last_backup_ms"); stored && *stored) {
     const std::string& text = **stored;
@@ -44,6 +58,10 @@ void daily_backup(macdb::MacDb& db, const fs::path& backups, logging::Logger& lo
   if (!backup_macdb(db, backups) || !db.set_meta("last_backup_ms", std::to_string(now))) {
     log.warn("mac.db backup failed");
   }
+}
+
+void defer_daily_backup(macdb::MacDb& db, logging::Logger& log) {
+  if (!db.set_meta("last_backup_ms", std::to_string(now_ms()))) log.warn("mac.db backup time not recorded");
 }
 
 }  // namespace quorvel_mac_core::engine
