@@ -18,13 +18,8 @@ using nlohmann::json;
 class EngineTest : public ::testing::Test {
  protected:
   void open(bool no_open = false) {
-    EngineConfig config;
-    config.mode = Mode::dev;
-    config.data_dir = tmp / "data";
-    config.resources_dir = tmp / "res";
+    EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
     config.no_open = no_open;
-    config.roots_override = std::vector<fs::path>{};
-    config.scan_delay_ms = 3'600'000;
     auto opened = Engine::open(config, EventSink([this](const EngineEvent& e) { on_event(e); }),
                                EngineParts{platform, search});
     ASSERT_TRUE(opened) << opened.error().message;
@@ -188,12 +183,7 @@ TEST_F(EngineTest, SystemItemsFailureWarnsAndSystemItemsReportTheirState) {
 
 TEST_F(EngineTest, ShortcutsRefreshFeedsTheIndex) {
   // The real index, so that the refreshed list is what a search finds.
-  EngineConfig config;
-  config.mode = Mode::dev;
-  config.data_dir = tmp / "data";
-  config.resources_dir = tmp / "res";
-  config.roots_override = std::vector<fs::path>{};
-  config.scan_delay_ms = 3'600'000;
+  EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
   auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
                              EngineParts{platform, search::make_search_services()});
   ASSERT_TRUE(opened) << opened.error().message;
@@ -215,12 +205,7 @@ TEST_F(EngineTest, SpawnSystemItemsKeepHomeArgumentsUnderTheHomeFolder) {
   std::ofstream(tmp / "res" / "system-items.json") << R"({"items":[{"id":"sys.t","title":"T","keywords":[],)"
                                                       R"("action":{"type":"spawn","value":{"program":"/bin/true",)"
                                                       R"("args":["~//etc","~/x","~","/abs"]}},"dangerous":false}]})";
-  EngineConfig config;
-  config.mode = Mode::dev;
-  config.data_dir = tmp / "data";
-  config.resources_dir = tmp / "res";
-  config.roots_override = std::vector<fs::path>{};
-  config.scan_delay_ms = 3'600'000;
+  EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
   auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
                              EngineParts{platform, search::make_search_services()});
   ASSERT_TRUE(opened) << opened.error().message;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <limits>
 
@@ -63,6 +64,18 @@ bool is_damage(const sqlite::Connection& db) {
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+// No room for a write: SQLite's own verdict, or an I/O error whose system error says so (WAL mode grows its
+// shared-memory file first, which fails as "disk I/O error").
+bool is_full_disk(int code, int system_error) {
+  return (code & 0xFF) == SQLITE_FULL || system_error == ENOSPC || system_error == EDQUOT;
+}
+
+// Opening meets a full disk at every start until room is made, so it says so instead of a database failure.
+std::unexpected<CoreError> open_error(bool full_disk) {
+  if (full_disk) return fail(ErrorCode::database, std::string(texts::kDiskFullAtOpen));
+  return db_error();
+}
+
 }  // namespace
 
 Result<MacDb> MacDb::open(const std::filesystem::path& path) {
@@ -75,14 +88,16 @@ Result<MacDb> MacDb::open_checked(const std::filesystem::path& path, bool& damag
   // Set before every failure below; only the connection's own verdict says damage.
   const auto failed = [&] {
     damaged = is_damage(out.db_);
-    return db_error();
+    return open_error(is_full_disk(sqlite3_extended_errcode(out.db_.get()), sqlite3_system_errno(out.db_.get())));
   };
   out.path_ = path;
-  if (quorvel_store::create_private_file(path)) return db_error();
-  if (sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                         SQLITE_OPEN_NOMUTEX,
-                               out.db_) != SQLITE_OK) {
-    return db_error();
+  if (const auto created = quorvel_store::create_private_file(path)) {
+    return open_error(is_full_disk(SQLITE_OK, created.value()));
+  }
+  if (const int rc = sqlite::Connection::open(
+          path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, out.db_);
+      rc != SQLITE_OK) {
+    return open_error(is_full_disk(rc, 0));
   }
   out.db_.exec("PRAGMA journal_mode=WAL");
   if (!out.db_.exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=2000;")) return failed();

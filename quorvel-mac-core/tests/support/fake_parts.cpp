@@ -85,4 +85,14 @@ Result<quorvel_mac_sys::LaunchPlan> FakeSearch::plan_for_shortcut(const std::str
   return quorvel_mac_sys::SpawnPlan{"/usr/bin/shortcuts", {"run", name, input}, std::nullopt, {}};
 }
 
+engine::EngineConfig quiet_config(const std::filesystem::path& data_dir, const std::filesystem::path& resources_dir) {
+  engine::EngineConfig config;
+  config.mode = Mode::dev;
+  config.data_dir = data_dir;
+  config.resources_dir = resources_dir;
+  config.roots_override = std::vector<std::filesystem::path>{};
+  config.scan_delay_ms = 3'600'000;
+  return config;
+}
+
 }  // namespace quorvel_mac_core::testing

@@ -52,4 +52,7 @@ class FakeSearch final : public engine::SearchServices {
   mutable std::atomic<int> builds{0};
 };
 
+// Development mode on these folders, no application folders, and the first scan an hour away.
+engine::EngineConfig quiet_config(const std::filesystem::path& data_dir, const std::filesystem::path& resources_dir);
+
 }  // namespace quorvel_mac_core::testing
