@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "quorvel_mac_core/plist_read.hpp"
 #include "quorvel_mac_core/hotkey_texts.hpp"
+#include "quorvel_mac_core/plist_read.hpp"
 
 namespace quorvel_mac_core::hotkey {
 namespace {
