@@ -43,5 +43,24 @@ TEST_F(UnsafeBundleTest, DroppedAppWhoseInfoPlistIsAFifoIsRefusedAtOnce) {
   EXPECT_EQ(rows[0]["command"], nullptr);
 }
 
+// An Info.plist nested 200,000 arrays deep, in a folder that is scanned at every start and dropped as well: it
+// reads as no application, and the engine goes on with the others.
+TEST_F(UnsafeBundleTest, AnAppWhoseInfoPlistNestsTooDeeplyIsNoAppAndTheOthersStay) {
+  const fs::path apps = home / "Apps";
+  make_app(apps, "Notes", "com.apple.Notes");
+  std::string deep = "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.deep</string>"
+                     "<key>Deep</key>";
+  for (int i = 0; i < 200'000; ++i) deep += "<array>";
+  write_text(apps / "Deep.app/Contents/Info.plist", deep);
+
+  open({{"roots_override", {apps.string()}}});
+  ok("catalog.rescan");
+  EXPECT_EQ(ok("commands.draft_for_item", {{"key", "app:com.apple.Notes"}})["title"], "Notes");
+  EXPECT_EQ(error("commands.draft_for_item", {{"key", "app:com.example.deep"}})["code"], "not_found");
+  const Json state = ok("review.open", {{"source", "drop"}, {"paths", {(apps / "Deep.app").string()}}});
+  ASSERT_EQ(state["rows"].size(), 1u) << state;
+  EXPECT_EQ(state["rows"][0]["reason"], "无法读取应用“Deep.app”的信息");
+}
+
 }  // namespace
 }  // namespace quorvel_test
