@@ -21,10 +21,11 @@ namespace {
 constexpr int kStateActive = 2;
 const char* const kActive = "active";
 const char* const kInactive = "inactive";
-// The Qt front end opens the panel's input context when the panel first takes the keyboard, and focuses it after
-// fcitx5 answered; under load that takes a few hundred milliseconds. A program whose Qt does not use fcitx5 never
-// shows up, and then the switch acts, after this wait, on the window fcitx5 has focused.
-constexpr int kPanelFocusWaitMs = 1000;
+// The Qt front end opens the panel's input context when the panel first takes the keyboard, and focuses it once
+// fcitx5 has answered: about 180 ms after the hot key the first time, 80 ms later on, longer under load. A program
+// whose Qt does not use fcitx5 never shows up (its keys never pass through fcitx5), and then the switch acts, after
+// this wait, on the window fcitx5 has focused.
+constexpr int kPanelFocusWaitMs = 2000;
 constexpr int kPanelFocusPollMs = 10;
 
 // The value of `key` in a configuration section fcitx5 sends: a{sv}, whose sections are a{sv} again.

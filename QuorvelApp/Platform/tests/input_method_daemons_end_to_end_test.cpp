@@ -182,16 +182,24 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
   // Show `show` (0 first): the hot key, the switch expected by then, and the user typing into the emptied search
   // field, which must read Latin letters.
   void showAndType(std::size_t show) {
+    const auto pressed = std::chrono::steady_clock::now();
     tools().xdotool({"key", "ctrl+alt+super+y"});
     ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") == show + 1; })) << readFile(log());
     if (fcitx5()) {
-      ASSERT_TRUE(waitFor([&] { return fcitx5Focuses("Quorvel"); })) << controller("DebugInfo");
+      ASSERT_TRUE(waitFor([&] { return fcitx5Focuses("Quorvel"); }, 20s, 5ms)) << controller("DebugInfo");
+      const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - pressed;
+      panelFocusMs_.push_back(waited.count());
     }
     EXPECT_TRUE(waitFor([&] { return switches() == GetParam().switches[show]; })) << readFile(perfLog());
     tools().xdotool({"key", "ctrl+a", "BackSpace"});
     ASSERT_TRUE(widgets().textBecomes(kSearchField, "")) << searchText();
-    tools().xdotool({"type", "nihao "});
-    EXPECT_TRUE(widgets().textBecomes(kSearchField, "nihao ")) << searchText();
+    // One key at a time, each once the last shows: Qt's IBus input context hands keys on out of order when they
+    // come faster than IBus answers.
+    const std::string typed = "nihao ";
+    for (std::size_t length = 1; length <= typed.size(); ++length) {
+      tools().xdotool({"type", typed.substr(length - 1, 1)});
+      ASSERT_TRUE(widgets().textBecomes(kSearchField, typed.substr(0, length))) << searchText();
+    }
   }
   // Hide after show `show` the way the user does: the user's window has the keyboard again, and the restore
   // expected by then is done.
@@ -224,6 +232,8 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
   std::string userWindow_;
   std::string ibusAddress_;
   std::string userContext_;
+  // From the hot key until fcitx5 lists the panel as focused, as this test sees it.
+  std::vector<double> panelFocusMs_;
 };
 
 TEST_P(InputMethodDaemonsEndToEnd, ThePanelTypesLatinAndTheUsersWindowKeepsItsInputMethod) {
@@ -272,6 +282,8 @@ TEST_P(InputMethodDaemonsEndToEnd, ThePanelTypesLatinAndTheUsersWindowKeepsItsIn
     for (double ms : perfTimes(perfLog(), event)) figures << ' ' << ms;
     figures << "; ";
   }
+  figures << "panel focused after (ms):";
+  for (double ms : panelFocusMs_) figures << ' ' << ms;
   std::cout << desktop.name << ": " << figures.str() << "\n";
   RecordProperty("figures", figures.str());
 
