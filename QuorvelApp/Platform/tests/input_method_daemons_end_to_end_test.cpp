@@ -145,7 +145,8 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
     ASSERT_FALSE(userWindow_.empty()) << readFile(root() / "xterm.log");
     tools().xdotool({"windowactivate", "--sync", userWindow_});
     if (!fcitx5()) {
-      ASSERT_TRUE(waitFor([&] { return !(userContext_ = ibusFocusedContext()).empty(); })) << readFile(root() / "ibus.log");
+      ASSERT_TRUE(waitFor([&] { return !(userContext_ = ibusFocusedContext()).empty(); }))
+          << readFile(root() / "ibus.log");
     }
     ASSERT_TRUE(userWindowHasTheKeyboard());
     if (fcitx5()) {

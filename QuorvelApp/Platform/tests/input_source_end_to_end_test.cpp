@@ -1,7 +1,8 @@
 // The real program under Xvfb with a fake fcitx5, then a fake IBus, on a private session bus: the hot key shows
 // the panel while a Chinese input method is on, and the app switches to a layout ("ime_switch"), goes back on
 // hide ("ime_restore"), overrides an input method that switches itself back right away ("ime_revert"), and leaves
-// a source the user picked while the panel was up. Skipped, with a message, only when Xvfb or the session bus cannot start.
+// a source the user picked while the panel was up. Skipped, with a message, only when Xvfb or the session bus
+// cannot start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
