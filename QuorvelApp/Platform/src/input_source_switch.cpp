@@ -20,6 +20,7 @@ bool InputSourceSwitch::defending() const {
 void InputSourceSwitch::switchToASCII() {
   original_.reset();
   switched_.reset();
+  const bool onPanel = port_.awaitPanelFocus();
   const auto current = port_.current();
   if (!current || current->asciiCapable) return;
   const auto ascii = port_.asciiSource();
@@ -30,6 +31,7 @@ void InputSourceSwitch::switchToASCII() {
   original_ = current;
   switched_ = ascii;
   switchedAtNs_ = clock_.uptimeNs();
+  panelOnly_ = onPanel && !port_.sharesSourceAcrossWindows();
 }
 
 void InputSourceSwitch::sourceChanged() {
@@ -43,9 +45,14 @@ void InputSourceSwitch::sourceChanged() {
 }
 
 void InputSourceSwitch::restore() {
-  if (inEffect()) {
+  if (inEffect() && !panelOnly_) {
     const auto current = port_.current();
-    if (current && current->id == switched_->id) port_.select(*original_);
+    if (current && current->id == switched_->id) {
+      const std::uint64_t start = clock_.uptimeNs();
+      if (port_.select(*original_) && report_.record) {
+        report_.record(std::string(texts::restoreEvent), millisecondsSince(start));
+      }
+    }
   }
   original_.reset();
   switched_.reset();

@@ -1,7 +1,8 @@
 // The real program under Xvfb with a fake fcitx5, then a fake IBus, on a private session bus: the hot key shows
 // the panel while a Chinese input method is on, and the app switches to a layout ("ime_switch"), goes back on
-// hide, overrides an input method that switches itself back right away ("ime_revert"), and leaves a source the
-// user picked while the panel was up. Skipped, with a message, only when Xvfb or the session bus cannot start.
+// hide ("ime_restore"), overrides an input method that switches itself back right away ("ime_revert"), and leaves
+// a source the user picked while the panel was up. Skipped, with a message, only when Xvfb or the session bus
+// cannot start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -115,6 +116,8 @@ TEST_P(InputSourceEndToEnd, SwitchRestoreRevertAndTheUsersChoice) {
   EXPECT_EQ(calls(), (std::vector<std::string>{on, back, on, on, back, on, on}));
   EXPECT_EQ(perfRecords(perfLog(), "ime_switch"), 4u);
   EXPECT_EQ(perfRecords(perfLog(), "ime_revert"), 1u);
+  // Each hide that gave the input method back says so; the one that kept the user's choice does not.
+  EXPECT_EQ(perfRecords(perfLog(), "ime_restore"), 2u);
 
   ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);

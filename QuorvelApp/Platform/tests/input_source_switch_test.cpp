@@ -22,7 +22,10 @@ struct StepClock final : Clock {
 };
 
 struct RecordingPort final : InputMethodPort {
-  std::optional<InputSource> current() override { return source; }
+  std::optional<InputSource> current() override {
+    if (!awaitedFocus) readBeforeFocus = true;
+    return source;
+  }
   std::optional<InputSource> asciiSource() override { return ascii; }
   bool select(const InputSource& chosen) override {
     selected.push_back(chosen.id);
@@ -30,9 +33,18 @@ struct RecordingPort final : InputMethodPort {
     source = chosen;
     return true;
   }
+  bool awaitPanelFocus() override {
+    awaitedFocus = true;
+    return focusSeen;
+  }
+  bool sharesSourceAcrossWindows() override { return shared; }
   std::optional<InputSource> source;
   std::optional<InputSource> ascii = kUs;
   bool accepts = true;
+  bool focusSeen = true;
+  bool shared = true;
+  bool awaitedFocus = false;
+  bool readBeforeFocus = false;
   std::vector<std::string> selected;
 };
 
@@ -58,13 +70,14 @@ TEST_F(InputSourceSwitchTest, ShowAndHide) {
     std::vector<std::string> selectedOnShow;
     std::vector<std::string> eventsOnShow;
     std::vector<std::string> selectedOnHide;
+    std::vector<std::string> eventsOnHide;
   };
   const std::vector<Case> cases{
-      {"layout current", kUs, kUs, true, {}, {}, {}},
-      {"input method current", kPinyin, kUs, true, {"xkb:us::eng"}, {"ime_switch"}, {"libpinyin"}},
-      {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}},
-      {"no current source", std::nullopt, kUs, true, {}, {}, {}},
-      {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}},
+      {"layout current", kUs, kUs, true, {}, {}, {}, {}},
+      {"input method current", kPinyin, kUs, true, {"xkb:us::eng"}, {"ime_switch"}, {"libpinyin"}, {"ime_restore"}},
+      {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}, {}},
+      {"no current source", std::nullopt, kUs, true, {}, {}, {}, {}},
+      {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,9 +91,42 @@ TEST_F(InputSourceSwitchTest, ShowAndHide) {
     EXPECT_EQ(port.selected, c.selectedOnShow);
     EXPECT_EQ(events, c.eventsOnShow);
     port.selected.clear();
+    events.clear();
     sw.restore();
     EXPECT_EQ(port.selected, c.selectedOnHide);
+    EXPECT_EQ(events, c.eventsOnHide);
     EXPECT_FALSE(sw.inEffect());
+  }
+}
+
+// A framework that keeps one source per window switched the panel's own: the user's window never changed, so hiding
+// gives nothing back. When the panel's focus was never seen, the switch acted on the user's window, which gets its
+// source back.
+TEST_F(InputSourceSwitchTest, ThePanelsOwnSourceIsSwitchedOnceTheFrameworkSeesItFocused) {
+  struct Case {
+    const char* name;
+    bool focusSeen;
+    bool shared;
+    std::vector<std::string> selectedOnHide;
+  };
+  const std::vector<Case> cases{
+      {"one source for every window", true, true, {"libpinyin"}},
+      {"a source per window", true, false, {}},
+      {"a source per window, the panel's focus never seen", false, false, {"libpinyin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port = RecordingPort{};
+    port.source = kPinyin;
+    port.focusSeen = c.focusSeen;
+    port.shared = c.shared;
+    auto sw = make();
+    sw.switchToASCII();
+    EXPECT_FALSE(port.readBeforeFocus);
+    EXPECT_EQ(port.selected, std::vector<std::string>{"xkb:us::eng"});
+    port.selected.clear();
+    sw.restore();
+    EXPECT_EQ(port.selected, c.selectedOnHide);
   }
 }
 

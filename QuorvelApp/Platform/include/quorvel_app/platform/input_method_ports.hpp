@@ -14,7 +14,9 @@ namespace quorvel_app::platform {
 inline constexpr int kInputMethodCallTimeoutMs = 250;
 
 // fcitx5's controller on the session bus: its input method is on (State() is 2) or off. Switching turns it off
-// with Deactivate(), restoring turns it on again with Activate().
+// with Deactivate(), restoring turns it on again with Activate(); both act on the window fcitx5 last saw focused,
+// so they wait until that is the panel. With one input state per window (fcitx5's default) a restore leaves the
+// user's window alone: the switch never changed it.
 std::unique_ptr<InputMethodPort> connectFcitx5();
 
 // IBus on its own bus (IBUS_ADDRESS, else what `ibus address` prints): the global engine, where the layout engines

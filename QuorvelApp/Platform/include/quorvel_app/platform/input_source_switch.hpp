@@ -30,10 +30,17 @@ class InputMethodPort {
   // The ASCII-capable source to switch to, or nothing when the user has none.
   virtual std::optional<InputSource> asciiSource() = 0;
   virtual bool select(const InputSource& source) = 0;
+  // Waits, a short while at most, until the framework has seen the launcher's panel take the keyboard, so that the
+  // calls after it read and select the panel's own source; answers whether it has. A framework with one source for
+  // the whole desktop needs no wait.
+  virtual bool awaitPanelFocus() { return true; }
+  // Whether all windows share one current source. When each window keeps its own, a switch made on the panel's
+  // source changed nothing of the window the user came from.
+  virtual bool sharesSourceAcrossWindows() { return true; }
 };
 
-// Where the switch reports to: the perf events "ime_switch" and "ime_revert" with the milliseconds the selection
-// took, and log lines.
+// Where the switch reports to: the perf events "ime_switch", "ime_revert" and "ime_restore" with the milliseconds the
+// selection took, and log lines.
 struct SwitchReport {
   std::function<void(const std::string& event, double ms)> record;
   std::function<void(const std::string& line)> info;
@@ -46,11 +53,13 @@ class InputSourceSwitch {
 
   InputSourceSwitch(InputMethodPort& port, const Clock& clock, SwitchReport report);
 
-  // Selects the ASCII-capable source when the current one is not, and remembers the switch when it succeeded.
+  // Once the framework has seen the panel focused, selects the ASCII-capable source when the current one is not, and
+  // remembers the switch when it succeeded.
   void switchToASCII();
   // Runs on every change of the current source (or every look at it while a switch is defended).
   void sourceChanged();
-  // Back to the original source unless the user picked another meanwhile; always ends the switch.
+  // Back to the original source unless the user picked another meanwhile, or the switch changed the panel's own
+  // source alone; always ends the switch.
   void restore();
 
   bool inEffect() const { return original_ && switched_; }
@@ -66,6 +75,8 @@ class InputSourceSwitch {
   std::optional<InputSource> original_;
   std::optional<InputSource> switched_;
   std::uint64_t switchedAtNs_ = 0;
+  // The switch changed the panel's own source, which no other window shares: the user's window kept its own.
+  bool panelOnly_ = false;
 };
 
 }  // namespace quorvel_app::platform

@@ -7,6 +7,7 @@ namespace quorvel_app::platform::input_source_texts {
 
 inline constexpr std::string_view switchEvent = "ime_switch";
 inline constexpr std::string_view revertEvent = "ime_revert";
+inline constexpr std::string_view restoreEvent = "ime_restore";
 inline constexpr std::string_view revertedLine = "input source reverted after show, switching again";
 
 }  // namespace quorvel_app::platform::input_source_texts
