@@ -22,7 +22,7 @@
 #include "quorvel_app/desktop_testing/files.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/seed_command.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace quorvel_app::desktop_testing {
@@ -82,7 +82,7 @@ class EditorEndToEnd : public ProgramEndToEndTest {
 
 TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   if (!accessible()) GTEST_SKIP() << "the accessibility bus cannot start here; the end-to-end test reads over it";
-  ASSERT_TRUE(readsWidgets()) << kOneBusPerProcess;
+  ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
   seedAndShowTheLauncher();
   if (HasFatalFailure()) return;
 
