@@ -19,9 +19,9 @@
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {

@@ -1,9 +1,10 @@
 // The real program under Xvfb, the way a user meets the editors: the hot key shows the launcher, ⌃L opens the
 // command manager, a click on the command opens it in the editor, and typing the first character must move no
 // field away from under the pointer (the next click lands in the field aimed at). "选择…" opens the Chinese file
-// dialog, and ⌃S saves the edits into the library, which is read back once the program has ended. ⌃N from the launcher opens the quick editor, which shows its form at once. The widgets are found by their
-// identifiers over AT-SPI and driven with xdotool; screenshots of each step go under the build folder. Skipped,
-// with a message, only when Xvfb or the accessibility bus cannot start.
+// dialog, and ⌃S saves the edits into the library, which is read back once the program has ended. ⌃N from the
+// launcher opens the quick editor, which shows its form at once. The widgets are found by their identifiers over
+// AT-SPI and driven with xdotool; screenshots of each step go under the build folder. Skipped, with a message, only
+// when Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,9 +21,9 @@
 #include "quorvel_app/desktop_testing/accessibility_reader.hpp"
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace quorvel_app::desktop_testing {
