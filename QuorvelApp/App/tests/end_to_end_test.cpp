@@ -15,14 +15,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/seed_command.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
@@ -173,12 +172,13 @@ TEST_F(EndToEnd, HotkeyUrlForwardingAndSigterm) {
 
   // Held down past the auto-repeat delay, the key still toggles once.
   tools().xdotool({"keydown", "ctrl+alt+super+y", "sleep", "1.2", "keyup", "y", "keyup", "ctrl+alt+super"});
-  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 2; })) << readFile(firstLog);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(hasVisibleWindow(first.pid())) << readFile(firstLog);
-  EXPECT_EQ(perfRecords(perf, "shown"), 2u);
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 2 && hasVisibleWindow(first.pid()); }))
+      << readFile(firstLog);
+  // The next press hides it, and comes after any repeat the hold might have sent: once it has hidden the panel,
+  // no repeat showed it again.
   tools().xdotool({"key", "ctrl+alt+super+y"});
   EXPECT_TRUE(waitFor([&] { return !hasVisibleWindow(first.pid()); })) << readFile(firstLog);
+  EXPECT_EQ(perfRecords(perf, "shown"), 2u) << readFile(firstLog);
 
   const fs::path secondLog = root() / "second.log";
   Child second = start({"quorvel-dev://show?q=e2e"}, secondLog);
@@ -209,7 +209,7 @@ TEST_F(EndToEnd, SigtermWithAWindowOpenExitsCleanly) {
   Child app = start({"--perf-log", perf.string()}, log);
   ASSERT_TRUE(app.started());
   ASSERT_TRUE(waitFor([&] { return fileHas(perf, "{\"event\":\"ready\""); })) << readFile(log);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(waitFor([&] { return hasVisibleWindow(app.pid()); })) << "onboarding did not show: " << readFile(log);
   ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
   EXPECT_TRUE(fileHas(log, "terminating"));

@@ -12,6 +12,7 @@
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/platform/qt_translations.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
@@ -36,8 +37,7 @@ TEST_F(QtDesktopTest, ToastShowsOnTheFloatingPanel) {
     if (window->isVisible()) panel = window;
   }
   ASSERT_NE(panel, nullptr);
-  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
-  panel->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/toast-panel.png"));
+  screenshot_testing::saveScreenshot(*panel, "app/toast-panel");
   clock.advanceMs(2700);
   QApplication::processEvents();
 }
@@ -70,8 +70,7 @@ TEST_F(QtDesktopTest, QtsOwnFileDialogIsChinese) {
   auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
   ASSERT_NE(fileName, nullptr);
   EXPECT_EQ(fileName->text().toStdString(), "文件名称(&N)：");
-  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
-  dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-zh.png"));
+  screenshot_testing::saveScreenshot(dialog, "app/file-dialog-zh");
 }
 
 TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {

@@ -1,5 +1,6 @@
 #include "quorvel_app/desktop_testing/desktop_tools.hpp"
 
+#include <iostream>
 #include <sstream>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
@@ -31,7 +32,9 @@ DesktopTools::DesktopTools(std::vector<std::string> environment, fs::path folder
 std::string DesktopTools::run(const std::vector<std::string>& argv, std::chrono::milliseconds limit) const {
   fs::remove(output_);  // the child appends to it
   Child tool(argv, environment_, output_);
-  tool.wait(limit);
+  // A tool still running is killed when `tool` goes; its caller then reads what it printed until then, so the test
+  // output says why that may be cut short.
+  if (!tool.wait(limit)) std::cerr << argv.front() << " did not end within " << limit.count() << " ms\n";
   return readFile(output_);
 }
 

@@ -18,6 +18,7 @@
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_label_view.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "support/sheet.hpp"
 
@@ -333,7 +334,8 @@ TEST_F(Controls, SheetScreenshotsInBothLooks) {
     auto sheet = makeSheet(clock);
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-    const auto file = testing::saveScreenshot(*sheet, look == Appearance::light ? "controls-light" : "controls-dark");
+    const auto file =
+        screenshot_testing::saveScreenshot(*sheet, look == Appearance::light ? "kit/controls-light" : "kit/controls-dark");
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(testing::paint(*sheet).pixelColor(2, 2), theme.color(ColorName::bg));
   }

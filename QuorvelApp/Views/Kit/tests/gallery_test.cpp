@@ -29,6 +29,7 @@
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toggles.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 
 namespace quorvel_app::kit {
@@ -325,9 +326,7 @@ TEST(Gallery, EveryControlInEveryStateInBothLooks) {
     y += tallest + 16;
   }
   painter.end();
-  const std::filesystem::path dir = std::filesystem::path(QUORVEL_BINARY_DIR) / "screenshots" / "kit";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(sheet.save(QString::fromStdString((dir / "gallery.png").string())));
+  EXPECT_FALSE(screenshot_testing::saveScreenshot(sheet, "kit/gallery").empty());
 }
 
 }  // namespace

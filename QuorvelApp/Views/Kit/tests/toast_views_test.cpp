@@ -8,6 +8,7 @@
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "support/sheet.hpp"
 
@@ -100,7 +101,7 @@ TEST(ToastHost, ShowsTheModelsMessageOverItsContent) {
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(host.toast()->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0; }));
-    testing::saveScreenshot(host, "toast-host-light");
+    screenshot_testing::saveScreenshot(host, "kit/toast-host-light");
     clock.advanceMs(2600);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.toast()->isHidden(); })) << "faded out, then hidden";
   }
@@ -123,7 +124,7 @@ TEST(ToastScreenshots, BothLooks) {
     toast.setGeometry(s4, s4, size.width(), size.height());
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
-    testing::saveScreenshot(backdrop, look == Appearance::light ? "toast-light" : "toast-dark");
+    screenshot_testing::saveScreenshot(backdrop, look == Appearance::light ? "kit/toast-light" : "kit/toast-dark");
     const QImage image = testing::paint(backdrop);
     EXPECT_EQ(image.pixelColor(s4 + size.width() / 2, s4 + 1), Theme::shared().color(ColorName::successSolid));
   }

@@ -13,16 +13,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/seed_command.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
@@ -43,24 +42,35 @@ class LauncherEndToEnd : public ProgramEndToEndTest {
   LauncherEndToEnd() : ProgramEndToEndTest("launcher") {}
 
   fs::path target() const { return root() / "项目 文件夹"; }
+  fs::path otherTarget() const { return root() / "项目 归档"; }
   fs::path log() const { return root() / "quorvel.log"; }
-  // A small library of one command, saved before the program starts; the program is then started, its panel
-  // shown and the command typed for.
+  // A small library of two commands that both match "qvdocs", the exact alias first, saved before the program
+  // starts; the program is then started, its panel shown and "qvdocs" typed.
   void startAndTypeForTheCommand(std::optional<Child>& app) {
     const auto seeded = seedFolderCommand(dataDir(), "qvdocs", "项目文档", target());
     ASSERT_TRUE(seeded) << seeded.error();
     commandId_ = *seeded;
     ASSERT_GT(commandId_, 0);
+    const auto other = seedFolderCommand(dataDir(), "qvdocsold", "项目归档", otherTarget());
+    ASSERT_TRUE(other) << other.error();
     startAndShowTheLauncher(app, log());
     if (HasFatalFailure()) return;
     tools().xdotool({"type", "--delay", "60", "qvdocs"});
     ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "rendered") >= 6; })) << readFile(log());
   }
+  // The launches the engine recorded, one a line.
+  std::vector<json> launches() const {
+    std::vector<json> lines;
+    std::istringstream text(readFile(dataDir() / "logs/launch-plans.jsonl"));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty()) lines.push_back(json::parse(line));
+    }
+    return lines;
+  }
   // The first launch the engine recorded, once there is one; null when none comes in time.
   json firstLaunch() const {
-    const fs::path plans = dataDir() / "logs/launch-plans.jsonl";
-    if (!waitFor([&] { return !readFile(plans).empty(); })) return nullptr;
-    return json::parse(readFile(plans).substr(0, readFile(plans).find('\n')));
+    if (!waitFor([&] { return !launches().empty(); })) return nullptr;
+    return launches().front();
   }
   // The window that has the keyboard, with its geometry.
   WindowBox focusedWindow() const {
@@ -80,6 +90,13 @@ class LauncherEndToEnd : public ProgramEndToEndTest {
     }
     return box;
   }
+  // The panel, once it has the keyboard and shows both result rows: below its 56 px input row and 1 px separator,
+  // each row is 54 px high.
+  WindowBox panelWithBothRows() const {
+    WindowBox panel;
+    waitFor([&] { return (panel = focusedWindow()).height >= 56 + 1 + 2 * 54; });
+    return panel;
+  }
   bool isMapped(const std::string& window) const {
     return tools().run({"xwininfo", "-id", window}).find("IsViewable") != std::string::npos;
   }
@@ -92,7 +109,7 @@ TEST_F(LauncherEndToEnd, HotkeyTypeReturnRunsTheCommand) {
   startAndTypeForTheCommand(app);
   if (HasFatalFailure()) return;
 
-  std::this_thread::sleep_for(300ms);
+  ASSERT_GE(panelWithBothRows().height, 56 + 1 + 2 * 54) << readFile(log());
   EXPECT_TRUE(fs::exists(tools().screenshot("launcher-e2e-results.png")));
 
   tools().xdotool({"key", "Return"});
@@ -105,25 +122,27 @@ TEST_F(LauncherEndToEnd, HotkeyTypeReturnRunsTheCommand) {
   EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
 }
 
-// A click on a result row, or on the panel's bare edge, must leave the keys with the search field: Return still
-// runs the selected row (a click neither selects nor runs one), typing still searches, and Esc still clears and
-// then hides the panel.
+// A click on a result row other than the selected one, or on the panel's bare edge, must leave the keys with the
+// search field: Return still runs the selected row (a click neither selects nor runs one), typing still searches,
+// and Esc still clears and then hides the panel.
 TEST_F(LauncherEndToEnd, ClicksInThePanelLeaveTheKeysWithTheSearchField) {
   std::optional<Child> app;
   startAndTypeForTheCommand(app);
   if (HasFatalFailure()) return;
-  const WindowBox panel = focusedWindow();
+  const WindowBox panel = panelWithBothRows();
+  ASSERT_GE(panel.height, 56 + 1 + 2 * 54) << "the panel shows fewer than two result rows";
   ASSERT_EQ(panel.width, 680) << panel.id;
-  ASSERT_GT(panel.height, 56) << "the panel shows no result row";
 
-  // The first row: below the 56 px input row and its 1 px separator, 54 px high.
-  tools().clickAt(panel.x + panel.width / 2, panel.y + 56 + 1 + 54 / 2);
+  // The middle of the second row. Return afterwards runs the first row, which stays selected, and nothing else:
+  // the click neither ran its row nor selected it.
+  tools().clickAt(panel.x + panel.width / 2, panel.y + 56 + 1 + 54 + 54 / 2);
   EXPECT_TRUE(fs::exists(tools().screenshot("launcher-e2e-after-click.png")));
   tools().xdotool({"key", "Return"});
   const json line = firstLaunch();
   ASSERT_FALSE(line.is_null()) << readFile(log());
-  EXPECT_EQ(line["key"], "cmd:" + std::to_string(commandId_));
+  EXPECT_EQ(line["key"], "cmd:" + std::to_string(commandId_)) << "the click moved the selection to its row";
   ASSERT_TRUE(waitFor([&] { return !isMapped(panel.id); })) << "the launch did not hide the panel";
+  ASSERT_EQ(launches().size(), 1u) << "the click ran its row: " << readFile(dataDir() / "logs/launch-plans.jsonl");
 
   tools().xdotool({"key", "ctrl+alt+super+y"});
   ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") >= 2 && isMapped(panel.id); }))

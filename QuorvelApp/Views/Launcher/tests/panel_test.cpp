@@ -1,7 +1,6 @@
 // The real widgets under the controller: typing into the field changes the list, keys reach the controller,
 // files dropped on the panel go to the review, and screenshots of the panel with results.
 #include <QApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -19,6 +18,7 @@
 #include "quorvel_app/launcher/testing/fake_ports.hpp"
 #include "quorvel_app/launcher_views/qt_launcher_surface.hpp"
 #include "quorvel_app/launcher_views/qt_ports.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "quorvel_app/shell/testing/fake_engine.hpp"
 #include "quorvel_app/shell/testing/fake_window_factory.hpp"
@@ -87,10 +87,8 @@ class PanelTest : public ::testing::Test {
   void typeText(const QString& text) {
     for (QChar c : text) key(surface->searchField(), 0, Qt::NoModifier, QString(c));
   }
-  void screenshot(const QString& name) {
-    QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
-    const QString path = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name;
-    ASSERT_TRUE(surface->panel()->grab().save(path)) << path.toStdString();
+  void screenshot(const std::string& name) {
+    ASSERT_FALSE(screenshot_testing::saveScreenshot(*surface->panel(), name).empty()) << name;
   }
 
   quorvel_app::testing::FakeEngine engine;
@@ -173,7 +171,7 @@ TEST_F(PanelTest, TabIsTakenBeforeFocusTraversalAndOpensTheArgumentBar) {
   EXPECT_FALSE(surface->searchField()->isVisible());
   EXPECT_EQ(surface->argumentBar()->capsule()->text(), "搜索 <b>网页</b>");
   EXPECT_EQ(surface->argumentBar()->field()->objectName(), "launcher.args");
-  screenshot("launcher-arguments.png");
+  screenshot("launcher-arguments");
   key(surface->argumentBar()->field(), Qt::Key_Escape);
   EXPECT_FALSE(surface->argumentBar()->isVisible());
   EXPECT_TRUE(surface->searchField()->isVisible());
@@ -225,7 +223,7 @@ TEST_F(PanelTest, InfoBarShowsOutsideTextPlainAndCloses) {
   EXPECT_EQ(surface->infoBar()->label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(surface->infoBar()->message(), "无法打开“<b>X</b>.app”");
   EXPECT_EQ(surface->panel()->height(), 56 + 1 + 8 + 36 + 5 * 54 + 4 * 4 + 8);
-  screenshot("launcher-infobar.png");
+  screenshot("launcher-infobar");
   surface->infoBar()->closeButton()->click();
   EXPECT_FALSE(surface->infoBar()->isVisible());
   EXPECT_EQ(surface->panel()->height(), 56 + 1 + 5 * 54 + 4 * 4 + 8);
@@ -269,7 +267,7 @@ TEST_F(PanelTest, TheInfoBarClosesWithTheKitsLinkButtonInThePanelsLook) {
   settings->value.appearance = Appearance::dark;
   controller->applyAppearance();
   EXPECT_TRUE(near(ink(QColor("#43201d")), QColor("#ff8a80"))) << ink(QColor("#43201d")).name().toStdString();
-  screenshot("launcher-infobar-dark.png");
+  screenshot("launcher-infobar-dark");
   settings->value.appearance = Appearance::light;
   controller->applyAppearance();
 }
@@ -388,8 +386,7 @@ TEST_F(PanelTest, TheHintsEllipsisSitsAtTheMiddleOfTheLetters) {
     QPainter painter(&image);
     painter.drawPixmap(0, 0, hint->grab());
   }
-  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
-  image.scaled(image.size() * 4).save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/launcher-action-hint.png"));
+  screenshot_testing::saveScreenshot(image.scaled(image.size() * 4), "launcher-action-hint");
   // Columns with ink, from the left inside the border: the first run of them is the ellipsis' first dot.
   int dotLeft = -1, dotRight = -1;
   for (int x = 3; x < image.width() - 3 && dotRight < 0; ++x) {
@@ -452,16 +449,16 @@ TEST_F(PanelTest, ScreenshotsOfTheResultsInLightAndDark) {
   controller->show(false);
   typeText("sa");
   controller->showToast("已复制");
-  screenshot("launcher-results-light.png");
+  screenshot("launcher-results-light");
   settings->value.appearance = Appearance::dark;
   controller->applyAppearance();
-  screenshot("launcher-results-dark.png");
+  screenshot("launcher-results-dark");
   settings->value.appearance = Appearance::light;
   controller->applyAppearance();
   controller->hide(false);
   engine.setSearchReply("[]");
   controller->show(false);
-  screenshot("launcher-empty.png");
+  screenshot("launcher-empty");
   EXPECT_EQ(surface->panel()->height(), 56);
 }
 

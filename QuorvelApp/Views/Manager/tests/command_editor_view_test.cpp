@@ -11,7 +11,8 @@
 
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
-#include "screenshot.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
+#include "type_text.hpp"
 #include "support/view_fixture.hpp"
 
 namespace quorvel_app::manager_views {
@@ -54,7 +55,7 @@ class CommandEditorViewTest : public testing::ViewFixture {
     EXPECT_EQ(box->focusWidget(), cancel);
     EXPECT_FALSE(remove->isDefault());
     EXPECT_TRUE(qobject_cast<kit::DangerButton*>(remove)) << "删除 is drawn as the kit's destructive button";
-    testing::screenshot(*box, std::string("delete-confirmation-") + deleteCall);
+    screenshot_testing::saveScreenshot(*box, std::string("manager/delete-confirmation-") + deleteCall);
     QTest::keyClick(box->focusWidget(), Qt::Key_Space);
     settle();
     EXPECT_FALSE(openDialog(root));
@@ -95,11 +96,11 @@ TEST_F(CommandEditorViewTest, TheFirstEditMovesNoField) {
     return at;
   };
   const auto before = positions();
-  testing::screenshot(*view, "editor-before-first-keystroke");
+  screenshot_testing::saveScreenshot(*view, "manager/editor-before-first-keystroke");
   testing::typeText(find<QLineEdit>(*view, "manager.editor.title"), "x");
   EXPECT_TRUE(unsaved->isVisible());
   EXPECT_EQ(positions(), before);
-  testing::screenshot(*view, "editor-after-first-keystroke");
+  screenshot_testing::saveScreenshot(*view, "manager/editor-after-first-keystroke");
 }
 
 // The colour a widget shows at the middle of its leading edge, where a kit control draws its outline.
@@ -131,7 +132,7 @@ TEST_F(CommandEditorViewTest, TheFormIsDrawnByTheKit) {
   EXPECT_EQ(leadingEdge(*view, light, "manager.editor.type").name().toStdString(), "#c3c9d2");
   EXPECT_EQ(leadingEdge(*view, light, "manager.editor.enabled").name().toStdString(), "#c3c9d2");
   EXPECT_TRUE(qobject_cast<kit::SymbolButton*>(find<QWidget>(*view, "manager.editor.args.0.remove")));
-  testing::screenshot(*view, "editor-whole-form");
+  screenshot_testing::saveScreenshot(*view, "manager/editor-whole-form");
 
   find<QWidget>(*view, "manager.editor.title")->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(*view, "manager.editor.title")->hasFocus(); }));
@@ -141,7 +142,7 @@ TEST_F(CommandEditorViewTest, TheFormIsDrawnByTheKit) {
   view->setPalette(kit::Theme::shared().palette());  // the window's own background, as the application gives it
   view->setAutoFillBackground(true);
   const QImage dark = picture();
-  testing::screenshot(*view, "editor-whole-form-dark");
+  screenshot_testing::saveScreenshot(*view, "manager/editor-whole-form-dark");
   kit::Theme::shared().setAppearance(kit::Appearance::light);
   EXPECT_EQ(leadingEdge(*view, dark, "manager.editor.alias").name().toStdString(), "#343a46");
   EXPECT_EQ(leadingEdge(*view, dark, "manager.editor.title").name().toStdString(), "#7aa7ff");
@@ -167,7 +168,7 @@ TEST_F(CommandEditorViewTest, AnApplicationShowsNoArgumentsUnlessItCarriesSome) 
   auto* refused = find<QLabel>(*view, "manager.editor.args.refused");
   ASSERT_TRUE(refused->isVisible());
   EXPECT_EQ(refused->text(), "独立参数和环境变量需要使用“程序及参数”方式");
-  testing::screenshot(*view, "editor-app-with-arguments");
+  screenshot_testing::saveScreenshot(*view, "manager/editor-app-with-arguments");
 
   // As a program, the same arguments are edited.
   model->editDraft([](manager::CommandDraft& draft) { draft.setKind(manager::CommandKind::program); });

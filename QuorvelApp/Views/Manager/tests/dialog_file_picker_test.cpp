@@ -18,7 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "screenshot.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 
 namespace quorvel_app::manager_views {
 namespace {
@@ -214,7 +214,7 @@ TEST_F(DialogFilePickerTest, SpeaksChinese) {
   QApplication::processEvents();
   EXPECT_TRUE(button(*dialog, "选择"));
   EXPECT_EQ(dialog->selectedFiles(), QStringList{QString::fromStdString((root / "docs").string())});
-  testing::screenshot(*dialog, "file-picker");
+  screenshot_testing::saveScreenshot(*dialog, "manager/file-picker");
 }
 
 }  // namespace

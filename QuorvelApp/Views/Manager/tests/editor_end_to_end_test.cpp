@@ -1,9 +1,10 @@
 // The real program under Xvfb, the way a user meets the editors: the hot key shows the launcher, ⌃L opens the
 // command manager, a click on the command opens it in the editor, and typing the first character must move no
 // field away from under the pointer (the next click lands in the field aimed at). "选择…" opens the Chinese file
-// dialog. ⌃N from the launcher opens the quick editor, which shows its form at once. The widgets are found by their
-// identifiers over AT-SPI and driven with xdotool; screenshots of each step go under the build folder. Skipped,
-// with a message, only when Xvfb or the accessibility bus cannot start.
+// dialog, and ⌃S saves the edits into the library, which is read back once the program has ended. ⌃N from the
+// launcher opens the quick editor, which shows its form at once. The widgets are found by their identifiers over
+// AT-SPI and driven with xdotool; screenshots of each step go under the build folder. Skipped, with a message, only
+// when Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,9 +21,9 @@
 #include "quorvel_app/desktop_testing/accessibility_reader.hpp"
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/desktop_testing/seed_command.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace quorvel_app::desktop_testing {
@@ -82,7 +83,7 @@ class EditorEndToEnd : public ProgramEndToEndTest {
 
 TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   if (!accessible()) GTEST_SKIP() << "the accessibility bus cannot start here; the end-to-end test reads over it";
-  ASSERT_TRUE(readsWidgets()) << kOneBusPerProcess;
+  ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
   seedAndShowTheLauncher();
   if (HasFatalFailure()) return;
 
@@ -127,20 +128,30 @@ TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   tools().xdotool({"type", "--delay", "40", "work"});
   EXPECT_TRUE(widgets().textBecomes("manager.editor.category", "work")) << readFile(log());
 
-  // "选择…" beside the target opens the file dialog, in Chinese.
+  // "选择…" beside the target opens the file dialog, in Chinese: Qt's own words in it, its back button and the
+  // computer among the places, are Chinese too.
   ASSERT_TRUE(widgets().click("manager.editor.pickTarget"));
   const std::string picker = tools().waitForWindow("选择文件或文件夹");
   ASSERT_FALSE(picker.empty()) << readFile(log());
+  const AccessibilityReader anywhere(sandbox().accessibilityBus());
+  EXPECT_TRUE(waitFor([&] { return anywhere.find("后退").has_value(); })) << "the dialog's back button is not 后退";
+  EXPECT_TRUE(waitFor([&] { return anywhere.find("计算机").has_value(); })) << "the dialog's places lack 计算机";
   screenshot("editor-e2e-3-file-dialog", picker);
   tools().xdotool({"key", "Escape"});
   EXPECT_TRUE(waitFor([&] { return tools().visibleWindow("选择文件或文件夹").empty(); }));
 
-  // Saved with ⌃S: the bar goes, its room stays.
+  // Saved with ⌃S: the bar goes, its room stays, and the library holds the edited command.
   tools().xdotool({"windowfocus", "--sync", manager});
   tools().xdotool({"key", "ctrl+s"});
   EXPECT_TRUE(waitFor([&] { return !widgets().find("manager.editor.unsaved"); })) << readFile(log());
   EXPECT_EQ(positions(), before);
   endProgram();
+  const auto commands = libraryCommands(dataDir());
+  ASSERT_TRUE(commands) << commands.error();
+  ASSERT_EQ(commands->size(), 1u) << commands->dump();
+  EXPECT_EQ((*commands)[0].value("alias", ""), "qvdocs");
+  EXPECT_EQ((*commands)[0].value("title", ""), "项目文档x");
+  EXPECT_EQ((*commands)[0].value("category", ""), "work");
 }
 
 // The quick editor paints its form as soon as its window shows: a picture taken right after it maps is not black.

@@ -10,13 +10,14 @@
 #include "quorvel_app/kit/confirmation.hpp"
 #include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include "manager_parts.hpp"
-#include "screenshot.hpp"
+#include "type_text.hpp"
 #include "support/view_fixture.hpp"
 
 namespace quorvel_app::manager_views {
@@ -70,7 +71,7 @@ TEST_F(ManagerViewTest, OpensOnTheLibraryAndSavesAnEditedRow) {
   EXPECT_TRUE(save->isEnabled());
   EXPECT_TRUE(discard->isEnabled());
   EXPECT_TRUE(find<QWidget>(*view, "manager.editor.unsaved")->isVisible());
-  testing::screenshot(*view, "manager-editing");
+  screenshot_testing::saveScreenshot(*view, "manager/manager-editing");
   // The line above the editor's buttons is the thin border-coloured divider, not a heavy black frame.
   const QPoint saveTop = save->mapTo(view.get(), QPoint(save->width() / 2, 0));
   const QImage picture = view->grab().toImage();
@@ -119,7 +120,7 @@ TEST_F(ManagerViewTest, UnsavedEditsAskBeforeAnotherRowOpens) {
   auto* prompt = dialog(*view);
   ASSERT_TRUE(prompt);
   EXPECT_EQ(prompt->windowTitle(), "要保存对这条命令的修改吗？");
-  testing::screenshot(*prompt, "manager-unsaved-prompt");
+  screenshot_testing::saveScreenshot(*prompt, "manager/manager-unsaved-prompt");
   QTest::mouseClick(find<QAbstractButton>(*prompt, "manager.confirm.secondary"), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(model->current(), std::optional<std::int64_t>(2));
@@ -159,7 +160,7 @@ TEST_F(ManagerViewTest, TheSearchFieldIsTheKitsFieldInLineWithTheButtons) {
   EXPECT_EQ(search->height(), 28);
   EXPECT_EQ(create->height(), 28);
   EXPECT_EQ(search->geometry().center().y(), create->geometry().center().y());
-  testing::screenshot(*search->parentWidget(), "manager-toolbar");
+  screenshot_testing::saveScreenshot(*search->parentWidget(), "manager/manager-toolbar");
   search->clearFocus();
   QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(search->hasFocus());
@@ -215,7 +216,7 @@ TEST_F(ManagerViewTest, TheCategoryDialogSavesOnReturnAndCancelsOnEscape) {
     EXPECT_TRUE(save->isDefault());
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     testing::typeText(field, "工具");
-    if (sent == 0) testing::screenshot(*dialog, "manager-category-dialog");
+    if (sent == 0) screenshot_testing::saveScreenshot(*dialog, "manager/manager-category-dialog");
     QPointer<QWidget> open(dialog);
     each.answer(field, dialog);
     settle();
@@ -244,7 +245,7 @@ TEST_F(ManagerViewTest, SelectionModeAndABatch) {
   clickRow(*view, 2);
   EXPECT_EQ(model->selection(), (std::set<std::int64_t>{1, 3}));
   EXPECT_FALSE(model->current());  // rows toggle instead of opening
-  testing::screenshot(*view, "manager-selecting");
+  screenshot_testing::saveScreenshot(*view, "manager/manager-selecting");
   QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.disable"), Qt::LeftButton);
   EXPECT_FALSE(bar->isEnabled());
   EXPECT_FALSE(find<QAbstractButton>(*view, "manager.export")->isEnabled());
@@ -260,7 +261,7 @@ TEST_F(ManagerViewTest, EmptyTextsFollowTheSearch) {
   auto* empty = find<QLabel>(*view, "manager.list.empty");
   EXPECT_TRUE(empty->isVisible());
   EXPECT_EQ(empty->text(), "还没有命令。在启动器里按 Ctrl+N 新建一条。");
-  testing::screenshot(*view, "manager-empty");
+  screenshot_testing::saveScreenshot(*view, "manager/manager-empty");
   QTest::keyClicks(find<QLineEdit>(*view, "manager.search"), "zz");
   EXPECT_EQ(model->filter(), "zz");
   EXPECT_EQ(empty->text(), "没有匹配的命令");
@@ -330,7 +331,7 @@ TEST_F(ManagerViewTest, DroppedFilesGoToTheReview) {
   auto* overlay = find<QWidget>(*view, "manager.dropOverlay");
   EXPECT_TRUE(overlay->isVisible());
   EXPECT_EQ(overlay->accessibleDescription(), "松开鼠标，添加 2 个项目");
-  testing::screenshot(*view, "manager-drop");
+  screenshot_testing::saveScreenshot(*view, "manager/manager-drop");
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.get(), &drop);
   EXPECT_FALSE(overlay->isVisible());

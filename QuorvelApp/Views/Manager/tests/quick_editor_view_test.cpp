@@ -8,7 +8,8 @@
 #include <QTest>
 
 #include "quorvel_app/kit/theme.hpp"
-#include "screenshot.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
+#include "type_text.hpp"
 #include "support/view_fixture.hpp"
 
 namespace quorvel_app::manager_views {
@@ -39,7 +40,7 @@ TEST_F(QuickEditorViewTest, TypeAndSaveThroughTheForm) {
   QTest::keyClicks(find<QLineEdit>(*view, "quickEditor.alias"), " dl");
   testing::typeText(find<QLineEdit>(*view, "quickEditor.title"), "下载");
   QTest::keyClicks(find<QLineEdit>(*view, "quickEditor.target"), "~/Downloads");
-  testing::screenshot(*view, "quick-editor");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor");
   auto* save = find<QAbstractButton>(*view, "quickEditor.save");
   ASSERT_TRUE(save->isEnabled());
   QTest::mouseClick(save, Qt::LeftButton);
@@ -63,7 +64,7 @@ TEST_F(QuickEditorViewTest, LoadErrorShowsOnlyTheBarAndCancel) {
   EXPECT_FALSE(find<QAbstractButton>(*view, "quickEditor.save")->isEnabled());
   QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.cancel"), Qt::LeftButton);
   EXPECT_EQ(cancelled, 1);
-  testing::screenshot(*view, "quick-editor-error");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-error");
 }
 
 TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
@@ -80,7 +81,7 @@ TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
   QTest::keyClicks(find<QPlainTextEdit>(*view, "quickEditor.script"), "ls -la");
   EXPECT_EQ(view->model().draft()->script(), "ls -la");
   EXPECT_EQ(view->model().draft()->terminalBundleId(), "com.apple.Terminal");
-  testing::screenshot(*view, "quick-editor-terminal");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-terminal");
   QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.url"), Qt::LeftButton);
   EXPECT_TRUE(visible("quickEditor.target"));
   EXPECT_FALSE(visible("quickEditor.pickTarget"));
@@ -111,12 +112,12 @@ TEST_F(QuickEditorViewTest, TheScriptFieldIsTheKits) {
   script->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return script->hasFocus(); }));
   EXPECT_EQ(edge().name().toStdString(), "#2f6bff");
-  testing::screenshot(*view, "quick-editor-script-focused");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-script-focused");
   kit::Theme::shared().setAppearance(kit::Appearance::dark);
   view->setPalette(kit::Theme::shared().palette());  // the window's own background, as the application gives it
   view->setAutoFillBackground(true);
   const QColor dark = edge();
-  testing::screenshot(*view, "quick-editor-dark");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-dark");
   kit::Theme::shared().setAppearance(kit::Appearance::light);
   EXPECT_EQ(dark.name().toStdString(), "#7aa7ff");
 }
@@ -140,7 +141,7 @@ TEST_F(QuickEditorViewTest, AnApplicationTakesNoArguments) {
   auto* refused = find<QLabel>(*view, "quickEditor.args.refused");
   ASSERT_TRUE(refused->isVisible());
   EXPECT_EQ(refused->text(), "独立参数和环境变量需要使用“程序及参数”方式");
-  testing::screenshot(*view, "quick-editor-app-with-arguments");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-app-with-arguments");
   QTest::mouseClick(find<QAbstractButton>(*view, "quickEditor.type.program"), Qt::LeftButton);
   EXPECT_FALSE(args->isReadOnly());
   EXPECT_FALSE(refused->isVisible());

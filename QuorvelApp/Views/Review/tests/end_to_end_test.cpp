@@ -1,11 +1,12 @@
-// The real program under Xvfb: started with an export file to import, its review window is applied with a click,
-// and the commands are then in the library. Skipped, with a message, only when Xvfb cannot start.
+// The real program under Xvfb: started with an export file to import, its review window is applied with a click on
+// its apply button, found over AT-SPI, and the commands are then in the library, read back through the engine once
+// the program has ended. Skipped, with a message, only when Xvfb or the accessibility bus cannot start.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,9 @@
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
-#include "quorvel_app/shell/engine.hpp"
-#include "quorvel_app/shell/testing/manual_main_queue.hpp"
-#include "quorvel_app/shell/typed_calls.hpp"
+#include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
 
@@ -27,12 +27,7 @@ using namespace quorvel_app::desktop_testing;
 
 class ImportEndToEnd : public ProgramEndToEndTest {
 protected:
-    ImportEndToEnd() : ProgramEndToEndTest("import") {}
-    std::vector<std::string> environment() const override {
-        std::vector<std::string> env = sandbox().environment();
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        return env;
-    }
+    ImportEndToEnd() : ProgramEndToEndTest("import", Accessibility::widgets) {}
 };
 
 TEST_F(ImportEndToEnd, AnExportFileIsReviewedAppliedAndInTheLibrary) {
@@ -44,29 +39,27 @@ TEST_F(ImportEndToEnd, AnExportFileIsReviewedAppliedAndInTheLibrary) {
                             {"kind", "open"}, {"enabled", true},       {"revision", 1}});
     std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
 
-    Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, root() / "quorvel.log");
-    const std::string window = tools().waitForWindow("审核要添加的命令");
-    ASSERT_FALSE(window.empty()) << readFile(root() / "quorvel.log");
-    tools().xdotool({"windowsize", window, "960", "620"});
-    std::this_thread::sleep_for(500ms);
+    const fs::path log = root() / "quorvel.log";
+    Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log);
+    const std::string title = "审核要添加的命令";
+    const std::string window = tools().waitForWindow(title);
+    ASSERT_FALSE(window.empty()) << readFile(log);
+    tools().xdotool({"windowsize", "--sync", window, "960", "620"});
+    ASSERT_TRUE(widgets().showingEnabled("review.apply")) << readFile(log);
     tools().screenshot("windows/end-to-end-review.png");
-    // The apply button sits at the right end of the bottom bar.
-    tools().xdotool({"mousemove", "--window", window, "900", "600", "click", "1"});
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(widgets().click("review.apply"));
+    // Applied, the review closes its window.
+    ASSERT_TRUE(waitFor([&] { return tools().visibleWindow(title).empty(); })) << readFile(log);
     tools().screenshot("windows/end-to-end-applied.png");
     app.terminate();
-    ASSERT_EQ(app.wait(20s), 0) << readFile(root() / "quorvel.log");
+    ASSERT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
 
-    quorvel_app::EngineOpenConfig config;
-    config.mode = "dev";
-    config.dataDir = dataDir().string();
-    config.noOpen = true;
-    config.resourcesDir = QUORVEL_SOURCE_DIR "/resources";
-    auto engine = quorvel_app::Engine::open(config, quorvel_app::realEngineFunctions(),
-                                            std::make_shared<quorvel_app::testing::ManualMainQueue>());
-    ASSERT_TRUE(engine) << engine.error().message;
-    EXPECT_EQ(quorvel_app::calls::engineInfo(**engine)->commands, 2) << readFile(root() / "quorvel.log");
-    (*engine)->close();
+    const auto saved = libraryCommands(dataDir());
+    ASSERT_TRUE(saved) << saved.error();
+    std::vector<std::string> aliases;
+    for (const auto& command : *saved) aliases.push_back(command.value("alias", ""));
+    std::sort(aliases.begin(), aliases.end());
+    EXPECT_EQ(aliases, (std::vector<std::string>{"docs", "mail"})) << readFile(log);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "quorvel_app/review_views/review_detail.hpp"
 #include "quorvel_app/review_views/virtual_row_list.hpp"
 #include "quorvel_app/kit/controls.hpp"
-#include "support/screenshots.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 
 namespace quorvel_app::review_views {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(ReviewViewTest, ShowsTheSessionAndSavesAScreenshot) {
     EXPECT_NE(find<QWidget>(*view, "review.list.row.3"), nullptr);
     EXPECT_FALSE(find<QAbstractButton>(*view, "review.row.4.checked")->isEnabled());
     EXPECT_NE(find<QWidget>(*view, "review.detail"), nullptr);
-    testing_support::saveScreenshot(*view, "review-window");
+    screenshot_testing::saveScreenshot(*view, "windows/review-window");
 }
 
 TEST_F(ReviewViewTest, AnOverwriteAsksBeforeApplyingAndMergeWithoutOneDoesNot) {

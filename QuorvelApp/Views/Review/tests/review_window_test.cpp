@@ -14,7 +14,7 @@
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
-#include "support/screenshots.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 
 namespace quorvel_app::review_views {
 namespace {
@@ -153,7 +153,7 @@ TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->accessibleName(), QString::fromUtf8("2026-12-26 08:30 · 42 条命令 · 82 KB"));
     EXPECT_EQ(first->accessibleDescription(), QStringLiteral("1"));
-    testing_support::saveScreenshot(*widget, "recovery-window");
+    screenshot_testing::saveScreenshot(*widget, "windows/recovery-window");
 
     std::vector<QString> asked;
     kit::setConfirmAnswer(true, [&](const QString& t) { asked.push_back(t); });
@@ -213,7 +213,7 @@ TEST_F(ReviewWindowTest, TheRecoveryListShowsTheChosenAndTheHoveredBackup) {
     other->setAttribute(Qt::WA_UnderMouse, true);
     other->update();
     EXPECT_EQ(colourIn(other).name().toStdString(), "#f0f2f5");
-    testing_support::saveScreenshot(*widget, "recovery-window-hover");
+    screenshot_testing::saveScreenshot(*widget, "windows/recovery-window-hover");
 }
 
 TEST_F(ReviewWindowTest, RecoveryWithoutBackupsShowsTheNoticeAndCannotRestore) {
@@ -221,7 +221,7 @@ TEST_F(ReviewWindowTest, RecoveryWithoutBackupsShowsTheNoticeAndCannotRestore) {
     router->show(AppWindow::recovery);
     QWidget* widget = windowWidget(AppWindow::recovery);
     EXPECT_FALSE(widget->findChild<QPushButton*>(QStringLiteral("recovery.apply"))->isEnabled());
-    testing_support::saveScreenshot(*widget, "recovery-window-empty");
+    screenshot_testing::saveScreenshot(*widget, "windows/recovery-window-empty");
     widget->findChild<QPushButton*>(QStringLiteral("recovery.quit"))->click();
     drain();
     EXPECT_FALSE(router->isOpen(AppWindow::recovery));

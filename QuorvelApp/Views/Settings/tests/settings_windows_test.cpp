@@ -29,7 +29,7 @@
 #include "quorvel_app/settings_views/settings_view.hpp"
 #include "quorvel_app/settings_views/windows_host.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
-#include "support/screenshots.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 
 namespace quorvel_app::settings_views {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(SettingsWindowsTest, EveryPaneOpensFromTheSidebarAndIsPhotographed) {
         settle();
         EXPECT_EQ(view->pane(), pane);
         ASSERT_NE(find<QWidget>(*view, "settings.pane." + raw), nullptr) << raw;
-        testing_support::saveScreenshot(*view, "settings-" + raw);
+        screenshot_testing::saveScreenshot(*view, "windows/settings-" + raw);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(SettingsWindowsTest, AChangeOfLookRepaintsEveryVisibleControlAtOnce) {
         for (int x = 0; x < entry.width(); ++x) lightest = std::max(lightest, entry.pixelColor(x, y).lightness());
     }
     EXPECT_GT(lightest, 200) << "an unselected entry is drawn in the dark look's light text";
-    testing_support::saveScreenshot(*view, "settings-general-dark-desktop");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-general-dark-desktop");
     theme.setAppearance(kit::Appearance::light);
     theme.applyTo(*app);
 }
@@ -170,7 +170,7 @@ TEST_F(SettingsWindowsTest, GeneralShowsTheConflictAndARefusedSaveShowsTheErrorB
     settle();
     ASSERT_NE(find<QWidget>(*view, "settings.error"), nullptr);
     EXPECT_TRUE(find<QAbstractButton>(*view, "settings.sounds")->isChecked());  // the stored value again
-    testing_support::saveScreenshot(*view, "settings-general-error");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-general-error");
     find<QAbstractButton>(*view, "settings.nav.apps")->click();
     settle();
     EXPECT_EQ(find<QWidget>(*view, "settings.error"), nullptr);  // the Apps pane has no such bar
@@ -217,7 +217,7 @@ TEST_F(SettingsWindowsTest, AboutShowsAnAvailableUpdateWithOnlySafeLinks) {
     EXPECT_NE(find<QWidget>(*view, "settings.update.status"), nullptr);
     EXPECT_NE(find<QWidget>(*view, "settings.update.downloadPage"), nullptr);
     EXPECT_EQ(find<QWidget>(*view, "settings.update.notes"), nullptr);  // plain http is never offered
-    testing_support::saveScreenshot(*view, "settings-about-update");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-about-update");
 }
 
 TEST_F(SettingsWindowsTest, AManualCheckShowsABusyIndicatorBesideItsText) {
@@ -242,7 +242,7 @@ TEST_F(SettingsWindowsTest, AManualCheckShowsABusyIndicatorBesideItsText) {
     EXPECT_TRUE(colours.contains("#2f6bff"));
     EXPECT_TRUE(colours.contains("#e6e9ee"));
     EXPECT_FALSE(find<QPushButton>(*view, "settings.update.check")->isEnabled());
-    testing_support::saveScreenshot(*view, "settings-about-checking");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-about-checking");
 }
 
 TEST_F(SettingsWindowsTest, AppsPaneListsRootsAndGroupsAndClearsHabitsAfterConfirming) {
@@ -275,7 +275,7 @@ TEST_F(SettingsWindowsTest, TheDropZoneIsOutlinedInTheLooksColours) {
         return false;
     };
     EXPECT_TRUE(edgeHas("#dde1e7"));
-    testing_support::saveScreenshot(*view, "settings-apps-drop-zone");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-apps-drop-zone");
     auto& theme = kit::Theme::shared();
     theme.setAppearance(kit::Appearance::dark);
     QApplication::processEvents();
@@ -343,14 +343,14 @@ TEST_F(SettingsWindowsTest, OnboardingPagesAndTheHotkeyTest) {
     OnboardingView view(model);
     view.show();
     settle();
-    testing_support::saveScreenshot(view, "onboarding-hotkey");
+    screenshot_testing::saveScreenshot(view, "windows/onboarding-hotkey");
     model->markHotkeyTested();
     settle();
     EXPECT_EQ(find<QWidget>(view, "onboarding.hotkey.test")->accessibleDescription(), QStringLiteral("ok"));
     find<QPushButton>(view, "onboarding.next")->click();
     settle();
     EXPECT_NE(find<QWidget>(view, "onboarding.alfred"), nullptr);
-    testing_support::saveScreenshot(view, "onboarding-options");
+    screenshot_testing::saveScreenshot(view, "windows/onboarding-options");
     find<QPushButton>(view, "onboarding.done")->click();
     settle();
     EXPECT_TRUE(context->settings->settings().onboardingDone);

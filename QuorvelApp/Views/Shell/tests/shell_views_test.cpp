@@ -4,11 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/main_menu.hpp"
 #include "quorvel_app/shell/menu_bar_model.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
@@ -28,12 +28,6 @@ using quorvel_app::testing::FakeClock;
 using quorvel_app::testing::FakeEngine;
 using quorvel_app::testing::ManualMainQueue;
 using quorvel_app::testing::ManualWorkQueue;
-
-void saveScreenshot(QWidget& widget, const QString& name) {
-  const QString folder = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app");
-  QDir().mkpath(folder);
-  widget.grab().save(folder + "/" + name);
-}
 
 struct MenuFixture {
   FakeEngine engine;
@@ -69,7 +63,7 @@ TEST(TrayMenu, RowsBecomeActionsInOrder) {
   EXPECT_EQ(f.chosen, (std::vector<std::string>{"launcher", "quit"}));
 
   menu.adjustSize();
-  saveScreenshot(menu, QStringLiteral("tray-menu.png"));
+  screenshot_testing::saveScreenshot(menu, "app/tray-menu");
 }
 
 TEST(TrayMenu, TitlesWithAmpersandStayPlain) {
@@ -100,7 +94,7 @@ TEST(Placeholder, OpensWithTheRouteTitleAndIdentifier) {
   EXPECT_EQ(window->widget().windowTitle(), QStringLiteral("命令管理器"));
   EXPECT_EQ(window->widget().objectName(), QStringLiteral("manager.window"));
   for (QLabel* label : window->widget().findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  saveScreenshot(window->widget(), QStringLiteral("placeholder-manager.png"));
+  screenshot_testing::saveScreenshot(window->widget(), "app/placeholder-manager");
 
   window->performClose();
   EXPECT_FALSE(f.router->isOpen(AppWindow::manager));
@@ -142,7 +136,7 @@ TEST(LocationAlert, OneAtATimeWithIdentifiedButtons) {
   EXPECT_EQ(quit->text(), QStringLiteral("退出并打开“应用程序”文件夹"));
   auto* keep = box->findChild<QPushButton*>(QStringLiteral("location.continue"));
   ASSERT_NE(keep, nullptr);
-  saveScreenshot(*box, QStringLiteral("location-alert.png"));
+  screenshot_testing::saveScreenshot(*box, "app/location-alert");
   keep->click();
   QApplication::processEvents();
   EXPECT_EQ(quits, 0);

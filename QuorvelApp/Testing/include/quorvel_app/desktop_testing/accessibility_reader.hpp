@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct DBusConnection;
+
 namespace quorvel_app::desktop_testing {
 
 struct ScreenRect {
@@ -26,8 +28,7 @@ struct AccessibleElement {
   bool enabled = false;
 };
 
-// Reads the widgets that the programs of a sandbox publish on its accessibility bus. libatspi serves one bus for the
-// life of a process, so a test program makes one reader, for one sandbox; any later reader is never ready.
+// Reads the widgets that the programs of a sandbox publish on its accessibility bus, asking them afresh at every look.
 class AccessibilityReader {
  public:
   // Connects this process to the accessibility bus at `address` (DesktopSandbox::accessibilityBus()).
@@ -36,14 +37,14 @@ class AccessibilityReader {
   AccessibilityReader(const AccessibilityReader&) = delete;
   AccessibilityReader& operator=(const AccessibilityReader&) = delete;
 
-  bool ready() const { return ready_; }
+  bool ready() const { return connection_ != nullptr; }
 
   // The first showing element whose accessible name is `name`, searched below the showing element named `within`
   // (a window, say) or, when that is empty, in every application. Nothing when no such element shows.
   std::optional<AccessibleElement> find(std::string_view name, std::string_view within = {}) const;
 
  private:
-  bool ready_ = false;
+  DBusConnection* connection_ = nullptr;
 };
 
 }  // namespace quorvel_app::desktop_testing

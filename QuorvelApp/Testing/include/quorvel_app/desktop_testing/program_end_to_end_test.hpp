@@ -60,7 +60,7 @@ class ProgramEndToEndTest : public ::testing::Test {
       widgets_.emplace(*reader_, *tools_, scope_);
     }
     if (accessibility_ == Accessibility::widgets) {
-      ASSERT_TRUE(readsWidgets()) << kOneBusPerProcess;
+      ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
     }
   }
   void TearDown() override {
@@ -102,12 +102,11 @@ class ProgramEndToEndTest : public ::testing::Test {
   const DesktopTools& tools() const { return *tools_; }
   // Whether the buses run.
   bool accessible() const { return accessible_; }
-  // Whether the widgets can be read: libatspi serves one accessibility bus per process.
+  // Whether the widgets can be read: the reader is connected to the accessibility bus.
   bool readsWidgets() const { return reader_ && reader_->ready(); }
   const Widgets& widgets() const { return *widgets_; }
 
-  static constexpr const char* kOneBusPerProcess =
-      "libatspi serves one accessibility bus per process: the run cannot repeat in it";
+  static constexpr const char* kReaderNotConnected = "the reader of the widgets cannot join the accessibility bus";
 
  private:
   std::string name_;

@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include "quorvel_app/kit/confirmation.hpp"
@@ -13,6 +12,7 @@
 
 #include "quorvel_app/account/testing/fake_clipboard.hpp"
 #include "quorvel_app/account_views/account_window.hpp"
+#include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 #include "quorvel_app/shell/testing/fake_engine.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
@@ -85,11 +85,7 @@ class AccountViewFixture : public ::testing::Test {
   }
   std::string screenshot(const std::string& name) {
     settle();
-    const QString dir = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/account");
-    QDir().mkpath(dir);
-    const QString path = dir + "/" + QString::fromStdString(name) + ".png";
-    window->grab().save(path);
-    return path.toStdString();
+    return screenshot_testing::saveScreenshot(*window, "account/" + name).string();
   }
 
   quorvel_app::testing::FakeEngine fake;

@@ -5,13 +5,20 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel_app::desktop_testing {
 
+// The command library of a data folder, written and read through the engine while the program is not running.
+
 // Saves one enabled command `alias`, titled `title`, that opens the folder `target` (made when missing), in the
-// library of `dataDir` through the engine, before the program starts. Answers the command's id, or why it was not
-// saved.
+// library of `dataDir`. Answers the command's id, or why it was not saved.
 std::expected<std::int64_t, std::string> seedFolderCommand(const std::filesystem::path& dataDir,
                                                            const std::string& alias, const std::string& title,
                                                            const std::filesystem::path& target);
+
+// Every command of the library of `dataDir`, as the engine lists them (objects with "id", "alias", "title", …), or
+// why they could not be read.
+std::expected<nlohmann::json, std::string> libraryCommands(const std::filesystem::path& dataDir);
 
 }  // namespace quorvel_app::desktop_testing
