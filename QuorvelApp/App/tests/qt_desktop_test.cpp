@@ -1,10 +1,17 @@
 // The program's Qt desktop, offscreen: toasts, the theme, and what a desktop without X11 or a tray answers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 
@@ -72,6 +79,41 @@ TEST_F(QtDesktopTest, QtsOwnFileDialogIsChinese) {
   EXPECT_EQ(fileName->text().toStdString(), "文件名称(&N)：");
   QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
   dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-zh.png"));
+}
+
+// Under a C or English locale as well (the tests run with LC_ALL=C): the dialogs' list names a folder's type and
+// writes its date in Chinese, as the windows around it do.
+TEST_F(QtDesktopTest, QtsFileDialogListsTypesAndDatesInChinese) {
+  ASSERT_TRUE(platform::installQtTranslations(*QCoreApplication::instance()));
+  const QString root = QDir::tempPath() + QStringLiteral("/quorvel-dialog-locale-") + QString::number(::getpid());
+  QDir(root).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/docs")));
+  const timespec modified{QDateTime(QDate(2026, 1, 2), QTime(3, 4)).toSecsSinceEpoch(), 0};
+  const timespec times[2] = {modified, modified};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root + QStringLiteral("/docs")).toLocal8Bit().constData(), times, 0), 0);
+
+  QFileDialog dialog(nullptr, QString::fromUtf8("选择文件夹"), root);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  // The model reads the folder on a thread of its own.
+  QModelIndex folder;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10'000) {
+    folder = model->index(root + QStringLiteral("/docs"));
+    if (folder.isValid() && !folder.siblingAtColumn(3).data().toString().isEmpty()) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_TRUE(folder.isValid());
+  EXPECT_EQ(folder.siblingAtColumn(2).data().toString().toStdString(), "文件夹");
+  EXPECT_EQ(folder.siblingAtColumn(3).data().toString().toStdString(), "2026/1/2 03:04");
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-details-zh.png"));
+  dialog.close();
+  QDir(root).removeRecursively();
 }
 
 TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {
