@@ -17,6 +17,7 @@
 
 #include "quorvel_app/app/qt_desktop.hpp"
 #include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/platform/qt_translations.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
@@ -114,6 +115,28 @@ TEST_F(QtDesktopTest, QtsFileDialogListsTypesAndDatesInChinese) {
   dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-details-zh.png"));
   dialog.close();
   QDir(root).removeRecursively();
+}
+
+// The editor's picker labels its fields as Qt's own dialogs (the settings' and the import's choices) label theirs.
+TEST_F(QtDesktopTest, ThePickersLabelTheSameFieldsAlike) {
+  ASSERT_TRUE(platform::installQtTranslations(*QCoreApplication::instance()));
+  manager_views::DialogFilePicker picker;
+  picker.pick(manager::FilePickerOptions{}, [](const std::string&) {});
+  QApplication::processEvents();
+  QFileDialog* editors = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("filePicker") && window->isVisible()) editors = qobject_cast<QFileDialog*>(window);
+  }
+  ASSERT_NE(editors, nullptr);
+  QFileDialog stock(nullptr, QString::fromUtf8("选择文件夹"), QDir::homePath());
+  for (QFileDialog* dialog : {editors, &stock}) {
+    EXPECT_EQ(dialog->labelText(QFileDialog::LookIn).toStdString(), "查找范围：");
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileName).toStdString(), "文件名称(&N)：");
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileType).toStdString(), "文件类型：");
+  }
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  editors->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/editor-picker-zh.png"));
+  editors->close();
 }
 
 TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {

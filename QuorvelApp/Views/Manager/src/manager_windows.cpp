@@ -115,7 +115,6 @@ std::optional<std::string> chooseImportFileWithDialog() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QString::fromUtf8(texts::importFilter));
-  dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf8(texts::importPrompt));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }
