@@ -72,6 +72,19 @@ TEST_F(DataModesTest, ANewDataFolderAndEverythingInItAreTheOwnersAlone) {
   EXPECT_TRUE(exported);
 }
 
+// The parents the engine makes on the way to a new data folder are its owner's alone as well.
+TEST_F(DataModesTest, TheFoldersMadeOnTheWayToANewDataFolderAreTheOwnersAlone) {
+  const fs::path parent = data_dir;
+  data_dir = parent / "Library" / "Application Support" / "Quorvel-Dev";
+  open();
+  close();
+  for (const fs::path& folder : {parent / "Library", parent / "Library" / "Application Support", data_dir}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+}
+
 TEST_F(DataModesTest, AnExistingDataFolderKeepsTheModeTheUserGaveIt) {
   fs::create_directories(data_dir / "backups");
   fs::permissions(data_dir, fs::perms(0750));

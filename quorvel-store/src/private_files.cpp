@@ -18,10 +18,10 @@ std::error_code create_private_directories(const std::filesystem::path& given) {
   const std::filesystem::path dir = given.has_filename() || !given.has_parent_path() ? given : given.parent_path();
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return {};
+  // The parents made on the way are private too: they would show the folder's name to anyone.
   const auto parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
-    std::filesystem::create_directories(parent, ec);
-    if (ec) return ec;
+    if (auto failed = create_private_directories(parent)) return failed;
   }
   if (::mkdir(dir.c_str(), private_folder_mode) != 0 && errno != EEXIST) return last_error();
   // Another creator may have won the race; what stands there now must still be a folder.

@@ -47,16 +47,7 @@ std::optional<int> AppDelegate::start() {
   const std::string mode(AppMode::text(AppMode::current()));
   dataFolder_ = platform::resolveDataFolder(mode, options_.dataDir);
   const platform::LockOutcome lock = deps_.desktop.acquireLock(dataFolder_);
-  if (lock == platform::LockOutcome::held) {
-    deps_.log.info("another instance is running, exiting");
-    const auto requests = platform::requestsFromArguments(environment_.arguments, optionTakesValue);
-    if (deps_.desktop.forward(dataFolder_, requests) != platform::ForwardOutcome::delivered) {
-      // What this start was asked to do did not happen: the caller learns it from the status.
-      deps_.log.error("running instance not reached, its request was not taken");
-      return 1;
-    }
-    return 0;
-  }
+  if (lock == platform::LockOutcome::held) return handOver();
   if (lock != platform::LockOutcome::acquired) {
     const auto [message, reason] = lockFailure(lock, dataFolder_);
     deps_.log.error("data folder unavailable: " + reason + ", exiting");
@@ -120,6 +111,23 @@ std::optional<int> AppDelegate::start() {
   watchWake();
   scheduleDeferredWork();
   return std::nullopt;
+}
+
+int AppDelegate::handOver() {
+  deps_.log.info("another instance is running, exiting");
+  const auto requests = platform::requestsFromArguments(environment_.arguments, optionTakesValue);
+  switch (deps_.desktop.forward(dataFolder_, requests)) {
+    case platform::ForwardOutcome::delivered: return 0;
+    case platform::ForwardOutcome::noInstance:
+      // Nothing listened for the folder in all that time: whatever holds the lock is not an instance of the app.
+      deps_.log.error("data folder locked by a program that does not answer, exiting");
+      deps_.desktop.showStartupFailure(Copy::dataFolderInUse(dataFolder_));
+      return 1;
+    case platform::ForwardOutcome::refused: break;
+  }
+  // What this start was asked to do did not happen: the caller learns it from the status.
+  deps_.log.error("running instance not reached, its request was not taken");
+  return 1;
 }
 
 std::optional<int> AppDelegate::openEngine() {

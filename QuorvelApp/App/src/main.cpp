@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   using namespace quorvel_app;
   const std::uint64_t launchUptime = systemClock().uptimeNs();
   platform::blockTerminationSignal();
+  // The interface is Chinese whatever the environment says, and Qt's own dialogs with it; before anything reads the
+  // locale, and while no other thread can read the environment.
+  platform::useChineseLocale();
   PerfLog::shared().setLaunchUptime(launchUptime);
 
   std::error_code ec;

@@ -101,6 +101,15 @@ void QtDesktop::showStartupFailure(const std::string& message) {
                                                       static_cast<qsizetype>(texts::startupFailureQuit.size())),
                                     kit::Confirmation::Role::primary, "startup.quit");
   box.setDefaultButton(quit);
+  // Nothing has started that SIGTERM would have to end in order: it closes the window as 退出 does. The watcher of
+  // the running app, when start-up got that far, goes first, and a start that waited for another instance waited
+  // with the signal unblocked.
+  termination_.reset();
+  platform::blockTerminationSignal();
+  platform::TerminationWatcher ending([this, &box] {
+    log_.info("SIGTERM received");
+    box.done(QDialog::Rejected);
+  });
   box.exec();
 }
 

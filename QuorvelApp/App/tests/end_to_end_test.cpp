@@ -13,7 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,111 @@ TEST_F(EndToEnd, AStartThatCannotUseItsDataFolderSaysSoInAWindowAndExitsNonZero)
   EXPECT_EQ(app.wait(20s), std::optional(1)) << readFile(log);
   EXPECT_TRUE(fileHas(log, "data folder unavailable: not a writable folder, exiting")) << readFile(log);
   EXPECT_FALSE(fileHas(log, "another instance is running"));
+}
+
+// The pid that holds a flock on `file` (/proc/locks names the holder and the file's inode), 0 when none does. Read
+// from outside, so the looking takes no lock that the program could meet.
+pid_t flockHolder(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return 0;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(info.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access, pid, where;
+    fields >> number >> kind >> advisory >> access >> pid >> where;
+    if (kind == "FLOCK" && where.ends_with(inode)) return static_cast<pid_t>(std::stol(pid));
+  }
+  return 0;
+}
+
+// The lock of the data folder taken by a program that is not the app, which therefore never answers on the socket.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const fs::path& data) {
+    fs::create_directories(data);
+    fd_ = ::open((data / ".quorvel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+  ~ForeignLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// A second start moments after the first, while the first holds the lock but does not listen yet: it waits for the
+// first's socket and hands its URL over.
+TEST_F(EndToEnd, ASecondStartWhileTheFirstIsStillComingUpHandsItsUrlOver) {
+  const fs::path log = root() / "first.log";
+  const fs::path perf = perfLog();
+  Child first = start({"--test-hotkey", "--no-open", "--perf-log", perf.string()}, log);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(waitFor([&] { return flockHolder(dataDir() / ".quorvel.lock") == first.pid(); }, 20s, 1ms))
+      << readFile(log);
+  // The first is held where it has the lock and no socket yet until the second is waiting for it: a slow start.
+  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+  ASSERT_FALSE(fs::exists(dataDir() / ".quorvel.sock")) << "the first start listens already";
+  const fs::path secondLog = root() / "second.log";
+  Child second = start({"quorvel-dev://show?q=e2e"}, secondLog);
+  const bool waiting = waitFor([&] { return fileHas(secondLog, "another instance is running"); });
+  ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+  ASSERT_TRUE(waiting) << readFile(secondLog);
+  EXPECT_EQ(second.wait(20s), std::optional(0)) << readFile(secondLog);
+  EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))
+      << readFile(log);
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
+}
+
+// A lock held by a program that is not the app: once the start has waited its time for an instance to answer, it
+// says why in the start-up failure window and exits with a failure status.
+TEST_F(EndToEnd, ALockHeldByAnotherProgramIsExplainedInAWindow) {
+  ForeignLock foreign(dataDir());
+  ASSERT_TRUE(foreign.held());
+  const fs::path log = root() / "second.log";
+  Child app = start({"quorvel-dev://show?q=x"}, log);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return hasVisibleWindow(app.pid()); })) << readFile(log);
+  EXPECT_TRUE(fs::exists(tools().screenshot("startup-failure-foreign-lock.png")));
+  EXPECT_TRUE(fileHas(log, "data folder locked by a program that does not answer, exiting")) << readFile(log);
+  tools().xdotool(
+      {"search", "--onlyvisible", "--pid", std::to_string(app.pid()), "mousemove", "--window", "%1", "50", "50"});
+  tools().xdotool({"key", "Return"});
+  EXPECT_EQ(app.wait(20s), std::optional(1)) << readFile(log);
+}
+
+// SIGTERM while the start-up failure window is up ends the start at once, with the status the window's 退出 gives.
+TEST_F(EndToEnd, SigtermWhileTheStartupFailureWindowShowsExitsOne) {
+  struct Case {
+    const char* name;
+    const char* log;
+    std::function<std::optional<ForeignLock>()> arrange;
+  };
+  const Case cases[] = {
+      {"a file where the data folder should be", "file.log",
+       [&] {
+         std::ofstream(dataDir()) << "a file";
+         return std::optional<ForeignLock>();
+       }},
+      {"a lock held by another program", "foreign.log", [&] { return std::optional<ForeignLock>(std::in_place, dataDir()); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dataDir());
+    const auto foreign = c.arrange();
+    const fs::path log = root() / c.log;
+    Child app = start({}, log);
+    ASSERT_TRUE(app.started()) << c.name;
+    ASSERT_TRUE(waitFor([&] { return hasVisibleWindow(app.pid()); })) << c.name << readFile(log);
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    EXPECT_EQ(app.wait(20s), std::optional(1)) << c.name << readFile(log);
+    EXPECT_TRUE(fileHas(log, "SIGTERM received")) << c.name << readFile(log);
+  }
 }
 
 // A running instance that never answers (its queue of connections full): a later start gives up at its time-out

@@ -1,15 +1,23 @@
 // The program's Qt desktop, offscreen: toasts, the theme, and what a desktop without X11 or a tray answers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 
 #include "quorvel_app/app/qt_desktop.hpp"
 #include "quorvel_app/kit/theme.hpp"
+#include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/platform/qt_translations.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
@@ -71,6 +79,63 @@ TEST_F(QtDesktopTest, QtsOwnFileDialogIsChinese) {
   ASSERT_NE(fileName, nullptr);
   EXPECT_EQ(fileName->text().toStdString(), "文件名称(&N)：");
   screenshot_testing::saveScreenshot(dialog, "app/file-dialog-zh");
+}
+
+// Under a C or English locale as well (the tests run with LC_ALL=C): the dialogs' list names a folder's type and
+// writes its date in Chinese, as the windows around it do.
+TEST_F(QtDesktopTest, QtsFileDialogListsTypesAndDatesInChinese) {
+  ASSERT_TRUE(platform::installQtTranslations(*QCoreApplication::instance()));
+  const QString root = QDir::tempPath() + QStringLiteral("/quorvel-dialog-locale-") + QString::number(::getpid());
+  QDir(root).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/docs")));
+  const timespec modified{QDateTime(QDate(2026, 1, 2), QTime(3, 4)).toSecsSinceEpoch(), 0};
+  const timespec times[2] = {modified, modified};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root + QStringLiteral("/docs")).toLocal8Bit().constData(), times, 0), 0);
+
+  QFileDialog dialog(nullptr, QString::fromUtf8("选择文件夹"), root);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  // The model reads the folder on a thread of its own.
+  QModelIndex folder;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10'000) {
+    folder = model->index(root + QStringLiteral("/docs"));
+    if (folder.isValid() && !folder.siblingAtColumn(3).data().toString().isEmpty()) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_TRUE(folder.isValid());
+  EXPECT_EQ(folder.siblingAtColumn(2).data().toString().toStdString(), "文件夹");
+  EXPECT_EQ(folder.siblingAtColumn(3).data().toString().toStdString(), "2026/1/2 03:04");
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-details-zh.png"));
+  dialog.close();
+  QDir(root).removeRecursively();
+}
+
+// The editor's picker labels its fields as Qt's own dialogs (the settings' and the import's choices) label theirs.
+TEST_F(QtDesktopTest, ThePickersLabelTheSameFieldsAlike) {
+  ASSERT_TRUE(platform::installQtTranslations(*QCoreApplication::instance()));
+  manager_views::DialogFilePicker picker;
+  picker.pick(manager::FilePickerOptions{}, [](const std::string&) {});
+  QApplication::processEvents();
+  QFileDialog* editors = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("filePicker") && window->isVisible()) editors = qobject_cast<QFileDialog*>(window);
+  }
+  ASSERT_NE(editors, nullptr);
+  QFileDialog stock(nullptr, QString::fromUtf8("选择文件夹"), QDir::homePath());
+  for (QFileDialog* dialog : {editors, &stock}) {
+    EXPECT_EQ(dialog->labelText(QFileDialog::LookIn).toStdString(), "查找范围：");
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileName).toStdString(), "文件名称(&N)：");
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileType).toStdString(), "文件类型：");
+  }
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
+  editors->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/editor-picker-zh.png"));
+  editors->close();
 }
 
 TEST_F(QtDesktopTest, WithoutX11OrTrayTheAppStillRuns) {

@@ -32,13 +32,32 @@ TEST(Startup, HeldLockExitsZeroWithoutOpeningTheEngineAndForwardsTheUrl) {
   EXPECT_EQ(std::get<platform::UrlRequest>(app.desktop.forwarded[0]).url, "quorvel-dev://show?q=x");
 }
 
-TEST(Startup, ASecondStartWhoseRequestWasNotTakenExitsNonZero) {
-  AppFixture app;
-  app.desktop.lockOutcome = platform::LockOutcome::held;
-  app.desktop.forwardOutcome = platform::ForwardOutcome::refused;
-  EXPECT_EQ(app.start({"quorvel-dev://show?q=x"}), 1);
-  EXPECT_TRUE(app.logged(LogLevel::error, "running instance not reached, its request was not taken"));
-  EXPECT_FALSE(app.engine.openConfig().has_value());
+// A request the running instance did not take fails the start; a lock whose holder never listens for the folder is
+// no instance of the app at all, and the user learns who stands in the way.
+TEST(Startup, ASecondStartWhoseRequestWasNotTakenExitsOne) {
+  struct Case {
+    platform::ForwardOutcome outcome;
+    const char* log;
+    const char* message;  // with the folder in the middle; empty for no window
+  };
+  const Case cases[] = {
+      {platform::ForwardOutcome::refused, "running instance not reached, its request was not taken", ""},
+      {platform::ForwardOutcome::noInstance, "data folder locked by a program that does not answer, exiting",
+       "另一个程序正在使用数据文件夹“%”，Quorvel Dev 无法打开它。请退出那个程序，然后重新打开 Quorvel Dev。"},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    app.desktop.lockOutcome = platform::LockOutcome::held;
+    app.desktop.forwardOutcome = c.outcome;
+    EXPECT_EQ(app.start({"quorvel-dev://show?q=x"}), 1);
+    EXPECT_TRUE(app.logged(LogLevel::error, c.log)) << c.log;
+    std::vector<std::string> windows;
+    if (std::string expected = c.message; !expected.empty()) {
+      windows.push_back(expected.replace(expected.find('%'), 1, app.dataDir));
+    }
+    EXPECT_EQ(app.desktop.startupFailures, windows) << c.log;
+    EXPECT_FALSE(app.engine.openConfig().has_value());
+  }
 }
 
 // A data folder that cannot carry the lock is not another instance: the user is told why, the status says failure.

@@ -46,14 +46,17 @@ bool awaitReady(int fd, short events, Clock::time_point deadline) {
 }
 
 // A local socket whose listener's queue is full answers EAGAIN: tried again until the deadline, never blocked on.
+// No socket yet (or nobody listening on it) is tried again as well: the instance that holds the lock may still be
+// starting, and it listens only once it is ready.
 enum class Connected { yes, nobody, busy };
 Connected connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadline) {
   constexpr auto kRetryPause = std::chrono::milliseconds(20);
   for (;;) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Connected::yes;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) return Connected::nobody;
-    if (Clock::now() + kRetryPause >= deadline) return Connected::busy;
+    const bool busy = errno == EAGAIN;
+    if (!busy && errno != ENOENT && errno != ECONNREFUSED) return Connected::nobody;
+    if (Clock::now() + kRetryPause >= deadline) return busy ? Connected::busy : Connected::nobody;
     std::this_thread::sleep_for(kRetryPause);
   }
 }

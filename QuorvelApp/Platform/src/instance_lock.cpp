@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 namespace quorvel_app::platform {
 namespace {
@@ -23,11 +23,21 @@ LockOutcome failureOf(int error) {
     default: return LockOutcome::failed;
   }
 }
+
+// The folder holds the whole library: what is made here, the folder and every parent made on the way, is for its
+// owner alone. What exists already keeps its mode. A failure shows when the lock file cannot be opened.
+void makePrivateFolders(const std::filesystem::path& folder) {
+  std::filesystem::path walked;
+  for (const auto& part : folder) {
+    walked /= part;
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(walked.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
 }  // namespace
 
 LockOutcome acquireInstanceLock(const std::string& dataFolder) {
-  std::error_code ec;
-  std::filesystem::create_directories(dataFolder, ec);
+  makePrivateFolders(dataFolder);
   const auto path = std::filesystem::path(dataFolder) / kLockFileName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return failureOf(errno);

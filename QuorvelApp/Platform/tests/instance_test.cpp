@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -52,6 +53,27 @@ TEST(InstanceLock, SecondLockOfTheSameFolderIsHeldAndTheFileIsPrivate) {
   struct stat info {};
   ASSERT_EQ(::stat((folder.path() + "/nested/.quorvel.lock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The lock comes before the engine, so it makes the data folder: for its owner alone, and so every parent it made;
+// a folder that exists keeps the mode it has.
+TEST(InstanceLock, ANewDataFolderAndTheParentsMadeForItAreTheOwnersAlone) {
+  TempFolder folder("quorvel-lock-modes");
+  const mode_t previous = ::umask(022);
+  fs::create_directories(folder.path() + "/open");
+  ::chmod((folder.path() + "/open").c_str(), 0755);
+  EXPECT_EQ(acquireInstanceLock(folder.path() + "/open/Library/Application Support/Quorvel-Dev"),
+            LockOutcome::acquired);
+  ::umask(previous);
+  const auto modeOf = [&](const std::string& relative) {
+    struct stat info {};
+    EXPECT_EQ(::stat((folder.path() + relative).c_str(), &info), 0) << relative;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf("/open"), 0755u);
+  EXPECT_EQ(modeOf("/open/Library"), 0700u);
+  EXPECT_EQ(modeOf("/open/Library/Application Support"), 0700u);
+  EXPECT_EQ(modeOf("/open/Library/Application Support/Quorvel-Dev"), 0700u);
 }
 
 // Only a lock that another process holds means another instance: a folder that cannot carry the lock says so.
@@ -128,6 +150,35 @@ TEST(InstanceChannel, ForwardReachesTheRunningInstance) {
   EXPECT_EQ(outcome, ForwardOutcome::delivered);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(std::get<UrlRequest>(received[0]).url, "quorvel-dev://show?q=x");
+}
+
+// The instance that holds the lock may still be starting: the second start waits for its socket, stale or missing.
+TEST(InstanceChannel, ForwardWaitsForAnInstanceThatStartsListeningLater) {
+  TempFolder folder("quorvel-channel-later");
+  fs::create_directories(folder.path());
+  {
+    // What a crashed instance leaves: a socket file that nobody listens on.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    (folder.path() + "/.quorvel.sock").copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  std::atomic<bool> finished = false;
+  ForwardOutcome outcome = ForwardOutcome::refused;
+  std::thread second([&] {
+    outcome = forwardToRunningInstance(folder.path(), {ReopenRequest{}});
+    finished = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up the second start has to wait out
+  int deliveries = 0;
+  InstanceChannelServer server([&](const std::vector<InstanceRequest>&) { ++deliveries; });
+  ASSERT_TRUE(server.listen(folder.path()));
+  spinUntil([&] { return finished.load(); });
+  second.join();
+  EXPECT_EQ(outcome, ForwardOutcome::delivered);
+  EXPECT_EQ(deliveries, 1);
 }
 
 TEST(InstanceChannel, LongFolderPathsStillWork) {

@@ -11,8 +11,8 @@ namespace quorvel_store {
 inline constexpr unsigned private_folder_mode = 0700;
 inline constexpr unsigned private_file_mode = 0600;
 
-// Creates `dir` with mode 0700 and any missing ancestors with the usual mode; an existing folder is left as it
-// is. No error when it exists already.
+// Creates `dir` and any missing ancestors with mode 0700; an existing folder is left as it is. No error when it
+// exists already.
 std::error_code create_private_directories(const std::filesystem::path& dir);
 
 // Creates an empty file with mode 0600 unless something exists at the name already (no error then), for SQLite

@@ -43,7 +43,7 @@ TEST(ItemActions, MenuTitlesKeysAndSeparators) {
   auto entries = actionMenuEntries(item(ItemKind::app, "app:com.x"), true);
   std::vector<std::string> titles;
   for (const auto& e : entries) titles.push_back((e.separatorBefore ? "-" : "") + e.title + "/" + e.keyEquivalent);
-  EXPECT_EQ(titles, (std::vector<std::string>{"打开/", "在访达中显示/\r", "复制路径/c", "起别名…/e", "-隐藏此项/",
+  EXPECT_EQ(titles, (std::vector<std::string>{"打开/", "在文件管理器中显示/\r", "复制路径/c", "起别名…/e", "-隐藏此项/",
                                               "-退出应用/"}));
   std::vector<std::string> keys;
   for (const auto& e : actionMenuEntries(item(ItemKind::command, "cmd:1", "path"), false)) keys.push_back(e.keyLabel);

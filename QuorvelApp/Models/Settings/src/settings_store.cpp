@@ -12,8 +12,12 @@ bool isDecodeFailure(const EngineError& error) {
 
 std::shared_ptr<SettingsStore> SettingsStore::create(std::shared_ptr<const Engine> engine) {
     if (!engine) return nullptr;
+    return load(std::move(engine)).value_or(nullptr);
+}
+
+EngineResult<std::shared_ptr<SettingsStore>> SettingsStore::load(std::shared_ptr<const Engine> engine) {
     auto answer = engine->call<Settings>("settings.get");
-    if (!answer) return nullptr;
+    if (!answer) return std::unexpected(answer.error());
     return std::shared_ptr<SettingsStore>(new SettingsStore(std::move(engine), std::move(*answer)));
 }
 

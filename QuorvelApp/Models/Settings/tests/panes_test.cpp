@@ -194,6 +194,8 @@ TEST(PaneRules, RootStatusLinesAndSystemItemGroups) {
     EXPECT_EQ(settingsPaneFrom("About"), std::nullopt);
     EXPECT_EQ(shortcutRows().front().title, "打开选中的结果");
     EXPECT_EQ(shortcutRows().back().keys, "⌘W");
+    // Linux has no Finder: the row names the desktop's file manager, as the launcher's action does.
+    EXPECT_EQ(shortcutRows()[4].title, "在文件管理器中显示");
 }
 
 // ---- Diagnosis ----

@@ -34,6 +34,11 @@ std::string Copy::dataFolderUnusable(std::string_view folder) {
   return "无法使用数据文件夹“" + std::string(folder) + "”。请确认这个位置是一个可以写入的文件夹。";
 }
 
+std::string Copy::dataFolderInUse(std::string_view folder) {
+  return "另一个程序正在使用数据文件夹“" + std::string(folder) + "”，" + appName() + " 无法打开它。请退出那个程序，然后重新打开 " +
+         appName() + "。";
+}
+
 std::string Copy::accountWindowTitle() { return appName() + " · 账户与同步"; }
 
 std::string Copy::joined(std::string_view first, std::string_view second) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <sstream>
 
+#include "quorvel_app/shell/typed_calls.hpp"
+
 namespace quorvel_app::manager_views {
 
 namespace {
@@ -55,8 +57,20 @@ std::optional<std::string> bundleIdentifierInPlist(std::string_view xml) {
   return value;
 }
 
-BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots, PlistReader readPlist)
-    : roots_(std::move(roots)), readPlist_(std::move(readPlist)) {}
+BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots, PlistReader readPlist,
+                                 TitleReader readTitle)
+    : roots_(std::move(roots)), readPlist_(std::move(readPlist)), readTitle_(std::move(readTitle)) {}
+
+BundleAppLookup::TitleReader BundleAppLookup::catalogueTitles(std::weak_ptr<const Engine> engine) {
+  return [engine = std::move(engine)](const std::string& bundlePath) -> std::optional<std::string> {
+    auto alive = engine.lock();
+    if (!alive) return std::nullopt;
+    auto diagnosis = calls::catalogDiagnose(*alive, DiagnoseParams{.query = std::nullopt, .path = bundlePath});
+    // Only an application the catalogue holds (found, hidden, or a copy of one it keeps) comes with its title.
+    if (!diagnosis || diagnosis->matches.empty() || diagnosis->matches.front().title.empty()) return std::nullopt;
+    return diagnosis->matches.front().title;
+  };
+}
 
 std::vector<std::filesystem::path> BundleAppLookup::defaultRoots() {
   std::vector<fs::path> roots{"/Applications"};
@@ -96,8 +110,12 @@ std::string BundleAppLookup::displayName(std::string_view path) const {
   fs::path p{std::string(path)};
   while (!p.empty() && p.filename().empty()) p = p.parent_path();  // trailing slashes
   auto name = p.filename().string();
-  if (name.size() > 4 && name.ends_with(".app")) name.resize(name.size() - 4);
-  return name.empty() ? std::string(path) : name;
+  if (name.size() <= 4 || !name.ends_with(".app")) return name.empty() ? std::string(path) : name;
+  name.resize(name.size() - 4);
+  if (!readTitle_) return name;
+  auto known = titles_.find(p.string());
+  if (known == titles_.end()) known = titles_.emplace(p.string(), readTitle_(p.string()).value_or(name)).first;
+  return known->second;
 }
 
 std::optional<std::string> BundleAppLookup::bundleIdentifier(std::string_view path) const {

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <set>
+
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 
 namespace quorvel_app::manager_views {
@@ -43,9 +45,7 @@ class PickerDialog : public QFileDialog {
     // Any mode but "any file" refuses some of what the options allow before accept() sees it.
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptOpen);
-    setLabelText(QFileDialog::LookIn, q(texts::pickerLookIn));
-    setLabelText(QFileDialog::FileName, q(texts::pickerFileName));
-    setLabelText(QFileDialog::FileType, q(texts::pickerFileType));
+    // The fields keep the labels of Qt's own dialogs (its Chinese catalogue), which the other pickers show too.
     setLabelText(QFileDialog::Reject, q(texts::cancel));
     useOwnAcceptButton();
     setNameFilter(q(wantsApplications(options) ? texts::applicationsFilter : texts::allFilesFilter));
@@ -167,9 +167,16 @@ void DialogFilePicker::pick(const manager::FilePickerOptions& options,
   dialog->setAccessibleName(q(ids::filePicker));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (wantsApplications(options)) {
+    // A folder that is not there would show as one more entry named after its last component, as would a second
+    // name of the same folder.
     QList<QUrl> places;
-    for (const auto& folder : applicationFolders_)
+    std::set<std::filesystem::path> listed;
+    for (const auto& folder : applicationFolders_) {
+      std::error_code error;
+      const auto real = std::filesystem::canonical(folder, error);
+      if (error || !std::filesystem::is_directory(real, error) || !listed.insert(real).second) continue;
       places.push_back(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    }
     if (!places.isEmpty()) dialog->setSidebarUrls(places);
   }
   dialog->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);

@@ -55,7 +55,10 @@ manager::EditorServices windowServices(const WindowRouter& router, manager::Edit
   if (!base.engine) base.engine = router.engine();
   if (!base.apps || !base.picker) {
     auto folders = applicationFolders(*base.engine);
-    if (!base.apps) base.apps = std::make_shared<BundleAppLookup>(folders);
+    if (!base.apps) {
+      base.apps = std::make_shared<BundleAppLookup>(folders, BundleAppLookup::readPlistFile,
+                                                    BundleAppLookup::catalogueTitles(base.engine));
+    }
     if (!base.picker) base.picker = std::make_shared<DialogFilePicker>(std::move(folders));
   }
   if (!base.notifications) base.notifications = &NotificationCenter::shared();
@@ -115,7 +118,6 @@ std::optional<std::string> chooseImportFileWithDialog() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QString::fromUtf8(texts::importFilter));
-  dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf8(texts::importPrompt));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

@@ -46,6 +46,25 @@ TEST_F(BundleAppLookupTest, ReadsIdentifiersAndFindsBundlesByThem) {
   EXPECT_EQ(lookup.displayName("/tmp/notes.txt"), "notes.txt");
 }
 
+// A bundle is called what the catalogue calls it, asked once per bundle; without a title, by its file name.
+TEST_F(BundleAppLookupTest, ABundleIsCalledByItsCatalogueTitle) {
+  std::vector<std::string> asked;
+  BundleAppLookup lookup({root}, BundleAppLookup::readPlistFile, [&](const std::string& path) -> std::optional<std::string> {
+    asked.push_back(path);
+    if (path == "/Applications/Calculator.app") return "计算器";
+    return std::nullopt;
+  });
+  const std::pair<const char*, const char*> cases[] = {
+      {"/Applications/Calculator.app", "计算器"},
+      {"/Applications/Calculator.app/", "计算器"},
+      {"/opt/Unknown.app", "Unknown"},
+      {"/tmp/notes.txt", "notes.txt"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(lookup.displayName(path), name) << path;
+  EXPECT_EQ(lookup.displayName("/Applications/Calculator.app"), "计算器");
+  EXPECT_EQ(asked, (std::vector<std::string>{"/Applications/Calculator.app", "/opt/Unknown.app"}));
+}
+
 // The terminal chooser and the open-with name ask at every keystroke; the folders are read once per look-up.
 TEST_F(BundleAppLookupTest, ReadsEachBundleOnceHoweverOftenTheFormAsks) {
   int reads = 0;

@@ -133,5 +133,23 @@ TEST_F(ManagerWindowsTest, ApplicationsComeFromTheCatalogueScanFolders) {
   fs::remove_all(root);
 }
 
+// A chosen application is named as the launcher names it: the catalogue's title (its localized display name).
+TEST_F(ManagerWindowsTest, AnApplicationIsNamedAsTheCatalogueNamesIt) {
+  fake.replyData("catalog.diagnose", {{"verdict", "found"},
+                                      {"detail", "“计算器”在应用清单里，可以直接搜索"},
+                                      {"actions", nlohmann::json::array()},
+                                      {"folder", nullptr},
+                                      {"matches",
+                                       {{{"key", "app:com.apple.calculator"},
+                                         {"path", "/Applications/Calculator.app"},
+                                         {"title", "计算器"}}}}});
+  auto services =
+      windowServices(*router, manager::EditorServices{nullptr, mainQueue, workQueue, clock, nullptr, nullptr, &center});
+  EXPECT_EQ(services.apps->displayName("/Applications/Calculator.app"), "计算器");
+  ASSERT_EQ(fake.callsOf("catalog.diagnose").size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(fake.callsOf("catalog.diagnose")[0].params),
+            (nlohmann::json{{"path", "/Applications/Calculator.app"}}));
+}
+
 }  // namespace
 }  // namespace quorvel_app::manager_views

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "quorvel_app/settings/automatic_update_check.hpp"
+#include "quorvel_app/settings/settings_texts.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/shell/app_log.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
@@ -20,6 +21,15 @@ LaunchOptions programOptions() {
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
     return LaunchOptions::parse(arguments);
+}
+
+// In place of a window that works on the settings when they cannot be read: the reason, and what still works.
+std::unique_ptr<RouterWindow> settingsUnavailableWindow(AppWindow route, const WindowRequest& request,
+                                                       WindowRouter& router, const EngineError& reason) {
+    return shell_views::makeNoticeWindow(
+        route, request, router,
+        {std::string(settings::texts::settingsUnreadable), std::string(settings::texts::reasonPrefix) + reason.message,
+         std::string(settings::texts::settingsUnreadableAdvice)});
 }
 
 }  // namespace
@@ -41,13 +51,10 @@ WindowsHost::WindowsHost(std::shared_ptr<settings::WindowContext> context, const
     : context_(std::move(context)), clock_(clock) {}
 
 bool WindowsHost::prepare(WindowRouter& router, const LaunchOptions& options) {
-    if (ready()) return true;
+    if (context_->engine) return true;
     const auto& engine = router.engine();
     if (!engine) return false;
-    auto store = settings::SettingsStore::create(engine);
-    if (!store) return false;
     context_->engine = engine;
-    context_->settings = std::move(store);
     context_->noOpen = options.noOpen;
     context_->debugPickFolder = AppMode::isDev() ? options.debugPickFolder : std::nullopt;
     context_->plainSecrets = AppMode::isDev() && options.debugPlainSecrets;
@@ -74,6 +81,14 @@ bool WindowsHost::prepare(WindowRouter& router, const LaunchOptions& options) {
     return true;
 }
 
+std::optional<EngineError> WindowsHost::loadSettings() {
+    if (ready()) return std::nullopt;
+    auto store = settings::SettingsStore::load(context_->engine);
+    if (!store) return store.error();
+    context_->settings = std::move(*store);
+    return std::nullopt;
+}
+
 void WindowsHost::refreshSettings() {
     if (!ready()) return;
     if (auto fresh = calls::settingsGet(*context_->engine)) context_->settings->setSettings(std::move(*fresh));
@@ -82,20 +97,22 @@ void WindowsHost::refreshSettings() {
 void WindowsHost::registerWith(shell_views::WindowRegistry& registry,
                                std::function<void(const nlohmann::json&)> onCloud) {
     std::weak_ptr<WindowsHost> weak = weak_from_this();
-    // The real builders run once the context is filled; a window asked for earlier gets the
-    // context filled first (or the placeholder when the engine cannot give the settings).
-    auto ensure = [weak](WindowRouter& router) -> std::shared_ptr<WindowsHost> {
-        auto self = weak.lock();
-        if (!self || !self->prepare(router, programOptions())) return nullptr;
-        self->refreshSettings();
-        return self;
-    };
+    // The real builders run once the context is filled; a window asked for earlier gets the context filled first.
+    // Review and recovery need the engine only: recovery above all must open whatever state the settings are in.
+    // Settings and onboarding show their window only with the settings read; otherwise a window says why.
     auto inner = std::make_shared<shell_views::WindowRegistry>();
     registerWindows(*inner, context_, std::move(onCloud));
     for (AppWindow route : {AppWindow::settings, AppWindow::review, AppWindow::onboarding, AppWindow::recovery}) {
-        registry.setBuilder(route, [ensure, inner, route](const WindowRequest& request,
-                                                         WindowRouter& router) -> std::unique_ptr<RouterWindow> {
-            if (!ensure(router)) return shell_views::makePlaceholderWindow(route, request, router);
+        const bool needsSettings = route == AppWindow::settings || route == AppWindow::onboarding;
+        registry.setBuilder(route, [weak, inner, route, needsSettings](const WindowRequest& request,
+                                                                       WindowRouter& router) -> std::unique_ptr<RouterWindow> {
+            auto self = weak.lock();
+            if (!self || !self->prepare(router, programOptions())) return nullptr;
+            if (auto unreadable = self->loadSettings()) {
+                if (needsSettings) return settingsUnavailableWindow(route, request, router, *unreadable);
+            } else {
+                self->refreshSettings();
+            }
             return inner->build(route, request, router);
         });
     }
@@ -103,7 +120,7 @@ void WindowsHost::registerWith(shell_views::WindowRegistry& registry,
 }
 
 void WindowsHost::attach(WindowRouter& router, const LaunchOptions& options) {
-    if (!prepare(router, options) || scheduled_) return;
+    if (!prepare(router, options) || loadSettings() || scheduled_) return;
     scheduled_ = true;
     if (options.testHotkey || options.noOpen || options.perfLog) return;
     settings::followAutomaticUpdateSetting(context_->settings, context_->updateChecker, context_->timers,

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/review_views/recovery_view.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
@@ -380,6 +381,50 @@ TEST_F(SettingsWindowsTest, RegisteredWindowsReplaceThePlaceholders) {
     fake.replyData("review.open", {{"session", 1}, {"source", "import_file"}, {"rows", json::array()}});
     EXPECT_EQ(context->openImport("/x/commands.json"), std::nullopt);
     EXPECT_TRUE(router->isOpen(AppWindow::review));
+}
+
+// Settings that cannot be read: the windows that work on them say why and what still works; review and recovery
+// need only the engine and open as ever (recovery above all).
+TEST_F(SettingsWindowsTest, UnreadableSettingsAreExplainedAndRecoveryStillOpens) {
+    fake.replyError("settings.get", "io", "无法读取设置文件");
+    auto host = WindowsHost::create(nullptr, context->loginItem, work, main, clock, *clock);
+    auto registry = std::make_shared<shell_views::WindowRegistry>();
+    host->registerWith(*registry);
+    auto router = std::make_shared<WindowRouter>(engine, *main);
+    router->setFactory(registry);
+    host->attach(*router, LaunchOptions::parse({}));
+    EXPECT_FALSE(host->ready());
+
+    const auto lines = [&](AppWindow route) {
+        std::vector<std::string> texts;
+        auto* window = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(route));
+        if (!window) return texts;
+        for (QLabel* label : window->widget().findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    const std::vector<std::string> explained{
+        "这个窗口要用到你的设置，但现在读不到它们。", "原因：无法读取设置文件",
+        "启动器、命令管理器和恢复窗口仍然可以使用。退出后重新打开 Quorvel，它会重新读取设置。"};
+    router->show(AppWindow::settings);
+    std::vector<std::string> settingsLines = lines(AppWindow::settings);
+    ASSERT_FALSE(settingsLines.empty());
+    EXPECT_EQ(settingsLines.front(), "设置");
+    EXPECT_EQ(std::vector<std::string>(settingsLines.begin() + 1, settingsLines.end()), explained);
+    if (auto* window = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(AppWindow::settings))) {
+        window->widget().resize(720, 520);
+        testing_support::saveScreenshot(window->widget(), "settings-unreadable");
+    }
+    router->show(AppWindow::onboarding, OnboardingRequest{HotkeySpec{16, 0x1900}, [] {}});
+    const std::vector<std::string> onboardingLines = lines(AppWindow::onboarding);
+    ASSERT_FALSE(onboardingLines.empty());
+    EXPECT_EQ(std::vector<std::string>(onboardingLines.begin() + 1, onboardingLines.end()), explained);
+
+    fake.replyData("recovery.preview", {{"needed", true}, {"candidates", json::array()}});
+    router->show(AppWindow::recovery);
+    settle();
+    auto* recovery = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(AppWindow::recovery));
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_NE(dynamic_cast<review_views::RecoveryView*>(&recovery->widget()), nullptr);
 }
 
 TEST_F(SettingsWindowsTest, TheAutomaticUpdateCheckWaitsFifteenSecondsAndIsSkippedForTestRuns) {

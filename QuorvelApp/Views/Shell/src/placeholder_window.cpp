@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "quorvel_app/kit/label.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/shell_views/shell_view_texts.hpp"
 
 namespace quorvel_app::shell_views {
@@ -76,8 +78,8 @@ void RoutedWidgetWindow::performClose() {
   widget_->close();
 }
 
-std::unique_ptr<RouterWindow> makePlaceholderWindow(AppWindow route, const WindowRequest& request,
-                                                    WindowRouter& router) {
+std::unique_ptr<RouterWindow> makeNoticeWindow(AppWindow route, const WindowRequest& request, WindowRouter& router,
+                                               const std::vector<std::string>& lines) {
   const WindowSpec spec = windowSpec(route, request);
   auto widget = std::make_unique<QWidget>();
   widget->setWindowTitle(QString::fromStdString(spec.title));
@@ -85,18 +87,23 @@ std::unique_ptr<RouterWindow> makePlaceholderWindow(AppWindow route, const Windo
   widget->setAccessibleName(QString::fromStdString(spec.identifier));
   if (spec.width > 0 && spec.height > 0) widget->resize(spec.width, spec.height);
   auto* layout = new QVBoxLayout(widget.get());
-  auto* title = new QLabel(QString::fromStdString(spec.title));
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  auto* note = new QLabel(QString::fromUtf8(texts::placeholderNote.data(),
-                                            static_cast<qsizetype>(texts::placeholderNote.size())));
-  note->setTextFormat(Qt::PlainText);
-  note->setAlignment(Qt::AlignCenter);
+  const int margin = 2 * kit::space("s6");
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(kit::space("s2"));
+  const auto addLine = [&](QLabel* label) {
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+  };
   layout->addStretch();
-  layout->addWidget(title);
-  layout->addWidget(note);
+  addLine(kit::paragraph(kit::qs(spec.title), "title", kit::FontWeight::semibold));
+  for (const auto& line : lines) addLine(kit::paragraph(kit::qs(line), "body", kit::FontWeight::regular, kit::ColorName::text2));
   layout->addStretch();
   return std::make_unique<RoutedWidgetWindow>(std::move(widget), router);
+}
+
+std::unique_ptr<RouterWindow> makePlaceholderWindow(AppWindow route, const WindowRequest& request,
+                                                    WindowRouter& router) {
+  return makeNoticeWindow(route, request, router, {std::string(texts::placeholderNote)});
 }
 
 }  // namespace quorvel_app::shell_views

@@ -95,6 +95,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Engine threads never outlive main: every exit after the open goes through here.
   void closeEngine();
   std::optional<int> openEngine();
+  // Another process holds the folder's lock: this start's requests go to it; the exit status.
+  int handOver();
   void wireRouter();
   void recordReady(std::uint64_t t1, std::uint64_t t2);
   void createMenuBar();

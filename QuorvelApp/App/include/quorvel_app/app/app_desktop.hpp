@@ -45,7 +45,8 @@ class AppDesktop {
   virtual platform::ForwardOutcome forward(const std::string& dataFolder,
                                            const std::vector<platform::InstanceRequest>& requests) = 0;
 
-  // A fatal start-up failure: its message in a window, until the user closes it (the app then exits non-zero).
+  // A fatal start-up failure: its message in a window, until the user closes it or SIGTERM comes (the app then
+  // exits non-zero).
   virtual void showStartupFailure(const std::string& message) = 0;
 
   // ---- the running instance ----

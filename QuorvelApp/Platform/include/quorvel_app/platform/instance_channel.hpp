@@ -22,6 +22,8 @@ enum class ForwardOutcome { delivered, noInstance, refused };
 
 // Client side (the second start): connects, sends the requests and waits for the receipt, all within `timeoutMs`
 // (a running instance that does not answer, or whose queue of connections is full, is given up, never waited on).
+// Until the socket is there and listening it is tried again: the instance may be starting. `noInstance` when
+// nobody listened before the time-out.
 ForwardOutcome forwardToRunningInstance(const std::string& dataFolder, const std::vector<InstanceRequest>& requests,
                                         int timeoutMs = 3000);
 

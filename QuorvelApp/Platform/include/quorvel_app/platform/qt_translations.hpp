@@ -6,8 +6,15 @@
 
 namespace quorvel_app::platform {
 
-// Installs Qt's base translations for simplified Chinese from Qt's translations folder. False when the catalogue
-// is not installed (Qt's texts then stay English).
+// Call in main before the application object exists. Makes Chinese the default locale (numbers, the file types'
+// descriptions) and the system locale Qt reads: Qt reads that one from the environment once, on first use, and
+// formats the file dialogs' dates with it. The environment is put back at once, so the programs the
+// app starts keep the user's own locale.
+void useChineseLocale();
+
+// Installs Qt's base translations for simplified Chinese from Qt's translations folder, and the file dialogs' type
+// names that the catalogue keeps under the context Qt 5 used. False when the catalogue is not installed (Qt's texts
+// then stay English).
 bool installQtTranslations(QCoreApplication& application);
 
 }  // namespace quorvel_app::platform

@@ -24,7 +24,8 @@ inline constexpr std::string_view confirmPrimary = "执行";
 inline constexpr std::string_view confirmCancel = "取消";
 
 inline constexpr std::string_view actionOpen = "打开";
-inline constexpr std::string_view actionReveal = "在访达中显示";
+// Linux has no Finder: the desktop's file manager shows the item (as ⌘ is Ctrl here).
+inline constexpr std::string_view actionReveal = "在文件管理器中显示";
 inline constexpr std::string_view actionTerminal = "在终端中打开";
 inline constexpr std::string_view actionCopyUrl = "复制网址";
 inline constexpr std::string_view actionCopyPath = "复制路径";

@@ -19,6 +19,8 @@ class SettingsStore {
 public:
     // Reads the settings once with "settings.get"; nothing when that fails (the app then exits).
     static std::shared_ptr<SettingsStore> create(std::shared_ptr<const Engine> engine);
+    // The same, with the reason when the settings cannot be read (a window then says it).
+    static EngineResult<std::shared_ptr<SettingsStore>> load(std::shared_ptr<const Engine> engine);
 
     const Settings& settings() const { return settings_; }
     // Stores a value; observers hear of it only when it differs from the cache. Sends nothing.

@@ -12,6 +12,11 @@ inline constexpr std::string_view notSavedTitle = "设置没有保存";
 inline constexpr std::string_view operationFailedTitle = "操作没有完成";
 inline constexpr std::string_view malformedReply = "返回数据格式不正确";
 inline constexpr std::string_view windowTitle = "设置";
+// In place of the settings or onboarding window when the settings cannot be read
+inline constexpr std::string_view settingsUnreadable = "这个窗口要用到你的设置，但现在读不到它们。";
+inline constexpr std::string_view reasonPrefix = "原因：";
+inline constexpr std::string_view settingsUnreadableAdvice =
+    "启动器、命令管理器和恢复窗口仍然可以使用。退出后重新打开 Quorvel，它会重新读取设置。";
 
 // Panes
 inline constexpr std::string_view paneGeneral = "通用";

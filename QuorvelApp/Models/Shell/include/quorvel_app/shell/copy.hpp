@@ -40,6 +40,8 @@ struct Copy {
   static std::string dataFolderDenied(std::string_view folder);   // permissions or a read-only file system
   static std::string dataFolderFull(std::string_view folder);     // no space left
   static std::string dataFolderUnusable(std::string_view folder); // anything else
+  // The lock is held, but no instance of the app answers for the folder: another program holds it.
+  static std::string dataFolderInUse(std::string_view folder);
 
   // Confirmations the app shows on its toast panel.
   static std::string commandSaved(std::string_view alias);    // "已保存“alias”"

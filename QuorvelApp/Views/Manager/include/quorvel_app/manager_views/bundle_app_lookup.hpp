@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "quorvel_app/manager/app_lookup.hpp"
+#include "quorvel_app/shell/engine.hpp"
 
 namespace quorvel_app::manager_views {
 
@@ -21,16 +23,23 @@ class BundleAppLookup : public manager::AppLookup {
  public:
   // The text of a property list file, or nothing when it cannot be read.
   using PlistReader = std::function<std::optional<std::string>(const std::filesystem::path& plist)>;
+  // The name an application bundle is shown by, or nothing when none is known for the path.
+  using TitleReader = std::function<std::optional<std::string>(const std::string& bundlePath)>;
 
   // The folders searched for an identifier, in order; by default "/Applications", "~/Applications" and
-  // "/System/Applications".
+  // "/System/Applications". Without a title reader a bundle is called by its file name.
   explicit BundleAppLookup(std::vector<std::filesystem::path> roots = defaultRoots(),
-                           PlistReader readPlist = readPlistFile);
+                           PlistReader readPlist = readPlistFile, TitleReader readTitle = {});
   static std::vector<std::filesystem::path> defaultRoots();
   // Reads the file when it is at most 1 MiB.
   static std::optional<std::string> readPlistFile(const std::filesystem::path& plist);
+  // The title the engine's catalogue shows for the bundle (its localized display name), asked with
+  // "catalog.diagnose": Linux has no file manager that knows a bundle's display name, and the launcher shows the
+  // catalogue's.
+  static TitleReader catalogueTitles(std::weak_ptr<const Engine> engine);
 
   std::optional<std::string> applicationPath(std::string_view bundleId) const override;
+  // A bundle's title as the title reader gives it (asked once per path), else the file name without ".app".
   std::string displayName(std::string_view path) const override;
   std::optional<std::string> bundleIdentifier(std::string_view path) const override;
 
@@ -39,6 +48,8 @@ class BundleAppLookup : public manager::AppLookup {
 
   std::vector<std::filesystem::path> roots_;
   PlistReader readPlist_;
+  TitleReader readTitle_;
+  mutable std::map<std::string, std::string, std::less<>> titles_;
   // Identifier -> the first bundle carrying it, in the order of the folders; filled on first use.
   mutable std::optional<std::map<std::string, std::string, std::less<>>> byIdentifier_;
 };

@@ -6,7 +6,8 @@
 // name that does not exist; the picker decides itself what its "选择" button does with the item (see `pickVerdict`):
 // a folder is chosen where folders may be, an application bundle (a folder ending in ".app") is chosen as one item
 // unless packages are browsed, and a name that is not there is answered with a message while the dialog stays.
-// Its own labels and buttons are set in Chinese.
+// Its title, buttons and messages are its own; its fields keep the labels of Qt's own dialogs, as every other file
+// dialog of the app shows them. A pick of applications offers the application folders that exist, each once.
 
 #include <filesystem>
 #include <vector>
@@ -21,7 +22,8 @@ namespace quorvel_app::manager_views {
 
 class DialogFilePicker : public manager::FilePicker {
  public:
-  // `applicationFolders`: where applications are installed; a pick of applications starts in the first that exists.
+  // `applicationFolders`: where applications are installed; a pick of applications starts in the first that exists
+  // and lists those that exist in the dialog's sidebar.
   explicit DialogFilePicker(std::vector<std::filesystem::path> applicationFolders = {})
       : applicationFolders_(std::move(applicationFolders)) {}
   void pick(const manager::FilePickerOptions& options,

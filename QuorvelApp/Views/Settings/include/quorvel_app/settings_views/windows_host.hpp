@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -34,13 +35,16 @@ public:
     // automatic update check 15 s later (the daily rule decides whether it asks).
     void attach(WindowRouter& router, const LaunchOptions& options);
 
-    // Nothing before the context could be filled (no engine, or "settings.get" failed).
+    // Without an engine, nothing; the settings store only once "settings.get" has answered.
     const std::shared_ptr<settings::WindowContext>& context() const { return context_; }
     bool ready() const { return context_->settings != nullptr; }
 
 private:
     WindowsHost(std::shared_ptr<settings::WindowContext> context, const Clock& clock);
+    // Fills the engine's part of the context once; false without an engine.
     bool prepare(WindowRouter& router, const LaunchOptions& options);
+    // Makes the settings store when it is missing; why not when the settings cannot be read.
+    std::optional<EngineError> loadSettings();
     void refreshSettings();
 
     std::shared_ptr<settings::WindowContext> context_;

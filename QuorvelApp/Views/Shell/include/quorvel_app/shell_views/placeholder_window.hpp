@@ -1,8 +1,11 @@
 #pragma once
-// A plain window for a route whose real window is not built yet: the route's title, size and identifier, and a
-// short note.
+// A plain window for a route whose real window is not built yet, or cannot show: the route's title, size and
+// identifier, and a short note.
 
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 #include "quorvel_app/shell/window_router.hpp"
 
@@ -29,7 +32,12 @@ class RoutedWidgetWindow : public RouterWindow {
   std::unique_ptr<CloseWatcher> watcher_;
 };
 
-// The placeholder of a route: its title and identifier from the router's window spec.
+// A plain window in place of a route's window: the route's title, size and identifier from the router's window
+// spec, and below the title the lines given (why the window cannot show, what the user can do instead).
+std::unique_ptr<RouterWindow> makeNoticeWindow(AppWindow route, const WindowRequest& request, WindowRouter& router,
+                                               const std::vector<std::string>& lines);
+
+// The placeholder of a route whose window is not built: the notice that it is not there yet.
 std::unique_ptr<RouterWindow> makePlaceholderWindow(AppWindow route, const WindowRequest& request,
                                                     WindowRouter& router);
 
