@@ -412,7 +412,7 @@ TEST_F(SettingsWindowsTest, UnreadableSettingsAreExplainedAndRecoveryStillOpens)
     EXPECT_EQ(std::vector<std::string>(settingsLines.begin() + 1, settingsLines.end()), explained);
     if (auto* window = dynamic_cast<shell_views::RoutedWidgetWindow*>(router->window(AppWindow::settings))) {
         window->widget().resize(720, 520);
-        testing_support::saveScreenshot(window->widget(), "settings-unreadable");
+        screenshot_testing::saveScreenshot(window->widget(), "windows/settings-unreadable");
     }
     router->show(AppWindow::onboarding, OnboardingRequest{HotkeySpec{16, 0x1900}, [] {}});
     const std::vector<std::string> onboardingLines = lines(AppWindow::onboarding);
