@@ -64,12 +64,10 @@ std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_
 void PreparedIndex::add_entry(const CommandRecord& record) {
   Entry e;
   e.first_field = static_cast<std::uint32_t>(fields.size());
-  e.alias_count = static_cast<std::uint32_t>(record.aliases.size());
-  for (std::size_t i = 0; i < record.aliases.size(); ++i) {
-    const AliasIndex& alias = record.aliases[i];
-    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-  }
-  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+  const AliasList aliases = record.aliases();
+  e.alias_count = static_cast<std::uint32_t>(aliases.size());
+  for (const AliasIndex alias : aliases) e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+  e.chars |= add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   e.enabled = record.command.enabled;
   e.id = record.command.id;
   entries.push_back(e);
@@ -89,8 +87,8 @@ struct EntrySize {
   }
 
   void add(const CommandRecord& record) {
-    for (const AliasIndex& alias : record.aliases) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-    add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+    for (const AliasIndex alias : record.aliases()) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   }
 };
 

@@ -208,6 +208,20 @@ TEST(SearchIndex, EntriesCarryPreparedTexts) {
   EXPECT_EQ(e.usage, (CommandUsage{2, 5}));
 }
 
+TEST(DerivedTexts, KeepEachTextApartEmptyOnesIncluded) {
+  const DerivedTexts texts(std::vector<std::string_view>{"", "ab", "", "\xE7\xBB\x88", "c"});
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "");
+  EXPECT_EQ(texts[1], "ab");
+  EXPECT_EQ(texts[2], "");
+  EXPECT_EQ(texts[3], "\xE7\xBB\x88");
+  EXPECT_EQ(texts[4], "c");
+  EXPECT_EQ(texts[5], "");
+  const DerivedTexts none;
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_EQ(none[0], "");
+}
+
 struct BonusCase {
   CommandUsage usage;
   std::int64_t at;

@@ -455,7 +455,7 @@ bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view nor
   const auto at = position_of_key(item.key);
   const KeptCommand* command = at ? command_at(*at) : nullptr;
   if (!command) return false;
-  for (const quorvel_core::AliasIndex& alias : command->record->aliases) {
+  for (const quorvel_core::AliasIndex alias : command->record->aliases()) {
     if (alias.normalized == normalized_query) return true;
   }
   return false;
