@@ -208,15 +208,12 @@ TEST(SearchIndex, EntriesCarryPreparedTexts) {
   EXPECT_EQ(e.usage, (CommandUsage{2, 5}));
 }
 
-TEST(DerivedTexts, KeepEachTextApartEmptyOnesIncluded) {
-  const DerivedTexts texts(std::vector<std::string_view>{"", "ab", "", "\xE7\xBB\x88", "c"});
-  ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(texts[0], "");
-  EXPECT_EQ(texts[1], "ab");
-  EXPECT_EQ(texts[2], "");
-  EXPECT_EQ(texts[3], "\xE7\xBB\x88");
-  EXPECT_EQ(texts[4], "c");
-  EXPECT_EQ(texts[5], "");
+TEST(DerivedTexts, KeepEachTextApartEmptyAndRepeatedOnesIncluded) {
+  const std::vector<std::string_view> given = {"", "", "ab", "ab", "ab", "", "\xE7\xBB\x88", "c", "c", "ab"};
+  const DerivedTexts texts(given);
+  ASSERT_EQ(texts.size(), 10u);
+  for (std::size_t i = 0; i < given.size(); ++i) EXPECT_EQ(texts[i], given[i]) << i;
+  EXPECT_EQ(texts[10], "");
   const DerivedTexts none;
   EXPECT_EQ(none.size(), 0u);
   EXPECT_EQ(none[0], "");

@@ -73,7 +73,9 @@ class DerivedTexts {
   std::string_view operator[](std::size_t at) const;
 
  private:
-  std::unique_ptr<char[]> block_;  // the count, the end offset of each text, then the texts one after another
+  // The count, the end offset of each text, then the texts one after another; a text equal to the one before it
+  // is stored once.
+  std::unique_ptr<char[]> block_;
 };
 
 // The aliases of a record, each made on demand from its derived texts.
@@ -100,15 +102,15 @@ class AliasList {
 // revision (the library's, the unified one, the versions after later changes) shares it.
 struct CommandRecord {
   Command command;
-  // Per alias its normalised text and pinyin forms, then the normalised title and target and the title's
-  // pinyin forms.
+  // Per alias its normalised text and pinyin forms, then the normalised title, its pinyin forms and the
+  // normalised target.
   DerivedTexts texts;
 
   AliasList aliases() const;  // in Command::aliases order: the primary alias first
   std::string_view normalized_title() const;
-  std::string_view normalized_target() const;
   std::string_view title_pinyin_full() const;  // pinyin forms of the normalised title
   std::string_view title_pinyin_initials() const;
+  std::string_view normalized_target() const;
 };
 
 using RecordPtr = std::shared_ptr<const CommandRecord>;
