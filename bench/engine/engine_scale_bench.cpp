@@ -1,9 +1,10 @@
 // The engine through quorvel.h at 10,000 and 100,000 commands with 2,000 application bundles: a save (with the
 // cost of its verified backup shown apart), a no-open launch, one-letter keystrokes, keystrokes while saves and
-// rescans run, engine open to the first search, and the engine's peak memory above an empty engine.
+// rescans run, engine open to the first search, the engine's peak memory above an empty engine, and the peak
+// resident memory above the process's start over a session's workload, read from outside the process.
 // Goals (Release, medians): save beyond its backup <= 15 / 40 ms, launch <= 5 / 8 ms, one-letter search p99
 // <= 0.2 / 2 ms, any search p99 during saves and rescans <= 2x its quiet p99, peak memory <= 15 / 120 MB above
-// an empty engine, open to the first search <= 150 / 900 ms.
+// an empty engine and <= 120 MB above the start at 100,000, open to the first search <= 150 / 900 ms.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,12 +316,103 @@ void BM_PeakMemoryAboveEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryAboveEmpty)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- peak memory seen from outside the process ----
+
+constexpr const char* kWorkloadChild = "--engine-workload-child=";
+
+// Queries of each kind a user types: one letter, an alias's start, a whole alias, an extra alias, an
+// application's name, pinyin initials and Chinese.
+const std::vector<std::vector<const char*>> kQueryKinds = {
+    {"c", "m", "n", "t", "o"}, {"cod", "mai", "no"},     {"code12", "mail1", "term3"}, {"x-1", "x-20"},
+    {"app", "app 1"},          {"yy", "dt", "yinhang"}, {"音乐", "地图"},
+};
+constexpr int kSearchesPerKind = 150;
+constexpr int kLaunches = 20;
+constexpr int kSaves = 5;
+
+bool wait_for_byte(int fd) {
+  char byte = 0;
+  return ::read(fd, &byte, 1) == 1;
+}
+
+bool send_byte(int fd) { return ::write(fd, "x", 1) == 1; }
+
+// The workload a user's session brings, between two signals to the measuring parent: open, searches of every
+// kind, launches, saves and a rescan. The engine stays open until the parent has read the peak.
+int workload_child(const std::string& config) {
+  if (!send_byte(STDOUT_FILENO) || !wait_for_byte(STDIN_FILENO)) return 1;
+  void* handle = qv_engine_open(config.c_str(), nullptr, nullptr, nullptr);
+  if (!handle) return 1;
+  for (const auto& kind : kQueryKinds) {
+    for (int i = 0; i < kSearchesPerKind; ++i) search(handle, kind[static_cast<std::size_t>(i) % kind.size()]);
+  }
+  for (int i = 0; i < kLaunches; ++i) {
+    call(handle, "launch", Json{{"key", "cmd:" + std::to_string(40 + i)}, {"query", "code"}}.dump());
+  }
+  Json dto = call(handle, "commands.get", R"({"id":45})");
+  for (int round = 0; round < kSaves; ++round) save_once(handle, dto, round);
+  call(handle, "catalog.rescan", "{}");
+  if (!send_byte(STDOUT_FILENO) || !wait_for_byte(STDIN_FILENO)) return 1;
+  qv_engine_close(handle);
+  return 0;
+}
+
+long child_status_kb(pid_t child, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  }
+  std::abort();
+}
+
+// Resident memory of the child read by this process from /proc: at the child's start, before the engine opens,
+// and the kernel's high-water mark once the workload is done.
+double workload_peak_above_start_mb(const Library& lib) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(to_child[0], STDIN_FILENO);
+    ::dup2(from_child[1], STDOUT_FILENO);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+    const std::string arg = std::string(kWorkloadChild) + lib.config;
+    ::execl("/proc/self/exe", "engine-workload-child", arg.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (!wait_for_byte(from_child[0])) std::abort();
+  const long start = child_status_kb(child, "VmRSS:");
+  if (!send_byte(to_child[1]) || !wait_for_byte(from_child[0])) std::abort();
+  const long peak = child_status_kb(child, "VmHWM:");
+  if (!send_byte(to_child[1])) std::abort();
+  ::close(to_child[1]);
+  ::close(from_child[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return static_cast<double>(peak - start) / 1024.0;
+}
+
+void BM_WorkloadPeakAboveStart(benchmark::State& state) {
+  const Library& lib = library(static_cast<int>(state.range(0)));
+  double above = 0;
+  for (auto _ : state) above = workload_peak_above_start_mb(lib);
+  state.counters["peak_above_start_mb"] = above;
+}
+BENCHMARK(BM_WorkloadPeakAboveStart)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]).starts_with(kMemoryChild)) {
     const std::string_view rest = std::string_view(argv[1]).substr(std::strlen(kMemoryChild));
     return memory_child(std::string(rest.substr(5)), rest.starts_with("work:"));
+  }
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kWorkloadChild)) {
+    return workload_child(std::string(std::string_view(argv[1]).substr(std::strlen(kWorkloadChild))));
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -145,13 +145,14 @@ void FilterTexts::add(const CommandRecord& record) {
   put(bytes_, std::uint32_t{0});
   const std::size_t masks = bytes_.size();
   put(bytes_, std::uint64_t{0});
-  put(bytes_, char_mask(record.normalized_target));
-  put_text(bytes_, record.normalized_target);
-  put(bytes_, static_cast<std::uint32_t>(record.aliases.size()));
+  put(bytes_, char_mask(record.normalized_target()));
+  put_text(bytes_, record.normalized_target());
+  const AliasList aliases = record.aliases();
+  put(bytes_, static_cast<std::uint32_t>(aliases.size()));
   std::uint64_t chars = 0;
-  for (const AliasIndex& alias : record.aliases)
+  for (const AliasIndex alias : aliases)
     chars |= put_field(bytes_, alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-  chars |= put_field(bytes_, record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+  chars |= put_field(bytes_, record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   const auto size = static_cast<std::uint32_t>(bytes_.size() - start);
   std::memcpy(bytes_.data() + start, &size, sizeof size);
   std::memcpy(bytes_.data() + masks, &chars, sizeof chars);

@@ -50,8 +50,13 @@ std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_
   f.compact = f.separated ? store_compact(normalized) : f.normalized;
   f.pinyin_differs = full != normalized || initials != normalized;
   if (f.pinyin_differs) {
-    f.pinyin_full = full == normalized ? f.normalized : store(full);
-    f.pinyin_initials = initials == full ? f.pinyin_full : store(initials);
+    // A title's full pinyin is often its compact form ("open app" gives "openapp").
+    const auto stored = [&](std::string_view text) {
+      if (text == normalized) return f.normalized;
+      return f.separated && text == view(f.compact) ? f.compact : store(text);
+    };
+    f.pinyin_full = stored(full);
+    f.pinyin_initials = initials == full ? f.pinyin_full : stored(initials);
     f.pinyin_chars = char_mask(full) | char_mask(initials);
   } else {
     f.pinyin_full = f.pinyin_initials = f.normalized;
@@ -64,12 +69,10 @@ std::uint64_t PreparedIndex::add_field(std::string_view normalized, std::string_
 void PreparedIndex::add_entry(const CommandRecord& record) {
   Entry e;
   e.first_field = static_cast<std::uint32_t>(fields.size());
-  e.alias_count = static_cast<std::uint32_t>(record.aliases.size());
-  for (std::size_t i = 0; i < record.aliases.size(); ++i) {
-    const AliasIndex& alias = record.aliases[i];
-    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-  }
-  e.chars |= add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+  const AliasList aliases = record.aliases();
+  e.alias_count = static_cast<std::uint16_t>(aliases.size());
+  for (const AliasIndex alias : aliases) e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+  e.chars |= add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   e.enabled = record.command.enabled;
   e.id = record.command.id;
   entries.push_back(e);
@@ -89,8 +92,8 @@ struct EntrySize {
   }
 
   void add(const CommandRecord& record) {
-    for (const AliasIndex& alias : record.aliases) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
-    add_field(record.normalized_title, record.title_pinyin_full, record.title_pinyin_initials);
+    for (const AliasIndex alias : record.aliases()) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   }
 };
 

@@ -52,11 +52,12 @@ struct PreparedIndex {
     bool separated = false;          // normalized has a separator
     bool pinyin_differs = false;     // a pinyin form differs from normalized
   };
+  // 24 bytes: a command has at most 17 aliases, and every generation of the index holds one entry per command.
   struct Entry {
     std::uint32_t first_field = 0;  // the aliases, then the title
-    std::uint32_t alias_count = 0;
-    std::uint64_t chars = 0;        // union of every field's masks
+    std::uint16_t alias_count = 0;
     bool enabled = false;
+    std::uint64_t chars = 0;        // union of every field's masks
     std::int64_t id = 0;
   };
 

@@ -11,7 +11,6 @@
 
 #include "quorvel_core/normalize.hpp"
 #include "filter_texts.hpp"
-#include "pinyin.hpp"
 #include "prepared_index.hpp"
 #include "search_rules.hpp"
 
@@ -63,22 +62,6 @@ std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const 
 }
 
 }  // namespace
-
-RecordPtr make_record(Command command) {
-  auto record = std::make_shared<CommandRecord>();
-  record->aliases.reserve(1 + command.extra_aliases.size());
-  for (std::string_view alias : command.aliases()) {
-    PinyinForms pinyin = pinyin_forms(alias);
-    record->aliases.push_back({normalize(alias), std::move(pinyin.full), std::move(pinyin.initials)});
-  }
-  record->normalized_title = normalize(command.title);
-  record->normalized_target = normalize(command.target);
-  PinyinForms title_pinyin = pinyin_forms(record->normalized_title);
-  record->title_pinyin_full = std::move(title_pinyin.full);
-  record->title_pinyin_initials = std::move(title_pinyin.initials);
-  record->command = std::move(command);
-  return record;
-}
 
 std::vector<RecordPtr> make_records(std::vector<Command> commands) {
   std::vector<RecordPtr> records(commands.size());
@@ -230,8 +213,8 @@ std::vector<Command> SearchIndex::filter_commands(std::string_view query) const 
     for (const std::uint32_t place : texts->keep(normalize(query))) kept.push_back(records()[place].get());
   }
   std::stable_sort(kept.begin(), kept.end(), [](const CommandRecord* a, const CommandRecord* b) {
-    const std::string& alias_a = a->aliases.front().normalized;
-    const std::string& alias_b = b->aliases.front().normalized;
+    const std::string_view alias_a = a->aliases().front().normalized;
+    const std::string_view alias_b = b->aliases().front().normalized;
     if (alias_a != alias_b) return alias_a < alias_b;
     return a->command.id < b->command.id;
   });
@@ -305,13 +288,13 @@ const std::vector<RecordPtr>& SearchIndex::records() const {
 
 std::size_t IndexEntries::size() const { return index_->records().size(); }
 
-Indexed IndexEntries::operator[](std::size_t at) const { return Indexed(*index_->records()[at], index_->usage()[at]); }
+Indexed IndexEntries::entry_at(const SearchIndex& index, std::size_t at) {
+  return Indexed(*index.records()[at], index.usage()[at]);
+}
 
 Indexed IndexEntries::at(std::size_t at) const {
   if (at >= size()) throw std::out_of_range("index entry out of range");
   return (*this)[at];
 }
-
-Indexed IndexEntries::iterator::operator*() const { return index_->entries()[at_]; }
 
 }  // namespace quorvel_core

@@ -57,7 +57,7 @@ std::optional<std::int32_t> match_alias(const AliasIndex& alias, std::string_vie
   if (separated && compact_eq(n, q)) return score::alias_compact_equal;
   if (separated && compact_prefix(n, q)) return score::alias_compact_prefix;
   if (n.find(q) != std::string_view::npos) return score::alias_contains;
-  if (std::string_view(alias.pinyin_full).starts_with(q) || std::string_view(alias.pinyin_initials).starts_with(q)) {
+  if (alias.pinyin_full.starts_with(q) || alias.pinyin_initials.starts_with(q)) {
     return score::alias_pinyin;
   }
   if (is_subsequence(q, n)) return score::alias_subsequence;
@@ -67,7 +67,7 @@ std::optional<std::int32_t> match_alias(const AliasIndex& alias, std::string_vie
 std::optional<std::int32_t> match_entry(const Indexed& entry, std::string_view q) {
   if (q.empty()) return score::empty_query;
   std::optional<std::int32_t> best;
-  for (const AliasIndex& alias : entry.aliases) {
+  for (const AliasIndex alias : entry.aliases) {
     if (const auto s = match_alias(alias, q); s && (!best || *s > *best)) best = s;
   }
   const std::string_view title = entry.normalized_title;
@@ -78,8 +78,7 @@ std::optional<std::int32_t> match_entry(const Indexed& entry, std::string_view q
     title_score = score::title_compact_prefix;
   } else if (title.find(q) != std::string_view::npos) {
     title_score = score::title_contains;
-  } else if (std::string_view(entry.title_pinyin_full).starts_with(q) ||
-             std::string_view(entry.title_pinyin_initials).starts_with(q)) {
+  } else if (entry.title_pinyin_full.starts_with(q) || entry.title_pinyin_initials.starts_with(q)) {
     title_score = score::title_pinyin;
   } else if (is_subsequence(q, title)) {
     title_score = score::title_subsequence;

@@ -208,6 +208,17 @@ TEST(SearchIndex, EntriesCarryPreparedTexts) {
   EXPECT_EQ(e.usage, (CommandUsage{2, 5}));
 }
 
+TEST(DerivedTexts, KeepEachTextApartEmptyAndRepeatedOnesIncluded) {
+  const std::vector<std::string_view> given = {"", "", "ab", "ab", "ab", "", "\xE7\xBB\x88", "c", "c", "ab"};
+  const DerivedTexts texts(given);
+  ASSERT_EQ(texts.size(), 10u);
+  for (std::size_t i = 0; i < given.size(); ++i) EXPECT_EQ(texts[i], given[i]) << i;
+  EXPECT_EQ(texts[10], "");
+  const DerivedTexts none;
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_EQ(none[0], "");
+}
+
 struct BonusCase {
   CommandUsage usage;
   std::int64_t at;

@@ -59,13 +59,13 @@ class Corpus {
   std::string query(const SearchIndex& index) {
     if (index.entries().empty() || pick(3) == 0) return text(3);
     const Indexed& e = index.entries()[pick(static_cast<int>(index.entries().size()))];
-    const std::vector<std::string> sources = {e.aliases.front().normalized, e.aliases.back().pinyin_full,
+    const std::vector<std::string_view> sources = {e.aliases.front().normalized, e.aliases.back().pinyin_full,
                                               e.aliases.front().pinyin_initials, e.normalized_title,
                                               e.title_pinyin_full};
-    const std::string& s = sources[pick(static_cast<int>(sources.size()))];
+    const std::string_view s = sources[pick(static_cast<int>(sources.size()))];
     const std::size_t from = pick(2) == 0 ? 0 : pick(static_cast<int>(s.size()) + 1);
     const std::size_t length = pick(static_cast<int>(s.size() - from) + 1);
-    return s.substr(from, length);  // may cut a character in two
+    return std::string(s.substr(from, length));  // may cut a character in two
   }
 
   int pick(int bound) { return bound <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(bound)); }

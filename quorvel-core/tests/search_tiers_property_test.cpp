@@ -50,7 +50,7 @@ class Random {
     const auto& records = index.records();
     if (records.empty() || pick(4) == 0) return text(2);
     const CommandRecord& r = *records[pick(static_cast<int>(records.size()))];
-    std::string s = r.aliases[pick(static_cast<int>(r.aliases.size()))].normalized;
+    std::string s(r.aliases()[pick(static_cast<int>(r.aliases().size()))].normalized);
     s = s.substr(0, 1 + pick(static_cast<int>(s.size())));
     if (pick(4) == 0) s.insert(static_cast<std::size_t>(pick(static_cast<int>(s.size()) + 1)), "-");
     return s;

@@ -9,6 +9,7 @@
 
 #include "quorvel_runtime/service.hpp"
 #include "quorvel_store/sqlite.hpp"
+#include "quorvel_store/store.hpp"
 #include "recovery_texts.hpp"
 #include "support/library_fixture.hpp"
 #include "support/recovery_fixture.hpp"
@@ -78,6 +79,34 @@ TEST(ServiceOpen, AnEmptyLibraryFileIsLeftForRecoveryOnlyWhileABackupHoldsComman
     EXPECT_TRUE(service->commands().empty());
     testing::close_service(service);
   }
+}
+
+TEST(ServiceOpen, ACopyCutOffBeforeTheOpenIsNotAmongTheTwentyKept) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const fs::path backups = dir.path() / "backups";
+  const fs::path first = backups / "commands-1000000000000000000.db";
+  testing::make_library(first, 30);
+  for (int i = 1; i < 20; ++i)
+    fs::copy_file(first, backups / ("commands-10000000000000000" + std::to_string(10 + i) + ".db"));
+  // Killed while it was written: its first page only, with its journal beside it.
+  const fs::path torn = backups / "commands-1000000000000000100.db";
+  fs::copy_file(first, torn);
+  fs::resize_file(torn, 4096);
+  testing::write_bytes(torn.string() + "-journal", std::string(512, '\0'));
+  ASSERT_FALSE(quorvel_store::Store::read_snapshot(torn, 100));
+
+  std::optional<Service> service = *Service::open(dir.path());
+  ASSERT_TRUE(service->wait(service->save_async(testing::new_command("a"))));
+  testing::close_service(service);
+
+  const auto kept = testing::backups_named(dir.path(), "commands-");
+  EXPECT_EQ(kept.size(), 20u);
+  for (const auto& name : kept) {
+    auto copy = quorvel_store::Store::read_snapshot(backups / name, 100);
+    EXPECT_TRUE(copy) << name << ": " << copy.error();
+  }
+  EXPECT_FALSE(fs::exists(torn.string() + "-journal"));
 }
 
 }  // namespace

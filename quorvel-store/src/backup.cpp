@@ -40,6 +40,22 @@ SqlResult<void> online_copy(Connection& source, const std::filesystem::path& tar
   return {};
 }
 
+namespace {
+
+// Writes the copy at `partial` and runs the integrity check on it; the check's connection is closed on return.
+Result<void> write_checked_copy(Connection& source, const std::filesystem::path& partial) {
+  if (auto copied = online_copy(source, partial, true); !copied) return sql_failure(copied);
+  auto check_db = Connection::open(file_uri(partial), read_write_flags() | SQLITE_OPEN_NOFOLLOW);
+  if (!check_db) return sql_failure(check_db);
+  if (auto set = check_db->exec(cache_pragma(copy_cache_kib)); !set) return sql_failure(set);
+  auto verdict = check_db->check("PRAGMA integrity_check");
+  if (!verdict) return sql_failure(verdict);
+  if (*verdict != "ok") return std::unexpected(texts::fill(texts::backup_check_failed, *verdict));
+  return {};
+}
+
+}  // namespace
+
 Result<void> Store::backup(const std::filesystem::path& target) {
   // Anything at the name is refused, a dangling symbolic link included: the copy never writes through a link.
   std::error_code ec;
@@ -50,15 +66,18 @@ Result<void> Store::backup(const std::filesystem::path& target) {
   if (target.has_parent_path()) {
     if (auto made = env_.create_directories(target.parent_path()); made) return std::unexpected(made.message());
   }
-  if (auto copied = online_copy(db_, target, true); !copied) return sql_failure(copied);
-
-  auto check_db = Connection::open(file_uri(target), read_write_flags() | SQLITE_OPEN_NOFOLLOW);
-  if (!check_db) return sql_failure(check_db);
-  if (auto set = check_db->exec(cache_pragma(copy_cache_kib)); !set) return sql_failure(set);
-  auto verdict = check_db->check("PRAGMA integrity_check");
-  if (!verdict) return sql_failure(verdict);
-  if (*verdict != "ok") return std::unexpected(texts::fill(texts::backup_check_failed, *verdict));
-  return {};
+  // Only a checked copy takes the target's name; anything else is removed, a stale attempt at the name first.
+  const std::filesystem::path partial = unfinished_copy_name(target);
+  discard_copy(partial);
+  auto written = write_checked_copy(db_, partial);
+  if (written) {
+    if (auto published = publish_copy(partial, target); published) {
+      written = std::unexpected(published == std::errc::file_exists ? std::string(texts::backup_target_exists)
+                                                                     : published.message());
+    }
+  }
+  if (!written) discard_copy(partial);
+  return written;
 }
 
 }  // namespace quorvel_store

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "quorvel_store/store.hpp"
@@ -37,6 +38,15 @@ std::unexpected<std::string> sql_failure(const SqlResult<T>& failed) {
 // then switches the copy to rollback journaling so it is one self-contained file. `refuse_links` opens the
 // target without following a symbolic link.
 SqlResult<void> online_copy(Connection& source, const std::filesystem::path& target, bool refuse_links);
+
+// A copy is written under `unfinished_copy_name(target)` and renamed to `target` by `publish_copy` once it is
+// complete (flushed to disk, the folder too); the rename never replaces a file that appeared at `target`.
+std::filesystem::path unfinished_copy_name(const std::filesystem::path& target);
+std::error_code publish_copy(const std::filesystem::path& partial, const std::filesystem::path& target);
+// Removes an unfinished copy and its rollback journal.
+void discard_copy(const std::filesystem::path& partial);
+// Removes what cut-off copies left in `backups`: unfinished copies, and journals with the torn copy beside them.
+void remove_unfinished_copies(const std::filesystem::path& backups);
 
 // Replaces the alias rows of command `id`, inside the caller's transaction.
 Result<void> write_aliases(Connection& db, std::int64_t id, const Command& command);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "internal.hpp"
@@ -15,6 +16,8 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   if (path.has_parent_path()) {
     if (auto made = env.create_directories(path.parent_path()); made) return std::unexpected(made.message());
   }
+  const std::filesystem::path backups = path.parent_path() / "backups";
+  remove_unfinished_copies(backups);
   if (auto made = create_private_file(path); made) return std::unexpected(made.message());
   auto db = Connection::open(file_uri(path), read_write_flags());
   if (!db) return sql_failure(db);
@@ -22,14 +25,21 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   auto old_version = db->user_version();
   if (!old_version) return sql_failure(old_version);
   if (*old_version >= 1 && *old_version < current_schema_version) {
-    std::filesystem::path backups = path.parent_path() / "backups";
     std::filesystem::path copy =
         backups / ("schema-v" + std::to_string(*old_version) + "-" + std::to_string(env.now_nanos()) + ".db");
     if (auto made = env.create_directories(backups); made) {
       return std::unexpected(texts::fill(texts::upgrade_backup_failed, made.message()));
     }
-    if (auto copied = online_copy(*db, copy, false); !copied) {
-      return std::unexpected(texts::fill(texts::upgrade_backup_failed, copied.error().message));
+    const std::filesystem::path partial = unfinished_copy_name(copy);
+    std::optional<std::string> failure;
+    if (auto copied = online_copy(*db, partial, false); !copied) {
+      failure = copied.error().message;
+    } else if (auto published = publish_copy(partial, copy); published) {
+      failure = published.message();
+    }
+    if (failure) {
+      discard_copy(partial);
+      return std::unexpected(texts::fill(texts::upgrade_backup_failed, *failure));
     }
   }
 

@@ -48,10 +48,39 @@ TEST_F(Backup, IsOneSelfContainedFileWithTheLibrary) {
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(journal_bytes(target), (std::pair<int, int>{1, 1}));
   EXPECT_FALSE(has_sidecars(target));
+  EXPECT_EQ(testing::entries(dir / "backups"), std::vector<std::string>{"commands-1.db"});
   auto copy = Store::read_snapshot(target, 10);
   ASSERT_TRUE(copy) << copy.error();
   EXPECT_EQ(*copy, store.load().value());
   EXPECT_FALSE(has_sidecars(target));
+}
+
+TEST_F(Backup, ThatFailsItsCheckNeverTakesItsName) {
+  // Two indexes share one b-tree: the copy carries the damage and its integrity check reports it.
+  ASSERT_TRUE(store.connection().exec(
+      "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET rootpage=(SELECT rootpage FROM sqlite_schema WHERE "
+      "name='sqlite_autoindex_commands_1') WHERE name='sqlite_autoindex_command_aliases_1'; "
+      "PRAGMA writable_schema=OFF;"));
+  auto failed = store.backup(dir / "backups/commands-1.db");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("备份校验失败：")) << failed.error();
+  EXPECT_EQ(testing::entries(dir / "backups"), std::vector<std::string>{});
+}
+
+TEST_F(Backup, CopiesCutOffEarlierAreRemovedAtOpen) {
+  const fs::path backups = dir / "backups";
+  ASSERT_TRUE(store.backup(backups / "commands-1.db"));
+  for (const char* left : {"commands-5.db.partial", "commands-5.db.partial-journal", "before-batch-6.db.partial",
+                           "commands-3.db", "commands-3.db-journal", "mac-2.db", "mac-2.db-journal", "notes.txt"}) {
+    std::ofstream(backups / left) << "left by a cut-off write";
+  }
+  fs::create_directory(backups / "folder.db.partial");
+  Store reopened = testing::open_store(dir / "quorvel.db");
+  EXPECT_EQ(testing::entries(backups), (std::vector<std::string>{"commands-1.db", "folder.db.partial", "mac-2.db",
+                                                                  "mac-2.db-journal", "notes.txt"}));
+  auto copy = Store::read_snapshot(backups / "commands-1.db", 10);
+  ASSERT_TRUE(copy) << copy.error();
+  EXPECT_EQ(copy->size(), 2u);
 }
 
 TEST_F(Backup, RefusesAnyExistingEntryAtTheTarget) {

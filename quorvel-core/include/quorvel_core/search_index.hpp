@@ -35,22 +35,82 @@ struct CommandUsage {
 // Keyed by command id.
 using UsageMap = std::map<std::int64_t, CommandUsage>;
 
-// One alias of an entry, prepared for matching.
+// One alias of an entry, prepared for matching: views into the texts of its record.
 struct AliasIndex {
-  std::string normalized;        // normalize of the alias as stored
-  std::string pinyin_full;       // pinyin forms of the alias as stored
-  std::string pinyin_initials;
+  std::string_view normalized;       // normalize of the alias as stored
+  std::string_view pinyin_full;      // pinyin forms of the alias as stored
+  std::string_view pinyin_initials;
+};
+
+// An iterator over the places of `Owner`, whose elements `at` makes on demand.
+template <class Owner, class Value, Value (*at)(const Owner&, std::size_t)>
+class PlaceIterator {
+ public:
+  using difference_type = std::ptrdiff_t;
+  using value_type = Value;
+  PlaceIterator(const Owner* owner, std::size_t place) : owner_(owner), place_(place) {}
+  Value operator*() const { return at(*owner_, place_); }
+  PlaceIterator& operator++() {
+    ++place_;
+    return *this;
+  }
+  friend bool operator==(const PlaceIterator&, const PlaceIterator&) = default;
+
+ private:
+  const Owner* owner_;
+  std::size_t place_;
+};
+
+// The texts a record derives from its command, packed into one block: a library holds one record per command,
+// so a handful of short texts costs one allocation and a few bytes of lengths instead of a string each.
+class DerivedTexts {
+ public:
+  DerivedTexts() = default;
+  explicit DerivedTexts(const std::vector<std::string_view>& texts);
+
+  std::size_t size() const;
+  // Empty past the end.
+  std::string_view operator[](std::size_t at) const;
+
+ private:
+  // The count, the end offset of each text, then the texts one after another; a text equal to the one before it
+  // is stored once.
+  std::unique_ptr<char[]> block_;
+};
+
+// The aliases of a record, each made on demand from its derived texts.
+class AliasList {
+ public:
+  static AliasIndex alias_at(const DerivedTexts& texts, std::size_t at);
+  using iterator = PlaceIterator<DerivedTexts, AliasIndex, &AliasList::alias_at>;
+
+  AliasList(const DerivedTexts& texts, std::size_t count) : texts_(&texts), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  AliasIndex operator[](std::size_t at) const { return alias_at(*texts_, at); }
+  AliasIndex front() const { return (*this)[0]; }
+  AliasIndex back() const { return (*this)[count_ - 1]; }
+  iterator begin() const { return {texts_, 0}; }
+  iterator end() const { return {texts_, count_}; }
+
+ private:
+  const DerivedTexts* texts_;
+  std::size_t count_;
 };
 
 // One command revision prepared for matching. Built once and never changed, so that every index holding this
 // revision (the library's, the unified one, the versions after later changes) shares it.
 struct CommandRecord {
   Command command;
-  std::vector<AliasIndex> aliases;  // in Command::aliases order: the primary alias first
-  std::string normalized_title;
-  std::string normalized_target;
-  std::string title_pinyin_full;    // pinyin forms of the normalised title
-  std::string title_pinyin_initials;
+  // Per alias its normalised text and pinyin forms, then the normalised title, its pinyin forms and the
+  // normalised target.
+  DerivedTexts texts;
+
+  AliasList aliases() const;  // in Command::aliases order: the primary alias first
+  std::string_view normalized_title() const;
+  std::string_view title_pinyin_full() const;  // pinyin forms of the normalised title
+  std::string_view title_pinyin_initials() const;
+  std::string_view normalized_target() const;
 };
 
 using RecordPtr = std::shared_ptr<const CommandRecord>;
@@ -65,19 +125,19 @@ std::vector<RecordPtr> make_records(std::vector<Command> commands);
 struct Indexed {
   Indexed(const CommandRecord& record, const CommandUsage& usage)
       : command(record.command),
-        aliases(record.aliases),
-        normalized_title(record.normalized_title),
-        normalized_target(record.normalized_target),
-        title_pinyin_full(record.title_pinyin_full),
-        title_pinyin_initials(record.title_pinyin_initials),
+        aliases(record.aliases()),
+        normalized_title(record.normalized_title()),
+        normalized_target(record.normalized_target()),
+        title_pinyin_full(record.title_pinyin_full()),
+        title_pinyin_initials(record.title_pinyin_initials()),
         usage(usage) {}
 
   const Command& command;
-  const std::vector<AliasIndex>& aliases;
-  const std::string& normalized_title;
-  const std::string& normalized_target;
-  const std::string& title_pinyin_full;
-  const std::string& title_pinyin_initials;
+  AliasList aliases;
+  std::string_view normalized_title;
+  std::string_view normalized_target;
+  std::string_view title_pinyin_full;
+  std::string_view title_pinyin_initials;
   CommandUsage usage;
 };
 
@@ -86,27 +146,13 @@ class SearchIndex;
 // The entries of an index in index order, each produced on demand from its record.
 class IndexEntries {
  public:
-  class iterator {
-   public:
-    using difference_type = std::ptrdiff_t;
-    using value_type = Indexed;
-    iterator(const SearchIndex* index, std::size_t at) : index_(index), at_(at) {}
-    Indexed operator*() const;
-    iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    friend bool operator==(const iterator&, const iterator&) = default;
-
-   private:
-    const SearchIndex* index_;
-    std::size_t at_;
-  };
+  static Indexed entry_at(const SearchIndex& index, std::size_t at);
+  using iterator = PlaceIterator<SearchIndex, Indexed, &IndexEntries::entry_at>;
 
   explicit IndexEntries(const SearchIndex& index) : index_(&index) {}
   std::size_t size() const;
   bool empty() const { return size() == 0; }
-  Indexed operator[](std::size_t at) const;
+  Indexed operator[](std::size_t at) const { return entry_at(*index_, at); }
   Indexed at(std::size_t at) const;  // throws std::out_of_range past the end
   iterator begin() const { return {index_, 0}; }
   iterator end() const { return {index_, size()}; }

@@ -50,8 +50,8 @@ struct Sources {
   std::set<std::string> hidden;
 };
 
-// A command entry: the command itself lives in its record, held by the index's record list (which every index
-// sharing these entries shares too), so an entry costs no reference count.
+// A command entry as a lookup answers it: the command lives in its record, held by the index's record list at the
+// entry's place, so the entries keep only each command's type.
 struct KeptCommand {
   const quorvel_core::CommandRecord* record = nullptr;
   command_type::CommandType command_type = command_type::CommandType::app;
@@ -99,7 +99,7 @@ class UnifiedIndex {
   // Entries are numbered as in the command search index: the commands first, then the other entries.
   std::optional<std::size_t> position_of_id(std::int64_t id) const;
   std::optional<std::size_t> position_of_key(std::string_view key) const;
-  const KeptCommand* command_at(std::size_t position) const;
+  std::optional<KeptCommand> command_at(std::size_t position) const;
   const Kept* other_at(std::size_t position) const;
   items::Item item_at(std::size_t position) const;
 

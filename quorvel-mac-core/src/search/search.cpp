@@ -54,7 +54,7 @@ bool same_binding(const Binding* kept, const Binding* given) { return kept ? giv
 
 // Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
 struct UnifiedIndex::Entries {
-  std::vector<KeptCommand> commands;                           // positions 0 .. commands.size() - 1
+  std::vector<CommandType> command_types;                      // of the commands, at positions 0 .. size - 1
   std::unordered_map<std::size_t, Binding> bindings;           // by position, for the commands that have one
   std::vector<Kept> others;                                    // applications, system items, shortcuts
   std::vector<std::int64_t> ids;                               // identifier at each position
@@ -78,12 +78,14 @@ struct UnifiedIndex::Entries {
     return it == bindings.end() ? nullptr : &it->second;
   }
 
-  bool same_sources(const std::vector<GivenCommand>& given, const Sources& s) const {
-    if (given.size() != commands.size()) return false;
+  // `records` are those of an index built on these entries.
+  bool same_sources(const std::vector<GivenCommand>& given, const Sources& s,
+                    const std::vector<quorvel_core::RecordPtr>& records) const {
+    if (given.size() != command_types.size()) return false;
     for (std::size_t i = 0; i < given.size(); ++i) {
-      const KeptCommand& kept = commands[i];
-      if (kept.command_type != given[i].command_type || !same_binding(bound_at(i), given[i].binding)) return false;
-      if (!(given[i].record && kept.record == given[i].record->get()) && !(kept.command() == *given[i].command)) return false;
+      const quorvel_core::CommandRecord* kept = records[i].get();
+      if (command_types[i] != given[i].command_type || !same_binding(bound_at(i), given[i].binding)) return false;
+      if (!(given[i].record && kept == given[i].record->get()) && !(kept->command == *given[i].command)) return false;
     }
     return apps == s.apps && system_items == s.system_items && shortcuts == s.shortcuts && hidden == s.hidden;
   }
@@ -102,7 +104,7 @@ struct UnifiedIndex::Entries {
   std::optional<std::size_t> position_of_key(std::string_view key) const {
     if (auto id = canonical_command_id(key)) {
       auto at = position_of(*id);
-      if (!at || *at >= commands.size()) return std::nullopt;
+      if (!at || *at >= command_types.size()) return std::nullopt;
       return at;
     }
     auto it = by_key.find(std::string(key));
@@ -141,7 +143,9 @@ CommandType type_of(const Command& command, const Binding* binding) {
   return binding ? command_type::derive_type(command, *binding) : command_type::derive_type(command, unbound);
 }
 
-Given given_commands(Sources& sources, const UnifiedIndex::Entries* before) {
+// `before_records` are those of the index built on `before`.
+Given given_commands(Sources& sources, const UnifiedIndex::Entries* before,
+                     const std::vector<quorvel_core::RecordPtr>& before_records) {
   Given out;
   out.commands.reserve(sources.commands.size() + sources.command_records.size());
   for (const CommandDto& dto : sources.commands) {
@@ -157,32 +161,32 @@ Given given_commands(Sources& sources, const UnifiedIndex::Entries* before) {
   }
   // Both lists are in id order as the library keeps them; any other order only makes more records new.
   out.diffed = true;
-  const std::vector<KeptCommand>& kept = before->commands;
+  const std::size_t kept = before->command_types.size();
   std::size_t k = 0;
   const auto matched = [&](quorvel_core::RecordPtr& record) {
     const std::int64_t id = before->ids[k];
     const Binding* binding = binding_of(sources, id);
     const CommandType type =
-        same_binding(before->bound_at(k), binding) ? kept[k].command_type : type_of(record->command, binding);
+        same_binding(before->bound_at(k), binding) ? before->command_types[k] : type_of(record->command, binding);
     out.commands.push_back({&record->command, &record, binding, type, id});
     ++k;
   };
   for (quorvel_core::RecordPtr& record : sources.command_records) {
-    if (k < kept.size() && kept[k].record == record.get()) {
+    if (k < kept && before_records[k] == record) {
       matched(record);
       continue;
     }
     const std::int64_t id = record->command.id;
-    while (k < kept.size() && before->ids[k] < id) out.left.push_back(&kept[k++].command());
-    if (k < kept.size() && kept[k].record == record.get()) {
+    while (k < kept && before->ids[k] < id) out.left.push_back(&before_records[k++]->command);
+    if (k < kept && before_records[k] == record) {
       matched(record);
       continue;
     }
     out.arrived.push_back(out.commands.size());
     add(record, id);
-    if (k < kept.size() && before->ids[k] == id) out.left.push_back(&kept[k++].command());
+    if (k < kept && before->ids[k] == id) out.left.push_back(&before_records[k++]->command);
   }
-  while (k < kept.size()) out.left.push_back(&kept[k++].command());
+  while (k < kept) out.left.push_back(&before_records[k++]->command);
   return out;
 }
 
@@ -301,15 +305,17 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
   const Entries* before = previous ? previous->entries_.get() : nullptr;
-  Given given_list = given_commands(sources, before);
+  static const std::vector<quorvel_core::RecordPtr> no_records;
+  const std::vector<quorvel_core::RecordPtr>& before_records = previous ? previous->index_->records() : no_records;
+  Given given_list = given_commands(sources, before, before_records);
   std::vector<GivenCommand>& given = given_list.commands;
-  if (previous && before->same_sources(given, sources)) return with_usage(previous, sources.usage);
+  if (previous && before->same_sources(given, sources, before_records)) return with_usage(previous, sources.usage);
 
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   auto entries = std::make_shared<Entries>();
   if (const char* home = std::getenv("HOME")) entries->home = home;
   const std::size_t others = sources.apps.size() + sources.system_items.size() + sources.shortcuts.size();
-  entries->commands.reserve(given.size());
+  entries->command_types.reserve(given.size());
   entries->others.reserve(others);
   entries->ids.reserve(given.size() + others);
 
@@ -325,11 +331,10 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   entries->open_targets = open_targets(app_paths, given_list, sources, before);
   const std::vector<bool> covered = covered_apps(sources.apps, app_paths, entries->open_targets, given);
   for (std::size_t i = 0; i < given.size(); ++i) {
+    entries->command_types.push_back(given[i].command_type);
     if (given[i].record) {
-      entries->commands.push_back(KeptCommand{given[i].record->get(), given[i].command_type});
       records[i] = std::move(*given[i].record);
     } else {
-      entries->commands.push_back(KeptCommand{nullptr, given[i].command_type});
       to_prepare.push_back(*given[i].command);
       prepared_at.push_back(i);
     }
@@ -393,9 +398,6 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
       previous ? quorvel_core::SearchIndex::records_reusing(std::move(to_prepare), *previous->index_)
                : quorvel_core::make_records(std::move(to_prepare));
   for (std::size_t i = 0; i < prepared.size(); ++i) records[prepared_at[i]] = std::move(prepared[i]);
-  for (std::size_t i = 0; i < entries->commands.size(); ++i) {
-    if (!entries->commands[i].record) entries->commands[i].record = records[i].get();
-  }
   entries->ids_ascending = std::is_sorted(entries->ids.begin(), entries->ids.end());
   if (!entries->ids_ascending) {
     for (std::size_t i = 0; i < entries->ids.size(); ++i) entries->by_id.emplace(entries->ids[i], i);
@@ -419,17 +421,18 @@ std::optional<std::size_t> UnifiedIndex::position_of_key(std::string_view key) c
   return entries_->position_of_key(key);
 }
 
-const KeptCommand* UnifiedIndex::command_at(std::size_t position) const {
-  return position < entries_->commands.size() ? &entries_->commands[position] : nullptr;
+std::optional<KeptCommand> UnifiedIndex::command_at(std::size_t position) const {
+  if (position >= entries_->command_types.size()) return std::nullopt;
+  return KeptCommand{index_->records()[position].get(), entries_->command_types[position]};
 }
 
 const Kept* UnifiedIndex::other_at(std::size_t position) const {
-  if (position < entries_->commands.size()) return nullptr;
-  return &entries_->others[position - entries_->commands.size()];
+  if (position < entries_->command_types.size()) return nullptr;
+  return &entries_->others[position - entries_->command_types.size()];
 }
 
 Item UnifiedIndex::item_at(std::size_t position) const {
-  if (const KeptCommand* command = command_at(position)) {
+  if (const auto command = command_at(position)) {
     return command_item(command->command(), command->command_type, entries_->home ? entries_->home->c_str() : nullptr);
   }
   const Kept& kept = *other_at(position);
@@ -445,7 +448,7 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
     if (last_ms == 0) continue;
     const auto at = position_of_id(id);
     if (!at) continue;
-    if (const KeptCommand* command = command_at(*at); command && !command->command().enabled) continue;
+    if (const auto command = command_at(*at); command && !command->command().enabled) continue;
     out.push_back(item_at(*at));
   }
   return out;
@@ -453,9 +456,9 @@ std::vector<Item> UnifiedIndex::recent(std::uint32_t limit) const {
 
 bool UnifiedIndex::is_exact_command_alias(const Item& item, std::string_view normalized_query) const {
   const auto at = position_of_key(item.key);
-  const KeptCommand* command = at ? command_at(*at) : nullptr;
+  const auto command = at ? command_at(*at) : std::nullopt;
   if (!command) return false;
-  for (const quorvel_core::AliasIndex& alias : command->record->aliases) {
+  for (const quorvel_core::AliasIndex alias : command->record->aliases()) {
     if (alias.normalized == normalized_query) return true;
   }
   return false;
