@@ -23,6 +23,15 @@ void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius) {
   detail::strokeRounded(painter, bounds, radius, Theme::shared().color(ColorName::focusRing), detail::kFocusRingWidth);
 }
 
+// On a fill of the ring's own colour (accentSolid is focusRing in the light look) the ring alone would not show:
+// a line in the label's colour just inside it sets it apart from the fill.
+void drawFocusRingOnFill(QPainter& painter, const QRectF& bounds, double radius, ColorName label) {
+  drawFocusRing(painter, bounds, radius);
+  const double inset = detail::kFocusRingWidth;
+  detail::strokeRounded(painter, bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                        Theme::shared().color(label), kBorderWidth);
+}
+
 }  // namespace
 
 TokenButton::TokenButton(const QString& title, ColorName fill, ColorName hoverFill, ColorName foreground,
@@ -66,7 +75,8 @@ void TokenButton::paintEvent(QPaintEvent*) {
   painter.setPen(theme.color(foreground_));
   painter.setFont(font());
   painter.drawText(bounds, Qt::AlignCenter, text());
-  if (state.focused) drawFocusRing(painter, bounds, radius);
+  if (state.focused && border_) drawFocusRing(painter, bounds, radius);
+  if (state.focused && !border_) drawFocusRingOnFill(painter, bounds, radius, foreground_);
 }
 
 void TokenButton::changeEvent(QEvent* event) {

@@ -22,7 +22,9 @@ struct ControlState {
 };
 
 // Set while the widget holds a focus it got from the keyboard: only that focus draws a ring, as on the desktop
-// the windows stand in for (a click or a window coming to the front leaves none).
+// the windows stand in for (a click leaves none). A window coming back to the front, or a pop-up closing, hands
+// the focus back as it was, ring or not; a control can also be given the keyboard's focus outright (the control
+// Return or Space presses when a confirmation opens).
 inline constexpr const char* kKeyboardFocusProperty = "quorvel.keyboardFocus";
 
 class KeyboardFocusWatch : public QObject {
@@ -34,13 +36,12 @@ class KeyboardFocusWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      watched->setProperty(kKeyboardFocusProperty, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                                       reason == Qt::ShortcutFocusReason);
-    } else if (event->type() == QEvent::FocusOut) {
-      watched->setProperty(kKeyboardFocusProperty, false);
-    }
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
+    watched->setProperty(kKeyboardFocusProperty, event->type() == QEvent::FocusIn && keyboard);
     return false;
   }
 };

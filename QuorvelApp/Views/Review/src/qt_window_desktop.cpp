@@ -1,4 +1,5 @@
 #include "quorvel_app/review_views/qt_window_desktop.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,8 +18,6 @@
 namespace quorvel_app::review_views {
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 std::optional<std::string> chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
@@ -28,12 +27,12 @@ std::optional<std::string> chosen(const QString& path) {
 
 std::optional<std::string> QtWindowDesktop::chooseImportFile() {
     // JSON exports and database copies, one file; folders are not offered.
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), qs(review::texts::importPanelMessage),
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), kit::qs(review::texts::importPanelMessage),
                                                QDir::homePath(), QStringLiteral("Quorvel (*.json *.db)")));
 }
 
 std::optional<std::string> QtWindowDesktop::chooseFolder(const std::string& message) {
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), qs(message), QDir::homePath()));
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), kit::qs(message), QDir::homePath()));
 }
 
 std::optional<std::string> QtWindowDesktop::chooseApplication() {
@@ -43,7 +42,7 @@ std::optional<std::string> QtWindowDesktop::chooseApplication() {
 
 void QtWindowDesktop::revealFolder(const std::string& path) {
     // The file manager's own "show this item" call selects the folder; without one, open its parent.
-    const QString url = QUrl::fromLocalFile(qs(path)).toString();
+    const QString url = QUrl::fromLocalFile(kit::qs(path)).toString();
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
@@ -51,7 +50,7 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
     call << QStringList{url} << QString();
     // Asked without waiting: a file manager that is slow to answer must not hold the windows up.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000));
-    const QUrl parent = QUrl::fromLocalFile(qs(review::parentFolder(path)));
+    const QUrl parent = QUrl::fromLocalFile(kit::qs(review::parentFolder(path)));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [parent](QDBusPendingCallWatcher* done) {
         if (done->isError()) QDesktopServices::openUrl(parent);
         done->deleteLater();
@@ -59,13 +58,13 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
 }
 
 void QtWindowDesktop::openFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(kit::qs(path)));
 }
 
-bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::StrictMode)); }
+bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(kit::qs(url), QUrl::StrictMode)); }
 
 void QtWindowDesktop::copyText(const std::string& text) {
-    if (auto* clipboard = QApplication::clipboard()) clipboard->setText(qs(text));
+    if (auto* clipboard = QApplication::clipboard()) clipboard->setText(kit::qs(text));
 }
 
 }  // namespace quorvel_app::review_views

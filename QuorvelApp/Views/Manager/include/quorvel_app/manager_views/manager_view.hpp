@@ -41,7 +41,6 @@ class ManagerView : public QWidget {
               std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent = nullptr);
   ~ManagerView() override;
 
-
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -80,9 +79,6 @@ class ManagerView : public QWidget {
   QAbstractButton* export_ = nullptr;
   QVBoxLayout* navLayout_ = nullptr;
   std::vector<NavEntry*> navEntries_;  // all, disabled, then one per category
-  struct NavIcons {
-    QIcon all, disabled, category;
-  } navIcons_;
   QWidget* navHost_ = nullptr;
   QWidget* accountHost_ = nullptr;
   QVBoxLayout* accountLayout_ = nullptr;
