@@ -20,16 +20,7 @@ void followEnabled(QWidget* button) {
 }
 
 void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius) {
-  detail::strokeRounded(painter, bounds, radius, Theme::shared().color(ColorName::focusRing), detail::kFocusRingWidth);
-}
-
-// On a fill of the ring's own colour (accentSolid is focusRing in the light look) the ring alone would not show:
-// a line in the label's colour just inside it sets it apart from the fill.
-void drawFocusRingOnFill(QPainter& painter, const QRectF& bounds, double radius, ColorName label) {
-  drawFocusRing(painter, bounds, radius);
-  const double inset = detail::kFocusRingWidth;
-  detail::strokeRounded(painter, bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
-                        Theme::shared().color(label), kBorderWidth);
+  detail::strokeFocusRing(painter, bounds, radius, Theme::shared().color(ColorName::focusRing));
 }
 
 }  // namespace
@@ -75,8 +66,11 @@ void TokenButton::paintEvent(QPaintEvent*) {
   painter.setPen(theme.color(foreground_));
   painter.setFont(font());
   painter.drawText(bounds, Qt::AlignCenter, text());
-  if (state.focused && border_) drawFocusRing(painter, bounds, radius);
-  if (state.focused && !border_) drawFocusRingOnFill(painter, bounds, radius, foreground_);
+  // A filled button sets its ring apart from the fill with a line in its label's colour.
+  if (state.focused) {
+    detail::strokeFocusRing(painter, bounds, radius, theme.color(ColorName::focusRing),
+                            border_ ? std::nullopt : std::optional<QColor>(theme.color(foreground_)));
+  }
 }
 
 void TokenButton::changeEvent(QEvent* event) {

@@ -1,10 +1,15 @@
 #pragma once
 // The states a kit control draws, read from the widget, and the one disabled look they share.
 
+#include <algorithm>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QWidget>
+
+#include "paint_helpers.hpp"
 
 namespace quorvel_app::kit::detail {
 
@@ -12,6 +17,17 @@ namespace quorvel_app::kit::detail {
 inline constexpr double kDisabledOpacity = 0.4;
 // The keyboard focus ring, drawn inside the control's bounds.
 inline constexpr double kFocusRingWidth = 2;
+
+// The keyboard focus ring along the inside of `rect`. On a fill of the ring's own colour (accentSolid is focusRing
+// in the light look) the ring alone would not show: then `separator`, the colour drawn on that fill, runs as a
+// 1-point line just inside it.
+inline void strokeFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& ring,
+                            const std::optional<QColor>& separator = std::nullopt) {
+  strokeRounded(painter, rect, radius, ring, kFocusRingWidth);
+  if (!separator) return;
+  const double inset = kFocusRingWidth;
+  strokeRounded(painter, rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), *separator, 1);
+}
 
 struct ControlState {
   bool enabled = true;

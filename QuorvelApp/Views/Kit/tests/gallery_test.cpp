@@ -273,16 +273,38 @@ QImage fieldDialogPicture(const QString& typed) {
   return dialogPicture(dialog, [&] { dialog.field()->insert(typed); });
 }
 
-// A focused button shows a ring that stands out from its fill, whatever the fill: at least half its outline.
-TEST(Gallery, EveryButtonShowsItsFocusRingInBothLooks) {
+// The controls whose focus ring runs along a fill: the buttons, and a check box and a switch while checked.
+std::vector<Control> filledControls() {
+  std::vector<Control> filled;
+  for (const Control& control : controls()) {
+    if (control.name.endsWith("Button") && control.name != "PopUpButton") filled.push_back(control);
+    if (control.name == "CheckBox" || control.name == "Toggle") {
+      Control checked = control;
+      checked.name += " (checked)";
+      checked.make = [make = control.make] {
+        QWidget* widget = make();
+        static_cast<QAbstractButton*>(widget)->setChecked(true);
+        return widget;
+      };
+      filled.push_back(checked);
+    }
+  }
+  return filled;
+}
+
+// A focused control shows a ring that stands out from its fill, whatever the fill: at least half its outline.
+TEST(Gallery, EveryFilledControlShowsItsFocusRingInBothLooks) {
   for (Appearance look : {Appearance::light, Appearance::dark}) {
     Theme::shared().setAppearance(look);
-    for (const Control& control : controls()) {
-      if (!control.name.endsWith("Button") || control.name == "PopUpButton") continue;
+    for (const Control& control : filledControls()) {
       const QImage normal = render(control, State::normal);
       const QImage focused = render(control, State::focused);
+      // Half the ringed outline: a button's whole face; a check box's 16-point box; a switch's 36 by 20 track, less
+      // what its knob covers.
       const int s2 = static_cast<int>(Theme::shared().space("s2"));
-      const int outline = (normal.width() - 2 * s2) + (normal.height() - 2 * s2);
+      int outline = (normal.width() - 2 * s2) + (normal.height() - 2 * s2);
+      if (control.name.startsWith("CheckBox")) outline = 16 + 16;
+      if (control.name.startsWith("Toggle")) outline = 36;
       EXPECT_GE(visiblyChangedPixels(normal, focused), outline)
           << control.name.toStdString() << (look == Appearance::dark ? " (dark)" : " (light)");
     }
