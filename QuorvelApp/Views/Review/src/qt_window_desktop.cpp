@@ -18,6 +18,9 @@
 namespace quorvel_app::review_views {
 namespace {
 
+// The kit's one conversion of a UTF-8 text.
+using kit::qs;
+
 std::optional<std::string> chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
@@ -27,12 +30,12 @@ std::optional<std::string> chosen(const QString& path) {
 
 std::optional<std::string> QtWindowDesktop::chooseImportFile() {
     // JSON exports and database copies, one file; folders are not offered.
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), kit::qs(review::texts::importPanelMessage),
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), qs(review::texts::importPanelMessage),
                                                QDir::homePath(), QStringLiteral("Quorvel (*.json *.db)")));
 }
 
 std::optional<std::string> QtWindowDesktop::chooseFolder(const std::string& message) {
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), kit::qs(message), QDir::homePath()));
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), qs(message), QDir::homePath()));
 }
 
 std::optional<std::string> QtWindowDesktop::chooseApplication() {
@@ -42,7 +45,7 @@ std::optional<std::string> QtWindowDesktop::chooseApplication() {
 
 void QtWindowDesktop::revealFolder(const std::string& path) {
     // The file manager's own "show this item" call selects the folder; without one, open its parent.
-    const QString url = QUrl::fromLocalFile(kit::qs(path)).toString();
+    const QString url = QUrl::fromLocalFile(qs(path)).toString();
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
@@ -50,7 +53,7 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
     call << QStringList{url} << QString();
     // Asked without waiting: a file manager that is slow to answer must not hold the windows up.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000));
-    const QUrl parent = QUrl::fromLocalFile(kit::qs(review::parentFolder(path)));
+    const QUrl parent = QUrl::fromLocalFile(qs(review::parentFolder(path)));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [parent](QDBusPendingCallWatcher* done) {
         if (done->isError()) QDesktopServices::openUrl(parent);
         done->deleteLater();
@@ -58,13 +61,13 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
 }
 
 void QtWindowDesktop::openFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(kit::qs(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
 
-bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(kit::qs(url), QUrl::StrictMode)); }
+bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::StrictMode)); }
 
 void QtWindowDesktop::copyText(const std::string& text) {
-    if (auto* clipboard = QApplication::clipboard()) clipboard->setText(kit::qs(text));
+    if (auto* clipboard = QApplication::clipboard()) clipboard->setText(qs(text));
 }
 
 }  // namespace quorvel_app::review_views

@@ -8,16 +8,20 @@
 #include "quorvel_app/shell_views/shell_view_texts.hpp"
 
 namespace quorvel_app::shell_views {
+namespace {
+// The kit's one conversion of a UTF-8 text.
+using kit::qs;
+}  // namespace
 
 LocationAlert::~LocationAlert() { delete box_.data(); }
 
 void LocationAlert::show(std::function<void()> onQuit) {
   if (box_) return;
-  auto* box = new kit::Confirmation(kit::qs(texts::locationTitle), kit::qs(texts::locationMessage));
+  auto* box = new kit::Confirmation(qs(texts::locationTitle), qs(texts::locationMessage));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
-  box->addButton(kit::qs(texts::locationContinue), kit::Confirmation::Role::cancel, "location.continue");
-  QPushButton* quit = box->addButton(kit::qs(texts::locationQuit), kit::Confirmation::Role::primary, "location.quit");
+  box->addButton(qs(texts::locationContinue), kit::Confirmation::Role::cancel, "location.continue");
+  QPushButton* quit = box->addButton(qs(texts::locationQuit), kit::Confirmation::Role::primary, "location.quit");
   box->setDefaultButton(quit);
   QObject::connect(box, &kit::Confirmation::buttonClicked, box, [quit, onQuit = std::move(onQuit)](auto* clicked) {
     if (clicked == quit && onQuit) onQuit();
