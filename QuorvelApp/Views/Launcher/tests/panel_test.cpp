@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -459,8 +460,8 @@ double meanLightness(const QImage& picture) {
   return sum / (static_cast<double>(picture.width()) * picture.height());
 }
 
-// The panel in dark opens its actions menu (Ctrl+K) in dark too, with the windows still light; "system" then
-// follows the windows' look when that changes.
+// The panel in dark opens its actions menu (Ctrl+K) and its field's menu in dark too, with the windows still light;
+// "system" then follows the windows' look when that changes.
 TEST_F(PanelTest, TheActionsMenuAndThePanelTakeThePanelsLook) {
   auto& theme = kit::Theme::shared();
   settings->value.appearance = Appearance::dark;
@@ -485,6 +486,17 @@ TEST_F(PanelTest, TheActionsMenuAndThePanelTakeThePanelsLook) {
   EXPECT_EQ(menuWindow, theme.color(kit::ColorName::bg, kit::Appearance::dark));
   EXPECT_GE(menuLightness, 0);
   EXPECT_LT(menuLightness, 0.5);
+  // The search field's own menu too.
+  QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(4, 4), surface->searchField()->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(surface->searchField(), &ask);
+  QMenu* fieldMenu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) fieldMenu = menu;
+  }
+  ASSERT_NE(fieldMenu, nullptr);
+  EXPECT_EQ(fieldMenu->palette().color(QPalette::Window), theme.color(kit::ColorName::bg, kit::Appearance::dark));
+  EXPECT_LT(meanLightness(fieldMenu->grab().toImage()), 0.5);
+  fieldMenu->close();
 
   settings->value.appearance = Appearance::system;
   theme.setAppearance(kit::Appearance::dark);
