@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/kit/symbols.hpp"

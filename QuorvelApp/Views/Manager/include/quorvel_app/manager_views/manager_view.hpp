@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QIcon>
 #include <QWidget>
 
 #include "quorvel_app/manager/manager_model.hpp"
