@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "quorvel_app/launcher_views/design_token_source.hpp"
 #include "quorvel_app/launcher_views/launcher_assembly.hpp"
 #include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/perf_log.hpp"
@@ -53,7 +52,6 @@ std::shared_ptr<LauncherPort> buildLauncher(const LauncherParts& parts) {
     return std::make_unique<InputSwitcher>(inner);
   };
   a.debugPasteboard = debugPasteboard();
-  a.tokens = std::make_shared<launcher_views::DesignTokenSource>(quorvel_design::Tokens::shared());
   return launcher_views::assembleLauncher(std::move(a));
 }
 

@@ -12,30 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvel_mac_core/error.hpp"
+#include "quorvel_sync/ipc/messages.hpp"
 
 namespace quorvel_mac_core::update {
 
-// The helper's answer, as it writes it.
-struct UpdateMirrorInfo {
-  std::string id;
-  std::string region;
-  std::string base_url;
-  std::uint32_t priority = 0;
-};
-struct UpdateCheckResult {
-  std::string status;
-  std::string current_version;
-  std::string latest_version;
-  std::string channel;
-  std::string notes_summary;
-  std::string notes_url;
-  std::string download_page;
-  std::string install_cmd;
-  std::optional<std::string> scoop_cmd;
-  std::vector<UpdateMirrorInfo> mirrors;
-};
-// Nothing when a required key is missing or of the wrong type.
-std::optional<UpdateCheckResult> read_helper_result(const nlohmann::json& value);
+// The helper's answer is the message the helper writes, read as the helper protocol reads it.
+using UpdateCheckResult = quorvel_sync::ipc::UpdateCheckResult;
 
 // The answer to the front end.
 struct UpdateMirrorResponse {

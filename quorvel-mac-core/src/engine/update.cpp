@@ -1,13 +1,10 @@
 #include "quorvel_mac_core/update.hpp"
 
-#include <limits>
-
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
 
 #include "quorvel_mac_core/api_params.hpp"
 #include "quorvel_mac_core/api_texts.hpp"
-#include "quorvel_mac_core/json_read.hpp"
 #include "quorvel_mac_core/update_texts.hpp"
 
 #ifndef QUORVEL_DOWNLOAD_HOST
@@ -21,47 +18,9 @@ using json = nlohmann::json;
 
 CoreError invalid_update(std::string_view message) { return CoreError::cloud("update_invalid", std::string(message)); }
 
-bool read_text(const json& object, const char* key, std::string& out) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
 }  // namespace
 
 std::string default_install_cmd() { return "curl -fsSL https://" QUORVEL_DOWNLOAD_HOST "/install.sh | bash"; }
-
-std::optional<UpdateCheckResult> read_helper_result(const json& value) {
-  if (!value.is_object()) return std::nullopt;
-  UpdateCheckResult r;
-  if (!read_text(value, "status", r.status) || !read_text(value, "currentVersion", r.current_version) ||
-      !read_text(value, "latestVersion", r.latest_version) || !read_text(value, "channel", r.channel) ||
-      !read_text(value, "notesSummary", r.notes_summary) || !read_text(value, "notesUrl", r.notes_url) ||
-      !read_text(value, "downloadPage", r.download_page) || !read_text(value, "installCmd", r.install_cmd)) {
-    return std::nullopt;
-  }
-  if (auto it = value.find("scoopCmd"); it != value.end() && !it->is_null()) {
-    if (!it->is_string()) return std::nullopt;
-    r.scoop_cmd = it->get<std::string>();
-  }
-  if (auto it = value.find("mirrors"); it != value.end()) {
-    if (!it->is_array()) return std::nullopt;
-    for (const auto& m : *it) {
-      UpdateMirrorInfo mirror;
-      if (!m.is_object() || !read_text(m, "id", mirror.id) || !read_text(m, "region", mirror.region) ||
-          !read_text(m, "baseUrl", mirror.base_url)) {
-        return std::nullopt;
-      }
-      auto p = m.find("priority");
-      auto priority = p == m.end() ? std::nullopt : json_read::as_unsigned(*p);
-      if (!priority || *priority > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-      mirror.priority = static_cast<std::uint32_t>(*priority);
-      r.mirrors.push_back(std::move(mirror));
-    }
-  }
-  return r;
-}
 
 json UpdateCheckResponse::to_json() const {
   json out = json::object();
@@ -168,7 +127,7 @@ Result<json> check(const UpdateEnv& env, const json& params) {
 
   auto answer = env.call_helper("update.check", args);
   if (!answer) return std::unexpected(map_update_error(std::move(answer.error())));
-  auto result = read_helper_result(*answer);
+  auto result = UpdateCheckResult::read(*answer);
   if (!result) return std::unexpected(CoreError::cloud("protocol", std::string(texts::kBadResponse)));
   std::int64_t checked_at = env.now_ms();
   auto response = validate_and_convert(*result, checked_at);

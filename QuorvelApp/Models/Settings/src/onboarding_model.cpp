@@ -55,8 +55,15 @@ void OnboardingModel::finish() {
     if (loginItem_) {
         const bool enabled = loginItem_->status() == LoginItemStatus::enabled;
         if (enabled != launchAtLogin_) {
-            if (auto changedItem = loginItem_->setEnabled(launchAtLogin_); !changedItem)
+            if (auto changedItem = loginItem_->setEnabled(launchAtLogin_); !changedItem) {
                 AppLog::shared().warn("login item change failed: " + changedItem.error());
+                // Said where the choice was made; the switch goes back to what is in force.
+                loginError_ = changedItem.error();
+                launchAtLogin_ = loginItem_->status() == LoginItemStatus::enabled;
+                changed.notify(OnboardingField::launchAtLogin);
+                changed.notify(OnboardingField::loginError);
+                return;
+            }
         }
         inForce = loginItem_->status() == LoginItemStatus::enabled;
     }

@@ -83,13 +83,20 @@ TEST_F(OnboardingTest, FinishStoresTheLoginItemStatusInForce) {
     EXPECT_EQ(lastSaved()["launch_at_login"], false);
 }
 
-TEST_F(OnboardingTest, ALoginItemFailureIsLoggedAndOnboardingStillCompletes) {
+TEST_F(OnboardingTest, ALoginItemFailureIsLoggedShownAndTheNextFinishCompletes) {
     loginItem->failWith = "operation not permitted";
     auto model = make();
     model->setLaunchAtLogin(true);
     model->finish();
     EXPECT_TRUE(sink->contains(LogLevel::warn, "login item change failed: operation not permitted"));
+    EXPECT_EQ(model->loginError(), std::optional<std::string>("operation not permitted"));
+    EXPECT_FALSE(model->launchAtLogin());
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(fake.callsOf("settings.set").empty());
+    model->finish();
+    EXPECT_EQ(loginItem->setCalls, 1);
     EXPECT_EQ(lastSaved()["onboarding_done"], true);
+    EXPECT_EQ(lastSaved()["launch_at_login"], false);
     EXPECT_EQ(finished, 1);
 }
 

@@ -20,7 +20,7 @@ void followEnabled(QWidget* button) {
 }
 
 void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius) {
-  detail::strokeRounded(painter, bounds, radius, Theme::shared().color(ColorName::focusRing), detail::kFocusRingWidth);
+  detail::strokeFocusRing(painter, bounds, radius, Theme::shared().color(ColorName::focusRing));
 }
 
 }  // namespace
@@ -66,7 +66,11 @@ void TokenButton::paintEvent(QPaintEvent*) {
   painter.setPen(theme.color(foreground_));
   painter.setFont(font());
   painter.drawText(bounds, Qt::AlignCenter, text());
-  if (state.focused) drawFocusRing(painter, bounds, radius);
+  // A filled button sets its ring apart from the fill with a line in its label's colour.
+  if (state.focused) {
+    detail::strokeFocusRing(painter, bounds, radius, theme.color(ColorName::focusRing),
+                            border_ ? std::nullopt : std::optional<QColor>(theme.color(foreground_)));
+  }
 }
 
 void TokenButton::changeEvent(QEvent* event) {

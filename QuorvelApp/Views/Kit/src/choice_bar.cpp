@@ -9,6 +9,7 @@
 #include "control_state.hpp"
 #include "follow_theme.hpp"
 #include "paint_helpers.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/theme.hpp"
 
 namespace quorvel_app::kit {
@@ -164,7 +165,7 @@ ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<st
                      const std::string& selected, std::function<void(const std::string&)> choose, QWidget* parent) {
   std::vector<Choice> choices;
   for (const auto& [key, title] : options) choices.push_back({QString::fromStdString(key), title});
-  auto* bar = new ChoiceBar(QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())),
+  auto* bar = new ChoiceBar(qs(identifier),
                             std::move(choices), QString::fromStdString(selected), parent);
   if (choose) {
     QObject::connect(bar, &ChoiceBar::selectionChanged, bar,

@@ -74,9 +74,10 @@ void Confirmation::addContent(QWidget* content) {
   column_->insertWidget(column_->indexOf(buttons_) - 1, content);
 }
 
+// Return and Space both press the default button, so it shows the focus ring from the start.
 void Confirmation::setDefaultButton(QPushButton* button) {
   button->setDefault(true);
-  button->setFocus();
+  giveKeyboardFocus(button);
 }
 
 void Confirmation::keyPressEvent(QKeyEvent* event) {

@@ -1,10 +1,15 @@
 #pragma once
 // The states a kit control draws, read from the widget, and the one disabled look they share.
 
+#include <algorithm>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QWidget>
+
+#include "paint_helpers.hpp"
 
 namespace quorvel_app::kit::detail {
 
@@ -12,6 +17,17 @@ namespace quorvel_app::kit::detail {
 inline constexpr double kDisabledOpacity = 0.4;
 // The keyboard focus ring, drawn inside the control's bounds.
 inline constexpr double kFocusRingWidth = 2;
+
+// The keyboard focus ring along the inside of `rect`. On a fill of the ring's own colour (accentSolid is focusRing
+// in the light look) the ring alone would not show: then `separator`, the colour drawn on that fill, runs as a
+// 1-point line just inside it.
+inline void strokeFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& ring,
+                            const std::optional<QColor>& separator = std::nullopt) {
+  strokeRounded(painter, rect, radius, ring, kFocusRingWidth);
+  if (!separator) return;
+  const double inset = kFocusRingWidth;
+  strokeRounded(painter, rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), *separator, 1);
+}
 
 struct ControlState {
   bool enabled = true;
@@ -22,7 +38,9 @@ struct ControlState {
 };
 
 // Set while the widget holds a focus it got from the keyboard: only that focus draws a ring, as on the desktop
-// the windows stand in for (a click or a window coming to the front leaves none).
+// the windows stand in for (a click leaves none). A window coming back to the front, or a pop-up closing, hands
+// the focus back as it was, ring or not; a control can also be given the keyboard's focus outright (the control
+// Return or Space presses when a confirmation opens).
 inline constexpr const char* kKeyboardFocusProperty = "quorvel.keyboardFocus";
 
 class KeyboardFocusWatch : public QObject {
@@ -34,13 +52,12 @@ class KeyboardFocusWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      watched->setProperty(kKeyboardFocusProperty, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                                       reason == Qt::ShortcutFocusReason);
-    } else if (event->type() == QEvent::FocusOut) {
-      watched->setProperty(kKeyboardFocusProperty, false);
-    }
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
+    watched->setProperty(kKeyboardFocusProperty, event->type() == QEvent::FocusIn && keyboard);
     return false;
   }
 };

@@ -47,6 +47,11 @@ bool hasKeyboardFocus(const QWidget* widget) {
   return widget->hasFocus() && widget->property(detail::kKeyboardFocusProperty).toBool();
 }
 
+void giveKeyboardFocus(QWidget* widget) {
+  widget->setProperty(detail::kKeyboardFocusProperty, true);
+  widget->setFocus(Qt::TabFocusReason);
+}
+
 void fill(QWidget* widget, ColorName name) {
   widget->setAutoFillBackground(true);
   detail::followTheme(widget, [widget, name] {

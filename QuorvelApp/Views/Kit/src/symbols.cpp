@@ -83,6 +83,33 @@ void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& bounds, const QC
       painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
       painter.drawLine(QPointF(5, 8), QPointF(11, 8));
       break;
+    case Symbol::listBullet:
+      for (double y : {3.5, 8.0, 12.5}) {
+        dot(QPointF(2.5, y), 1.1);
+        painter.drawLine(QPointF(5.5, y), QPointF(14.5, y));
+      }
+      break;
+    case Symbol::pauseCircle:
+      painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+      painter.drawLine(QPointF(6.5, 5.5), QPointF(6.5, 10.5));
+      painter.drawLine(QPointF(9.5, 5.5), QPointF(9.5, 10.5));
+      break;
+    case Symbol::folder: {
+      QPainterPath folder;
+      folder.moveTo(1.5, 4);
+      folder.lineTo(1.5, 12.5);
+      folder.quadTo(1.5, 13.5, 2.5, 13.5);
+      folder.lineTo(13.5, 13.5);
+      folder.quadTo(14.5, 13.5, 14.5, 12.5);
+      folder.lineTo(14.5, 6);
+      folder.quadTo(14.5, 5, 13.5, 5);
+      folder.lineTo(7.5, 5);
+      folder.lineTo(6, 3);
+      folder.lineTo(2.5, 3);
+      folder.quadTo(1.5, 3, 1.5, 4);
+      painter.drawPath(folder);
+      break;
+    }
   }
   painter.restore();
 }

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QScreen>
 
 namespace quorvel_app::kit {
 namespace {
 
 constexpr double kFullComponent = 255.0;
+constexpr double kPointsPerInch = 72.0;
+constexpr double kDefaultDpi = 96.0;
 
 quorvel_design::Rgba toRgba(const QColor& color) {
   const QColor rgb = color.toRgb();
@@ -78,14 +81,22 @@ QFont Theme::font(std::string_view role, FontWeight weight) const { return fontA
 
 QFont Theme::fontAt(double size, FontWeight weight) const {
   QFont font(fontFamily());
-  font.setPixelSize(std::max(1, qRound(size)));
+  if (size == std::round(size)) {
+    font.setPixelSize(std::max(1, static_cast<int>(size)));
+  } else {
+    // A pixel size is whole: a fractional one (the launcher's 12.5 subtitle) becomes the point size that draws
+    // that many pixels on this screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : kDefaultDpi;
+    font.setPointSizeF(size * kPointsPerInch / dpi);
+  }
   font.setWeight(static_cast<QFont::Weight>(qtWeight(weight)));
   return font;
 }
 
-QPalette Theme::palette() const {
+QPalette Theme::palette(Appearance appearance) const {
   QPalette palette;
-  auto set = [&](QPalette::ColorRole role, ColorName name) { palette.setColor(role, color(name)); };
+  auto set = [&](QPalette::ColorRole role, ColorName name) { palette.setColor(role, color(name, appearance)); };
   set(QPalette::Window, ColorName::bg);
   set(QPalette::WindowText, ColorName::text);
   set(QPalette::Base, ColorName::surface);

@@ -68,7 +68,10 @@ void CheckBox::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
-    if (state.focused) detail::strokeRounded(painter, box, radius, theme.color(ColorName::focusRing), kTickWidth);
+    if (state.focused) {
+      detail::strokeFocusRing(painter, box, radius, theme.color(ColorName::focusRing),
+                              theme.color(ColorName::textOnAccent));
+    }
   } else {
     detail::fillRounded(painter, box, radius, theme.color(state.pressed ? ColorName::surface2 : ColorName::surface));
     detail::strokeRounded(painter, box, radius, outlineFor(state, ColorName::borderStrong),
@@ -110,12 +113,9 @@ void Toggle::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
   }
   if (state.focused) {
-    QPen ring(theme.color(ColorName::focusRing));
-    ring.setWidthF(detail::kFocusRingWidth);
-    painter.setPen(ring);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF edge = track.adjusted(1, 1, -1, -1);
-    painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+    // On the checked track's accent fill the ring needs the separating line.
+    detail::strokeFocusRing(painter, track, track.height() / 2, theme.color(ColorName::focusRing),
+                            state.checked ? std::optional<QColor>(theme.color(ColorName::surface)) : std::nullopt);
   }
   const double gap = theme.space("s1") / 2;
   const double knob = track.height() - 2 * gap;

@@ -42,7 +42,8 @@ SettingsListRow::SettingsListRow(QWidget* content, QWidget* parent) : QWidget(pa
   const int s1 = static_cast<int>(theme.space("s1"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, s1, 0, s1);
-  layout->addWidget(content, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  // Only a vertical alignment: one along the row would give the content its natural width instead of the row's.
+  layout->addWidget(content, 1, Qt::AlignVCenter);
   content->setMinimumHeight(std::max(content->minimumHeight(), static_cast<int>(theme.size("controlH") + s1)));
   content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
 }

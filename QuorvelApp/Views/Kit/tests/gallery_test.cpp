@@ -1,6 +1,8 @@
 // The kit's contact sheet: every shared control in every state it has, in the light and the dark look, painted
 // into one picture under the build tree. Each state that must read differently from the normal one is checked by
 // its pixels.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,7 +153,7 @@ std::vector<Control> controls() {
          auto* layout = new QHBoxLayout(row);
          for (Symbol symbol : {Symbol::gearshape, Symbol::paintpalette, Symbol::squareGrid, Symbol::externalDrive,
                                Symbol::infoCircle, Symbol::person, Symbol::chevronUpDown,
-                               Symbol::minusCircle}) {
+                               Symbol::minusCircle, Symbol::listBullet, Symbol::pauseCircle, Symbol::folder}) {
            auto* cell = new SymbolCell(symbol);
            layout->addWidget(cell);
          }
@@ -222,11 +225,45 @@ QImage dialogPicture(Confirmation& dialog, const std::function<void()>& shown = 
   return picture;
 }
 
+// As it opens, its safe button the default one, which has the keyboard and shows the focus ring.
 QImage confirmationPicture() {
   Confirmation dialog("确认添加？", "部分现有命令会被覆盖。应用前会自动备份。");
-  dialog.addButton("取消", Confirmation::Role::cancel);
+  QPushButton* cancel = dialog.addButton("取消", Confirmation::Role::cancel);
   dialog.addButton("添加 3 条命令", Confirmation::Role::destructive);
-  return dialogPicture(dialog);
+  dialog.setDefaultButton(cancel);
+  QImage button;
+  QImage picture = dialogPicture(dialog, [&] {
+    // As a window manager hands a window the keys: the focus arrives with the window, not by a Tab.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cancel->hasFocus(); }));
+    button = cancel->grab().toImage();
+  });
+  // The ring runs along the button's top edge, in focusRing.
+  const QColor ring = Theme::shared().color(ColorName::focusRing);
+  const QColor edge = button.pixelColor(button.width() / 2, 0);
+  EXPECT_LE(std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) +
+                std::abs(edge.blue() - ring.blue()),
+            24)
+      << "the focused 取消 shows no ring: " << edge.name().toStdString();
+  return picture;
+}
+
+// The pixels of `focused` that stand out from `normal`: more than a quarter of the full range apart in a channel.
+int visiblyChangedPixels(const QImage& normal, const QImage& focused) {
+  if (normal.size() != focused.size()) return -1;
+  constexpr int kVisible = 64;
+  int changed = 0;
+  for (int y = 0; y < normal.height(); ++y) {
+    for (int x = 0; x < normal.width(); ++x) {
+      const QColor a = normal.pixelColor(x, y);
+      const QColor b = focused.pixelColor(x, y);
+      const int apart = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+      changed += apart > kVisible ? 1 : 0;
+    }
+  }
+  return changed;
 }
 
 // As it opens (the prompt in the focused field) and once typed into.
@@ -235,6 +272,45 @@ QImage fieldDialogPicture(const QString& typed) {
   dialog.addButton("取消", Confirmation::Role::cancel);
   dialog.setDefaultButton(dialog.addButton("保存", Confirmation::Role::primary));
   return dialogPicture(dialog, [&] { dialog.field()->insert(typed); });
+}
+
+// The controls whose focus ring runs along a fill: the buttons, and a check box and a switch while checked.
+std::vector<Control> filledControls() {
+  std::vector<Control> filled;
+  for (const Control& control : controls()) {
+    if (control.name.endsWith("Button") && control.name != "PopUpButton") filled.push_back(control);
+    if (control.name == "CheckBox" || control.name == "Toggle") {
+      Control checked = control;
+      checked.name += " (checked)";
+      checked.make = [make = control.make] {
+        QWidget* widget = make();
+        static_cast<QAbstractButton*>(widget)->setChecked(true);
+        return widget;
+      };
+      filled.push_back(checked);
+    }
+  }
+  return filled;
+}
+
+// A focused control shows a ring that stands out from its fill, whatever the fill: at least half its outline.
+TEST(Gallery, EveryFilledControlShowsItsFocusRingInBothLooks) {
+  for (Appearance look : {Appearance::light, Appearance::dark}) {
+    Theme::shared().setAppearance(look);
+    for (const Control& control : filledControls()) {
+      const QImage normal = render(control, State::normal);
+      const QImage focused = render(control, State::focused);
+      // Half the ringed outline: a button's whole face; a check box's 16-point box; a switch's 36 by 20 track, less
+      // what its knob covers.
+      const int s2 = static_cast<int>(Theme::shared().space("s2"));
+      int outline = (normal.width() - 2 * s2) + (normal.height() - 2 * s2);
+      if (control.name.startsWith("CheckBox")) outline = 16 + 16;
+      if (control.name.startsWith("Toggle")) outline = 36;
+      EXPECT_GE(visiblyChangedPixels(normal, focused), outline)
+          << control.name.toStdString() << (look == Appearance::dark ? " (dark)" : " (light)");
+    }
+  }
+  Theme::shared().setAppearance(Appearance::light);
 }
 
 TEST(Gallery, EveryControlInEveryStateInBothLooks) {

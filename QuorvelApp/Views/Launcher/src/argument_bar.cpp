@@ -1,4 +1,5 @@
 #include "quorvel_app/launcher_views/argument_bar.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 namespace quorvel_app::launcher_views {
 
 namespace {
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 constexpr int kCapsuleHeight = 24;
 }  // namespace
 
@@ -47,7 +47,7 @@ void AccentBadge::paintEvent(QPaintEvent*) {
 
 ArgumentBar::ArgumentBar(QWidget* parent) : QWidget(parent) {
   capsule_ = new AccentBadge(this);
-  field_ = new SearchField(qs(launcher::texts::argsPlaceholder), "launcher.args", qs(launcher::texts::argsLabel), this);
+  field_ = new SearchField(kit::qs(launcher::texts::argsPlaceholder), "launcher.args", kit::qs(launcher::texts::argsLabel), this);
   hide();
 }
 

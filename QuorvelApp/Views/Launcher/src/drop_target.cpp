@@ -1,4 +1,5 @@
 #include "quorvel_app/launcher_views/drop_target.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,10 +12,6 @@
 
 namespace quorvel_app::launcher_views {
 
-namespace {
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
-
 std::vector<std::string> droppedFilePaths(const QMimeData* mime) {
   std::vector<std::string> out;
   if (!mime || !mime->hasUrls()) return out;
@@ -25,7 +22,7 @@ std::vector<std::string> droppedFilePaths(const QMimeData* mime) {
 }
 
 QString dropOverlayText(std::size_t count) {
-  return qs(launcher::texts::dropOverlayPrefix) + QString::number(count) + qs(launcher::texts::dropOverlaySuffix);
+  return kit::qs(launcher::texts::dropOverlayPrefix) + QString::number(count) + kit::qs(launcher::texts::dropOverlaySuffix);
 }
 
 DropOverlayView::DropOverlayView(QWidget* parent) : QWidget(parent) {

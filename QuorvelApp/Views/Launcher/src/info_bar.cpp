@@ -30,7 +30,7 @@ void InfoBarView::applyStyle(const LauncherStyle& style) {
   p.setColor(QPalette::WindowText, style.dangerFg);
   label_->setPalette(p);
   // The panel's look is the launcher's own, which may differ from the windows'.
-  close_->setAppearance(style.dark ? kit::Appearance::dark : kit::Appearance::light);
+  close_->setAppearance(style.appearance);
   update();
 }
 

@@ -36,7 +36,6 @@ std::function<void(const Origin&)> rememberThroughEngine(std::shared_ptr<Engine>
 }  // namespace
 
 std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly parts) {
-  setTokenSource(parts.tokens);
   auto icons = std::make_shared<KitIconSource>(kit::IconProvider::shared(*parts.mainQueue));
   auto surface = std::make_shared<QtLauncherSurface>(*parts.timers, icons);
 
@@ -66,7 +65,7 @@ std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly 
   deps.clock = parts.clock;
   deps.perfLog = parts.perf;
   deps.log = parts.log;
-  deps.metrics = [] { return launcherMetrics(tokenSource()); };
+  deps.metrics = [] { return launcherMetrics(); };
   auto controller = launcher::LauncherController::create(std::move(deps));
   controller->setRouter(parts.router);
   return controller;

@@ -1,4 +1,5 @@
 #include "quorvel_app/launcher_views/qt_launcher_surface.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@ namespace quorvel_app::launcher_views {
 using launcher::Field;
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QRect toQRect(const launcher::Rect& r) {
   return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
@@ -66,7 +65,7 @@ QtLauncherSurface::QtLauncherSurface(Timers& timers, std::shared_ptr<IconSource>
   background->setObjectName("launcher.background");
   content_ = new DropTargetView(panel_);
   searchIcon_ = new QLabel(content_);
-  search_ = new SearchField(qs(launcher::texts::searchPlaceholder), "launcher.search", qs(launcher::texts::searchLabel),
+  search_ = new SearchField(kit::qs(launcher::texts::searchPlaceholder), "launcher.search", kit::qs(launcher::texts::searchLabel),
                             content_);
   separator_ = new QWidget(content_);
   separator_->setAutoFillBackground(true);
@@ -95,7 +94,7 @@ QtLauncherSurface::QtLauncherSurface(Timers& timers, std::shared_ptr<IconSource>
     auto e = events_.lock();
     return e && e->isItemRunning(key);
   };
-  style_ = launcherStyle(false);
+  style_ = launcherStyle(kit::Appearance::light);
   applyStyleToAll();
   applyLayout(launcher::layoutFor(style_.metrics, 0, false));
 }
@@ -153,9 +152,11 @@ void QtLauncherSurface::displayNow() {
 }
 
 void QtLauncherSurface::setAppearance(Appearance appearance) {
-  bool dark = appearance == Appearance::dark;
-  if (appearance == Appearance::system) dark = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
-  style_ = launcherStyle(dark);
+  // "system" is the desktop's look, which the windows' theme follows.
+  kit::Appearance look = kit::Theme::shared().appearance();
+  if (appearance == Appearance::light) look = kit::Appearance::light;
+  if (appearance == Appearance::dark) look = kit::Appearance::dark;
+  style_ = launcherStyle(look);
   applyStyleToAll();
 }
 
@@ -329,6 +330,7 @@ std::optional<launcher::ItemAction> QtLauncherSurface::runActionsMenu(
     int row, const std::vector<launcher::ActionMenuEntry>& entries) {
   QMenu menu(panel_);
   menu.setObjectName("launcher.actions");
+  menu.setPalette(style_.palette);
   std::vector<std::pair<QAction*, launcher::ItemAction>> actions;
   for (const auto& e : entries) {
     if (e.separatorBefore) menu.addSeparator();

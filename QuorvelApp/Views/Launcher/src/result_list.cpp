@@ -1,4 +1,5 @@
 #include "quorvel_app/launcher_views/result_list.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +19,13 @@ namespace quorvel_app::launcher_views {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 constexpr double kKeyCapMinWidth = 28;
 constexpr double kKeyCapHeight = 20;
 constexpr double kDotSize = 8;
 constexpr double kBadgeMaxWidth = 120;
 constexpr double kBadgeHeight = 18;
 
-QString keyCapText(int row) { return row < 9 ? qs(KeyNames::shortcut(std::to_string(row + 1))) : QString(); }
+QString keyCapText(int row) { return row < 9 ? kit::qs(KeyNames::shortcut(std::to_string(row + 1))) : QString(); }
 
 // The natural width of a label rounded up, plus twice s2, as the kit's token labels measure themselves.
 double preferredWidth(const QFont& font, const QString& text, double s2) {
@@ -244,10 +243,10 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 // ---- action hint ----
 
 ActionHintView::ActionHintView(QWidget* parent)
-    : QWidget(parent), text_(qs(KeyNames::shortcutText(launcher::texts::hintLabel))) {
+    : QWidget(parent), text_(kit::qs(KeyNames::shortcutText(launcher::texts::hintLabel))) {
   setObjectName("launcher.actionHint");
-  setAccessibleName(qs(launcher::texts::hintAccessibleName));
-  setToolTip(qs(KeyNames::shortcutText(launcher::texts::hintToolTip)));
+  setAccessibleName(kit::qs(launcher::texts::hintAccessibleName));
+  setToolTip(kit::qs(KeyNames::shortcutText(launcher::texts::hintToolTip)));
   setCursor(Qt::PointingHandCursor);
   hide();
 }

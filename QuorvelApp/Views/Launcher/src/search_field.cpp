@@ -1,6 +1,8 @@
 #include "quorvel_app/launcher_views/search_field.hpp"
 
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 
 namespace quorvel_app::launcher_views {
 
@@ -27,6 +29,14 @@ void SearchField::applyStyle(const LauncherStyle& style) {
   p.setColor(QPalette::Base, Qt::transparent);
   p.setColor(QPalette::Highlight, style.accent);
   setPalette(p);
+  menuPalette_ = style.palette;
+}
+
+void SearchField::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  menu->setPalette(menuPalette_);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 void SearchField::setTextQuietly(const QString& value) {

@@ -5,7 +5,10 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvel_app/kit/buttons.hpp"
+#include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/launcher/launcher_controller.hpp"
 #include "quorvel_app/launcher/testing/fake_ports.hpp"
 #include "quorvel_app/launcher_views/qt_launcher_surface.hpp"
@@ -71,7 +75,7 @@ class PanelTest : public ::testing::Test {
     deps.clock = &clock;
     deps.perfLog = &perf;
     deps.log = &log;
-    deps.metrics = [] { return launcherMetrics(tokenSource()); };
+    deps.metrics = [] { return launcherMetrics(); };
     controller = launcher::LauncherController::create(std::move(deps));
     controller->setRouter(router);
     controller->warmUp();
@@ -416,7 +420,7 @@ class HeldIcons : public IconSource {
 TEST(ResultIcons, ShowTheKindSymbolUntilTheIconArrivesAndDropLateIconsOfOtherItems) {
   HeldIcons icons;
   ResultListModel model;
-  model.style = launcherStyle(false);
+  model.style = launcherStyle(kit::Appearance::light);
   model.icons = &icons;
   Item app;
   app.key = "app:com.x";
@@ -442,6 +446,66 @@ TEST(ResultIcons, ShowTheKindSymbolUntilTheIconArrivesAndDropLateIconsOfOtherIte
   ASSERT_EQ(icons.pending.size(), 2u);
   icons.pending[0].second(red);  // a late answer for X changes nothing on Y's row
   EXPECT_NE(model.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), red.toImage());
+}
+
+// The mean lightness of a picture, 0 (black) to 1 (white).
+double meanLightness(const QImage& picture) {
+  double sum = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) sum += picture.pixelColor(x, y).lightnessF();
+  }
+  return sum / (static_cast<double>(picture.width()) * picture.height());
+}
+
+// The panel in dark opens its actions menu (Ctrl+K) and its field's menu in dark too, with the windows still light;
+// "system" then follows the windows' look when that changes.
+TEST_F(PanelTest, TheActionsMenuAndThePanelTakeThePanelsLook) {
+  auto& theme = kit::Theme::shared();
+  settings->value.appearance = Appearance::dark;
+  controller->applyAppearance();
+  controller->show(false);
+  typeText("sa");
+  const QImage panel = surface->panel()->grab().toImage();
+  EXPECT_EQ(panel.pixelColor(panel.width() / 2, 2), theme.color(kit::ColorName::surface, kit::Appearance::dark));
+  QColor menuWindow;
+  double menuLightness = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(top);
+      if (!menu || menu->objectName() != "launcher.actions" || !menu->isVisible()) continue;
+      menuWindow = menu->palette().color(QPalette::Window);
+      menuLightness = meanLightness(menu->grab().toImage());
+      menu->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/launcher-actions-dark.png"));
+      menu->close();
+    }
+  });
+  key(surface->searchField(), Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(menuWindow, theme.color(kit::ColorName::bg, kit::Appearance::dark));
+  EXPECT_GE(menuLightness, 0);
+  EXPECT_LT(menuLightness, 0.5);
+  // The search field's own menu too.
+  QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(4, 4), surface->searchField()->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(surface->searchField(), &ask);
+  QMenu* fieldMenu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) fieldMenu = menu;
+  }
+  ASSERT_NE(fieldMenu, nullptr);
+  EXPECT_EQ(fieldMenu->palette().color(QPalette::Window), theme.color(kit::ColorName::bg, kit::Appearance::dark));
+  EXPECT_LT(meanLightness(fieldMenu->grab().toImage()), 0.5);
+  fieldMenu->close();
+
+  settings->value.appearance = Appearance::system;
+  theme.setAppearance(kit::Appearance::dark);
+  controller->applyAppearance();
+  const QImage followed = surface->panel()->grab().toImage();
+  EXPECT_EQ(followed.pixelColor(followed.width() / 2, 2), theme.color(kit::ColorName::surface, kit::Appearance::dark));
+  theme.setAppearance(kit::Appearance::light);
+  controller->applyAppearance();
+  const QImage light = surface->panel()->grab().toImage();
+  EXPECT_EQ(light.pixelColor(light.width() / 2, 2), theme.color(kit::ColorName::surface, kit::Appearance::light));
+  settings->value.appearance = Appearance::light;
+  controller->applyAppearance();
 }
 
 TEST_F(PanelTest, ScreenshotsOfTheResultsInLightAndDark) {

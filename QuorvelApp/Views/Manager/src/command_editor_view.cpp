@@ -14,10 +14,6 @@
 
 namespace quorvel_app::manager_views {
 
-namespace {
-QString q(const char* text) { return QString::fromUtf8(text); }
-}  // namespace
-
 CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
   kit::identify(this, ids::editorPane);
@@ -29,14 +25,16 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A click on a button of the form (which takes no focus) would otherwise hand the keyboard to the scroll area.
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget(scroll);
   auto* column = new QVBoxLayout(content);
   const int pad = kit::space("s4");
   column->setContentsMargins(pad, pad, pad, pad);
   column->setSpacing(kit::space("s3"));
-  error_ = new kit::InfoBar(kit::Tone::danger, q(texts::notSavedTitle), {}, {}, {}, content);
+  error_ = new kit::InfoBar(kit::Tone::danger, kit::qs(texts::notSavedTitle), {}, {}, {}, content);
   kit::identify(error_, ids::editorError);
-  unsaved_ = new kit::InfoBar(kit::Tone::warning, q(texts::unsavedTitle), q(texts::unsavedMessage), {}, {}, content);
+  unsaved_ = new kit::InfoBar(kit::Tone::warning, kit::qs(texts::unsavedTitle), kit::qs(texts::unsavedMessage), {}, {}, content);
   kit::identify(unsaved_, ids::editorUnsaved);
   fields_ = new DraftFields(DraftFields::Mode::full, *model_, content);
   column->addWidget(error_);
@@ -52,13 +50,13 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   const int barPad = kit::space("s3");
   bar->setContentsMargins(barPad, barPad, barPad, barPad);
   bar->setSpacing(kit::space("s2"));
-  delete_ = new kit::LinkButton(q(texts::deleteCommand), kit::ColorName::dangerFg);
+  delete_ = new kit::LinkButton(kit::qs(texts::deleteCommand), kit::ColorName::dangerFg);
   kit::identify(delete_, ids::editorDelete);
   connect(delete_, &QAbstractButton::clicked, this, [this] { model_->setConfirmDeleteCurrent(true); });
-  discard_ = new kit::LinkButton(q(texts::discard), kit::ColorName::text2);
+  discard_ = new kit::LinkButton(kit::qs(texts::discard), kit::ColorName::text2);
   kit::identify(discard_, ids::editorDiscard);
   connect(discard_, &QAbstractButton::clicked, this, [this] { model_->revertCurrent(); });
-  save_ = new kit::PrimaryButton(q(texts::save));
+  save_ = new kit::PrimaryButton(kit::qs(texts::save));
   kit::identify(save_, ids::editorSave);
   connect(save_, &QAbstractButton::clicked, this, [this] {
     if (save_->isEnabled()) model_->save();
@@ -76,7 +74,14 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
 
   token_ = model_->observe([this](manager::ManagerProperty property) {
     using P = manager::ManagerProperty;
+    // A new command opens with the keyboard in its alias; later changes of its draft (a new argument row) leave
+    // the focus where it is.
+    if (property == P::current) aliasTakesFocus_ = model_->current() == 0;
     if (property == P::draft || property == P::editorError || property == P::busy) refresh();
+    if (property == P::draft && aliasTakesFocus_ && model_->draft()) {
+      aliasTakesFocus_ = false;
+      fields_->focusAlias();
+    }
     if (property == P::confirmDeleteCurrent && model_->confirmDeleteCurrent()) showDeleteConfirmation();
   });
   refresh();
@@ -108,7 +113,7 @@ void CommandEditorView::refresh() {
 
 void CommandEditorView::showDeleteConfirmation() {
   if (confirm_) return;
-  auto confirmation = makeDeleteConfirmation(this, q(texts::deleteOneTitle));
+  auto confirmation = makeDeleteConfirmation(this, kit::qs(texts::deleteOneTitle));
   confirm_ = confirmation.box;
   QPushButton* remove = confirmation.remove;
   connect(confirm_, &kit::Confirmation::buttonClicked, this, [this, remove](QAbstractButton* clicked) {

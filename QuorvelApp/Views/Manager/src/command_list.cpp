@@ -11,8 +11,6 @@ namespace quorvel_app::manager_views {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // A rounded tone badge painted at `left`; answers its width.
 int paintBadge(QPainter& painter, const QString& text, kit::Tone tone, int left, int centerY) {
   painter.setFont(kit::font("caption", kit::FontWeight::medium));
@@ -35,9 +33,8 @@ int paintBadge(QPainter& painter, const QString& text, kit::Tone tone, int left,
 
 QString typeLabel(const std::string& commandType) {
   auto kind = manager::commandKindFromRaw(commandType);
-  if (!kind) return q(commandType);
-  auto text = manager::label(*kind);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (!kind) return kit::qs(commandType);
+  return kit::qs(manager::label(*kind));
 }
 
 void CommandListModel::setRows(manager::RowList rows) {
@@ -69,8 +66,8 @@ QVariant CommandListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const auto& command = row(index.row());
   switch (role) {
-    case Qt::DisplayRole: return q(command.title.empty() ? command.alias : command.title);
-    case Qt::AccessibleTextRole: return QString::number(command.id) + "|" + q(command.alias);
+    case Qt::DisplayRole: return kit::qs(command.title.empty() ? command.alias : command.title);
+    case Qt::AccessibleTextRole: return QString::number(command.id) + "|" + kit::qs(command.alias);
     case IdRole: return QVariant::fromValue<qlonglong>(command.id);
     case IdentifierRole: return QString::fromUtf8(ids::listRowPrefix) + QString::number(index.row());
     default: return {};
@@ -122,7 +119,7 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(kit::font("caption"));
     painter->setPen(kit::color(kit::ColorName::text2));
     const QFontMetrics metrics = painter->fontMetrics();
-    const QString category = q(command.category);
+    const QString category = kit::qs(command.category);
     const int width = std::min(metrics.horizontalAdvance(category) + 1, content.width() / 3);
     QRect box(right - width, content.top(), width, content.height());
     painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(category, Qt::ElideRight, width));
@@ -133,8 +130,8 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QFontMetrics titleMetrics = painter->fontMetrics();
   const int firstLineY = content.top() + titleMetrics.height() / 2;
   int x = left;
-  x += paintBadge(*painter, q(command.alias), kit::Tone::info, x, firstLineY) + kit::space("s2");
-  const QString title = q(command.title.empty() ? command.alias : command.title);
+  x += paintBadge(*painter, kit::qs(command.alias), kit::Tone::info, x, firstLineY) + kit::space("s2");
+  const QString title = kit::qs(command.title.empty() ? command.alias : command.title);
   int disabledWidth = 0;
   const QString disabledText = QString::fromUtf8(texts::disabledBadge);
   if (!command.enabled) {
@@ -153,7 +150,7 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   painter->setFont(kit::font("caption"));
   const QFontMetrics captionMetrics = painter->fontMetrics();
-  const QString second = typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + q(command.target);
+  const QString second = typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + kit::qs(command.target);
   painter->setPen(kit::color(kit::ColorName::text3));
   QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left),
                    captionMetrics.height());

@@ -1,4 +1,5 @@
 #include "quorvel_app/manager_views/dialog_file_picker.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -17,8 +18,6 @@
 namespace quorvel_app::manager_views {
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 bool wantsApplications(const manager::FilePickerOptions& options) {
   for (const auto& type : options.types)
@@ -40,15 +39,15 @@ class PickerDialog : public QFileDialog {
  public:
   PickerDialog(QWidget* parent, const manager::FilePickerOptions& options, const QString& start,
                std::function<void(const std::string&)> completion)
-      : QFileDialog(parent, q(titleFor(options)), start), options_(options), completion_(std::move(completion)) {
+      : QFileDialog(parent, kit::qs(titleFor(options)), start), options_(options), completion_(std::move(completion)) {
     setOption(QFileDialog::DontUseNativeDialog);
     // Any mode but "any file" refuses some of what the options allow before accept() sees it.
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     // The fields keep the labels of Qt's own dialogs (its Chinese catalogue), which the other pickers show too.
-    setLabelText(QFileDialog::Reject, q(texts::cancel));
+    setLabelText(QFileDialog::Reject, kit::qs(texts::cancel));
     useOwnAcceptButton();
-    setNameFilter(q(wantsApplications(options) ? texts::applicationsFilter : texts::allFilesFilter));
+    setNameFilter(kit::qs(wantsApplications(options) ? texts::applicationsFilter : texts::allFilesFilter));
     // Opening a bundle that is chosen as one item (a double click, Return in the list) chooses it.
     connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
       const QFileInfo entered(folder);
@@ -71,13 +70,13 @@ class PickerDialog : public QFileDialog {
         selectFile({});
         return;
       case PickVerdict::missing:
-        tell(q(texts::pickerMissingPrefix) + item.fileName() + q(texts::pickerMissingSuffix));
+        tell(kit::qs(texts::pickerMissingPrefix) + item.fileName() + kit::qs(texts::pickerMissingSuffix));
         return;
       case PickVerdict::notApplication:
-        tell(q(texts::pickerNotApplicationPrefix) + item.fileName() + q(texts::pickerNotApplicationSuffix));
+        tell(kit::qs(texts::pickerNotApplicationPrefix) + item.fileName() + kit::qs(texts::pickerNotApplicationSuffix));
         return;
       case PickVerdict::notFolder:
-        tell(q(texts::pickerNotFolder));
+        tell(kit::qs(texts::pickerNotFolder));
         return;
     }
   }
@@ -100,9 +99,9 @@ class PickerDialog : public QFileDialog {
       delete open;
     }
     if (!choose_) {
-      choose_ = buttons->addButton(q(texts::pickerAccept), QDialogButtonBox::AcceptRole);
-      choose_->setObjectName(q(ids::filePickerChoose));
-      choose_->setAccessibleName(q(ids::filePickerChoose));
+      choose_ = buttons->addButton(kit::qs(texts::pickerAccept), QDialogButtonBox::AcceptRole);
+      choose_->setObjectName(kit::qs(ids::filePickerChoose));
+      choose_->setAccessibleName(kit::qs(ids::filePickerChoose));
     }
     choose_->setDefault(true);
   }
@@ -119,9 +118,9 @@ class PickerDialog : public QFileDialog {
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(q(ids::filePickerNotice));
-    box->setAccessibleName(q(ids::filePickerNotice));
-    box->addButton(q(texts::pickerNoticeOk), QMessageBox::AcceptRole);
+    box->setObjectName(kit::qs(ids::filePickerNotice));
+    box->setAccessibleName(kit::qs(ids::filePickerNotice));
+    box->addButton(kit::qs(texts::pickerNoticeOk), QMessageBox::AcceptRole);
     box->open();
   }
 
@@ -163,8 +162,8 @@ void DialogFilePicker::pick(const manager::FilePickerOptions& options,
   // A window that already shows a dialog gets no second one on top: the picker then stands on its own.
   if (parent && QApplication::activeModalWidget()) parent = nullptr;
   auto* dialog = new PickerDialog(parent, options, startFolder(options, applicationFolders_), std::move(completion));
-  dialog->setObjectName(q(ids::filePicker));
-  dialog->setAccessibleName(q(ids::filePicker));
+  dialog->setObjectName(kit::qs(ids::filePicker));
+  dialog->setAccessibleName(kit::qs(ids::filePicker));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (wantsApplications(options)) {
     // A folder that is not there would show as one more entry named after its last component, as would a second

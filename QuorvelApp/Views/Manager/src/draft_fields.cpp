@@ -18,10 +18,6 @@ namespace {
 using manager::CommandDraft;
 using manager::CommandKind;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString q(const char* text) { return QString::fromUtf8(text); }
-
 constexpr int typeChoicesPerRow = 4;
 
 void setIfDiffers(QLineEdit* field, const QString& text) {
@@ -98,7 +94,7 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
       edit([&](CommandDraft& d) { d.category = t.toStdString(); });
     });
     categoryRow_ = addRow(texts::labelCategory, category_);
-    enabled_ = new kit::CheckBox(q(texts::enabledSwitch), this);
+    enabled_ = new kit::CheckBox(kit::qs(texts::enabledSwitch), this);
     kit::identify(enabled_, ids::editorEnabled);
     connect(enabled_, &QAbstractButton::clicked, this, [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
     column_->addWidget(enabled_);
@@ -107,11 +103,11 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
   refresh();
 }
 
-QString DraftFields::id(const char* quick, const char* full) const { return q(mode_ == Mode::quick ? quick : full); }
+QString DraftFields::id(const char* quick, const char* full) const { return kit::qs(mode_ == Mode::quick ? quick : full); }
 
 DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   if (mode_ == Mode::quick) {
-    auto* label = kit::label(q(caption), "body", kit::FontWeight::regular, kit::ColorName::text2);
+    auto* label = kit::label(kit::qs(caption), "body", kit::FontWeight::regular, kit::ColorName::text2);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // As tall as a one-line field, so that the caption stands level with its text (and at the top of a taller row).
     label->setMinimumHeight(kit::size("controlH") + kit::space("s2"));
@@ -124,7 +120,7 @@ DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kit::space("s1"));
-  auto* label = kit::label(q(caption), "caption", kit::FontWeight::medium, kit::ColorName::text2);
+  auto* label = kit::label(kit::qs(caption), "caption", kit::FontWeight::medium, kit::ColorName::text2);
   layout->addWidget(label);
   layout->addWidget(control);
   column_->addWidget(block);
@@ -132,9 +128,9 @@ DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
 }
 
 kit::TextField* DraftFields::lineEdit(const char* prompt, const QString& identifier, const char* accessibleLabel) {
-  auto* field = new kit::TextField(q(prompt), this);
-  field->setAccessibleName(q(accessibleLabel));
-  field->setAccessibleDescription(q(accessibleLabel));
+  auto* field = new kit::TextField(kit::qs(prompt), this);
+  field->setAccessibleName(kit::qs(accessibleLabel));
+  field->setAccessibleDescription(kit::qs(accessibleLabel));
   kit::identify(field, identifier);
   return field;
 }
@@ -144,9 +140,9 @@ void DraftFields::edit(const std::function<void(CommandDraft&)>& change) { picki
 QWidget* DraftFields::buildTypeControl() {
   if (mode_ == Mode::quick) {
     // Eight types do not fit the quick editor's width on one line.
-    typeChoice_ = new kit::ChoiceRows(q(ids::quickType), typeChoicesPerRow, this);
+    typeChoice_ = new kit::ChoiceRows(kit::qs(ids::quickType), typeChoicesPerRow, this);
     std::vector<std::pair<QString, QString>> options;
-    for (auto kind : manager::allCommandKinds) options.emplace_back(q(rawValue(kind)), q(label(kind)));
+    for (auto kind : manager::allCommandKinds) options.emplace_back(kit::qs(rawValue(kind)), kit::qs(label(kind)));
     typeChoice_->setOptions(options);
     typeChoice_->onChoose = [this](const QString& key) {
       if (auto kind = manager::commandKindFromRaw(key.toStdString()))
@@ -155,9 +151,9 @@ QWidget* DraftFields::buildTypeControl() {
     return typeChoice_;
   }
   typeCombo_ = new kit::PopUpButton(this);
-  for (auto kind : manager::allCommandKinds) typeCombo_->addItem(q(label(kind)), q(rawValue(kind)));
-  typeCombo_->setAccessibleName(q(texts::labelType));
-  typeCombo_->setAccessibleDescription(q(texts::labelType));
+  for (auto kind : manager::allCommandKinds) typeCombo_->addItem(kit::qs(label(kind)), kit::qs(rawValue(kind)));
+  typeCombo_->setAccessibleName(kit::qs(texts::labelType));
+  typeCombo_->setAccessibleDescription(kit::qs(texts::labelType));
   kit::identify(typeCombo_, ids::editorType);
   connect(typeCombo_, &kit::PopUpButton::activated, this, [this](int index) {
     auto kind = manager::allCommandKinds[static_cast<std::size_t>(index)];
@@ -179,7 +175,7 @@ QWidget* DraftFields::buildTargetRow() {
         d.target = t.toStdString();
     });
   });
-  pickTarget_ = new kit::SecondaryButton(q(texts::choose), kit::size("controlH"));
+  pickTarget_ = new kit::SecondaryButton(kit::qs(texts::choose), kit::size("controlH"));
   kit::identify(pickTarget_, id(ids::quickPickTarget, ids::editorPickTarget));
   connect(pickTarget_, &QAbstractButton::clicked, this, [this] { picking_.pickTarget(); });
   layout->addWidget(target_, 1);
@@ -203,10 +199,10 @@ QWidget* DraftFields::buildArgsRow() {
     argsList_ = new ArgsEditor([this](const auto& change) { edit(change); }, this);
     layout->addWidget(argsList_);
   }
-  argsRefused_ = kit::paragraph(q(manager::texts::appArgsRefused), "caption", kit::FontWeight::regular,
+  argsRefused_ = kit::paragraph(kit::qs(manager::texts::appArgsRefused), "caption", kit::FontWeight::regular,
                                 kit::ColorName::warningFg);
   kit::identify(argsRefused_, id(ids::quickArgsRefused, ids::editorArgsRefused));
-  argsRefused_->setAccessibleDescription(q(manager::texts::appArgsRefused));
+  argsRefused_->setAccessibleDescription(kit::qs(manager::texts::appArgsRefused));
   layout->addWidget(argsRefused_);
   return row;
 }
@@ -217,7 +213,7 @@ QWidget* DraftFields::buildOpenWithRow() {
   auto* layout = new QHBoxLayout(openWithRow_);
   layout->setContentsMargins(0, 0, 0, 0);
   openWithName_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text);
-  auto* pick = new kit::SecondaryButton(q(texts::choose), kit::size("controlH"));
+  auto* pick = new kit::SecondaryButton(kit::qs(texts::choose), kit::size("controlH"));
   kit::identify(pick, id(ids::quickPickOpenWithApp, ids::editorPickOpenWithApp));
   connect(pick, &QAbstractButton::clicked, this, [this] { picking_.pickOpenWithApp(); });
   layout->addWidget(openWithName_);
@@ -226,6 +222,8 @@ QWidget* DraftFields::buildOpenWithRow() {
   return openWithRow_;
 }
 
+void DraftFields::focusAlias() { alias_->setFocus(Qt::OtherFocusReason); }
+
 void DraftFields::refresh() {
   const auto& current = draft();
   setVisible(current.has_value());
@@ -233,43 +231,43 @@ void DraftFields::refresh() {
   const CommandDraft& d = *current;
   const auto kind = d.kind();
 
-  if (typeChoice_) typeChoice_->setSelection(q(rawValue(kind)));
+  if (typeChoice_) typeChoice_->setSelection(kit::qs(rawValue(kind)));
   if (typeCombo_) typeCombo_->setCurrentIndex(static_cast<int>(kind));
-  setIfDiffers(alias_, q(d.alias));
-  if (extraAliases_) setIfDiffers(extraAliases_, q(d.extraAliasesText));
-  setIfDiffers(title_, q(d.title));
+  setIfDiffers(alias_, kit::qs(d.alias));
+  if (extraAliases_) setIfDiffers(extraAliases_, kit::qs(d.extraAliasesText));
+  setIfDiffers(title_, kit::qs(d.title));
 
   const bool terminal = kind == CommandKind::terminal;
   const bool shortcut = kind == CommandKind::shortcut;
   scriptRow_.setVisible(terminal);
   terminalRow_.setVisible(terminal);
   if (terminal) {
-    if (script_->toPlainText() != q(d.script())) script_->setPlainText(q(d.script()));
+    if (script_->toPlainText() != kit::qs(d.script())) script_->setPlainText(kit::qs(d.script()));
     auto bundleId = d.terminalBundleId();
     std::vector<std::pair<QString, QString>> options;
     for (const auto& [choice, text] : manager::terminalOptions(bundleId, apps_))
-      options.emplace_back(q(rawValue(choice)), q(text));
+      options.emplace_back(kit::qs(rawValue(choice)), kit::qs(text));
     terminal_->setOptions(options);
-    terminal_->setSelection(q(rawValue(manager::terminalChoiceFor(bundleId))));
-    terminal_->setAccessibleDescription(q(bundleId));
+    terminal_->setSelection(kit::qs(rawValue(manager::terminalChoiceFor(bundleId))));
+    terminal_->setAccessibleDescription(kit::qs(bundleId));
   }
 
   targetRow_.setVisible(!terminal);
-  targetRow_.caption->setText(q(shortcut ? texts::labelShortcut : texts::labelTarget));
-  target_->setAccessibleDescription(q(shortcut ? texts::labelShortcut : texts::labelTarget));
+  targetRow_.caption->setText(kit::qs(shortcut ? texts::labelShortcut : texts::labelTarget));
+  target_->setAccessibleDescription(kit::qs(shortcut ? texts::labelShortcut : texts::labelTarget));
   const char* prompt = texts::promptPath;
   if (shortcut) prompt = texts::promptShortcut;
   if (mode_ == Mode::quick && kind == CommandKind::url) prompt = texts::promptUrl;
   if (mode_ == Mode::quick && kind == CommandKind::webSearch) prompt = texts::promptWebSearch;
-  target_->setPlaceholderText(q(prompt));
-  setIfDiffers(target_, q(shortcut ? d.shortcutName() : d.target));
+  target_->setPlaceholderText(kit::qs(prompt));
+  setIfDiffers(target_, kit::qs(shortcut ? d.shortcutName() : d.target));
   pickTarget_->setVisible(!shortcut && kind != CommandKind::url && kind != CommandKind::webSearch);
 
   openWithRowEntry_.setVisible(kind == CommandKind::openWith);
   auto appName = d.openWithAppName(apps_);
-  openWithName_->setText(appName.empty() ? q(texts::noAppChosen) : q(appName));
+  openWithName_->setText(appName.empty() ? kit::qs(texts::noAppChosen) : kit::qs(appName));
   kit::setTextColor(openWithName_, appName.empty() ? kit::ColorName::text3 : kit::ColorName::text);
-  openWithRow_->setAccessibleDescription(q(d.bindingValue));
+  openWithRow_->setAccessibleDescription(kit::qs(d.bindingValue));
 
   const auto argsAccess = d.argsAccess();
   const bool argsReadOnly = argsAccess == manager::ArgsAccess::readOnly;
@@ -277,13 +275,13 @@ void DraftFields::refresh() {
   argsRefused_->setVisible(argsReadOnly);
   if (argsLine_) {
     argsLine_->setReadOnly(argsReadOnly);
-    setIfDiffers(argsLine_, q(d.argsText()));
+    setIfDiffers(argsLine_, kit::qs(d.argsText()));
   }
   if (argsList_) argsList_->show(d.args, argsReadOnly);
   if (mode_ == Mode::full) {
     workingDirRow_.setVisible(kind == CommandKind::program);
-    setIfDiffers(workingDir_, q(d.workingDir));
-    setIfDiffers(category_, q(d.category));
+    setIfDiffers(workingDir_, kit::qs(d.workingDir));
+    setIfDiffers(category_, kit::qs(d.category));
     enabled_->setChecked(d.enabled);
   }
 }

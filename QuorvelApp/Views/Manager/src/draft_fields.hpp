@@ -36,6 +36,8 @@ class DraftFields : public QWidget {
 
   DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* parent = nullptr);
   void refresh();
+  // Hands the keyboard to the alias, the field a new command is begun with.
+  void focusAlias();
 
  private:
   struct Row {

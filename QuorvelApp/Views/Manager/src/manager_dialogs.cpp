@@ -13,7 +13,6 @@
 namespace quorvel_app::manager_views {
 
 namespace {
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 kit::Confirmation* confirmation(QWidget* parent, const QString& title, const QString& message) {
   auto* box = new kit::Confirmation(title, message, parent);
@@ -26,10 +25,10 @@ kit::Confirmation* confirmation(QWidget* parent, const QString& title, const QSt
 
 void ManagerView::showPendingPrompt() {
   if (pendingPrompt_) return;
-  pendingPrompt_ = confirmation(this, q(texts::unsavedPromptTitle), q(texts::unsavedMessage));
-  pendingPrompt_->addButton(q(texts::backToEditing), kit::Confirmation::Role::cancel, ids::confirmCancel);
-  auto* discard = pendingPrompt_->addButton(q(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
-  auto* save = pendingPrompt_->addButton(q(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
+  pendingPrompt_ = confirmation(this, kit::qs(texts::unsavedPromptTitle), kit::qs(texts::unsavedMessage));
+  pendingPrompt_->addButton(kit::qs(texts::backToEditing), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* discard = pendingPrompt_->addButton(kit::qs(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
+  auto* save = pendingPrompt_->addButton(kit::qs(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
   pendingPrompt_->setDefaultButton(save);
   auto answered = std::make_shared<bool>(false);
   connect(pendingPrompt_, &kit::Confirmation::buttonClicked, this,
@@ -54,8 +53,8 @@ void ManagerView::showPendingPrompt() {
 
 void ManagerView::showDeleteSelection() {
   if (deletePrompt_) return;
-  const QString title = q(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
-                        q(texts::deleteManySuffix);
+  const QString title = kit::qs(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
+                        kit::qs(texts::deleteManySuffix);
   auto confirmation = makeDeleteConfirmation(this, title);
   deletePrompt_ = confirmation.box;
   QPushButton* remove = confirmation.remove;
@@ -70,12 +69,12 @@ void ManagerView::showDeleteSelection() {
 }
 
 void ManagerView::showCategoryDialog() {
-  auto* dialog = new kit::FieldDialog(q(texts::categoryDialogTitle), {}, q(texts::promptCategory), this);
+  auto* dialog = new kit::FieldDialog(kit::qs(texts::categoryDialogTitle), {}, kit::qs(texts::promptCategory), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   kit::identify(dialog, ids::categoryDialog);
   kit::identify(dialog->field(), ids::categoryInput);
-  dialog->addButton(q(texts::cancel), kit::Confirmation::Role::cancel, ids::confirmCancel);
-  auto* save = dialog->addButton(q(texts::save), kit::Confirmation::Role::primary, ids::categorySave);
+  dialog->addButton(kit::qs(texts::cancel), kit::Confirmation::Role::cancel, ids::confirmCancel);
+  auto* save = dialog->addButton(kit::qs(texts::save), kit::Confirmation::Role::primary, ids::categorySave);
   dialog->setDefaultButton(save);
   connect(dialog, &kit::Confirmation::buttonClicked, this, [this, dialog, save](QAbstractButton* clicked) {
     if (clicked == save) model_->setSelectedCategory(dialog->field()->text().toStdString());

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/kit/symbols.hpp"
@@ -11,14 +10,13 @@
 namespace quorvel_app::manager_views {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
 constexpr int avatarSide = 20;
 constexpr int toneDot = 6;
 constexpr double overlayOpacity = 0.94;
 }  // namespace
 
-NavEntry::NavEntry(const QIcon& icon, const QString& title, int count, bool selected, QWidget* parent)
-    : QPushButton(parent), icon_(icon), title_(title), count_(count), selected_(selected) {
+NavEntry::NavEntry(kit::Symbol symbol, const QString& title, int count, bool selected, QWidget* parent)
+    : QPushButton(parent), symbol_(symbol), title_(title), count_(count), selected_(selected) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
   setAccessibleDescription(title);
@@ -47,7 +45,12 @@ void NavEntry::paintEvent(QPaintEvent*) {
   painter.setFont(kit::font("body", selected_ ? kit::FontWeight::semibold : kit::FontWeight::regular));
   const QFontMetrics metrics = painter.fontMetrics();
   const int iconSide = metrics.height();
-  icon_.paint(&painter, QRect(content.left(), content.center().y() - iconSide / 2, iconSide, iconSide));
+  const QColor foreground = kit::color(selected_ ? kit::ColorName::accent : kit::ColorName::text);
+  const int symbolSide = kit::space("s4");
+  kit::drawSymbol(painter, symbol_,
+                  QRectF(content.left() + (iconSide - symbolSide) / 2, content.center().y() - symbolSide / 2 + 1,
+                         symbolSide, symbolSide),
+                  foreground);
   const QString count = QString::number(count_);
   const int countWidth = metrics.horizontalAdvance(count);
   painter.setPen(kit::color(kit::ColorName::text3));
@@ -55,7 +58,7 @@ void NavEntry::paintEvent(QPaintEvent*) {
                    Qt::AlignRight | Qt::AlignVCenter, count);
   const int textLeft = content.left() + iconSide + kit::space("s2");
   const int textWidth = std::max(0, content.right() - countWidth - kit::space("s2") - textLeft);
-  painter.setPen(kit::color(selected_ ? kit::ColorName::accent : kit::ColorName::text));
+  painter.setPen(foreground);
   painter.drawText(QRect(textLeft, content.top(), textWidth, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(title_, Qt::ElideRight, textWidth));
 }
@@ -64,9 +67,9 @@ AccountLine::AccountLine(const manager::AccountEntry& entry, QWidget* parent) : 
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
   kit::identify(this, ids::account);
-  setAccessibleDescription(entry.email.empty() ? q(entry.text)
-                                               : q(entry.email) + QString::fromUtf8(texts::accountSeparator) +
-                                                     q(entry.text));
+  setAccessibleDescription(entry.email.empty() ? kit::qs(entry.text)
+                                               : kit::qs(entry.email) + QString::fromUtf8(texts::accountSeparator) +
+                                                     kit::qs(entry.text));
 }
 
 QSize AccountLine::sizeHint() const {
@@ -92,7 +95,7 @@ void AccountLine::paintEvent(QPaintEvent*) {
     painter.setPen(kit::color(kit::ColorName::text2));
     QRect text(area.left() + side + gap, area.top(), area.width() - side - gap, area.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     bodyMetrics.elidedText(q(entry_.text), Qt::ElideRight, text.width()));
+                     bodyMetrics.elidedText(kit::qs(entry_.text), Qt::ElideRight, text.width()));
     return;
   }
   QRect avatar(area.left(), area.center().y() - avatarSide / 2, avatarSide, avatarSide);
@@ -101,7 +104,7 @@ void AccountLine::paintEvent(QPaintEvent*) {
   painter.drawEllipse(avatar);
   painter.setFont(kit::font("caption", kit::FontWeight::semibold));
   painter.setPen(kit::color(kit::ColorName::textOnAccent));
-  painter.drawText(avatar, Qt::AlignCenter, q(entry_.email).left(1).toUpper());
+  painter.drawText(avatar, Qt::AlignCenter, kit::qs(entry_.email).left(1).toUpper());
 
   const int left = avatar.right() + gap;
   const int width = std::max(0, area.right() - left);
@@ -112,7 +115,7 @@ void AccountLine::paintEvent(QPaintEvent*) {
   painter.setFont(body);
   painter.setPen(kit::color(kit::ColorName::text));
   painter.drawText(QRect(left, top, width, bodyMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   bodyMetrics.elidedText(q(entry_.email), Qt::ElideMiddle, width));
+                   bodyMetrics.elidedText(kit::qs(entry_.email), Qt::ElideMiddle, width));
   const int secondTop = top + bodyMetrics.height();
   QRect dot(left, secondTop + captionMetrics.height() / 2 - toneDot / 2, toneDot, toneDot);
   painter.setPen(Qt::NoPen);
@@ -123,7 +126,7 @@ void AccountLine::paintEvent(QPaintEvent*) {
   const int textLeft = dot.right() + kit::space("s1") + 1;
   painter.drawText(QRect(textLeft, secondTop, std::max(0, area.right() - textLeft), captionMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   captionMetrics.elidedText(q(entry_.text), Qt::ElideRight, std::max(0, area.right() - textLeft)));
+                   captionMetrics.elidedText(kit::qs(entry_.text), Qt::ElideRight, std::max(0, area.right() - textLeft)));
 }
 
 DropOverlay::DropOverlay(QWidget* parent) : QWidget(parent) {

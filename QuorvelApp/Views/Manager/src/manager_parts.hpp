@@ -7,14 +7,16 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/manager/managed_command.hpp"
 
 namespace quorvel_app::manager_views {
 
-// Icon, title, and the count at the trailing edge; accent and semibold while selected.
+// Symbol, title, and the count at the trailing edge; the symbol and title in accent and semibold while selected,
+// in text otherwise, in the window's current look.
 class NavEntry : public QPushButton {
  public:
-  NavEntry(const QIcon& icon, const QString& title, int count, bool selected, QWidget* parent = nullptr);
+  NavEntry(kit::Symbol symbol, const QString& title, int count, bool selected, QWidget* parent = nullptr);
   void setCount(int count);
   int count() const { return count_; }
 
@@ -22,7 +24,7 @@ class NavEntry : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QIcon icon_;
+  kit::Symbol symbol_;
   QString title_;
   int count_;
   bool selected_;

@@ -30,8 +30,6 @@ namespace quorvel_app::manager_views {
 
 namespace {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-
 constexpr int windowMinWidth = 860;
 constexpr int windowMinHeight = 520;
 constexpr int sidebarWidth = 200;
@@ -39,15 +37,11 @@ constexpr int listMinimumWidth = 380;
 constexpr int editorWidth = 400;
 constexpr int searchMaximumWidth = 280;
 
-
 }  // namespace
 
 ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
                          std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), chooseImportFile_(std::move(chooseImportFile)) {
-  // Drawn once per window; the sidebar's entries are rebuilt when the categories change.
-  navIcons_ = {style()->standardIcon(QStyle::SP_FileDialogListView), style()->standardIcon(QStyle::SP_MediaPause),
-               style()->standardIcon(QStyle::SP_DirIcon)};
   setMinimumSize(windowMinWidth, windowMinHeight);
   setAcceptDrops(true);
   auto* body = new QWidget();
@@ -65,7 +59,7 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
 
   editorStack_ = new QStackedWidget(this);
   editorStack_->setFixedWidth(editorWidth);
-  auto* placeholder = kit::label(q(texts::pickCommand), "body", kit::FontWeight::regular, kit::ColorName::text3);
+  auto* placeholder = kit::label(kit::qs(texts::pickCommand), "body", kit::FontWeight::regular, kit::ColorName::text3);
   placeholder->setAlignment(Qt::AlignCenter);
   editorStack_->addWidget(placeholder);
   editor_ = new CommandEditorView(model_, editorStack_);
@@ -75,7 +69,7 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  toastHost_ = new kit::ToastHost(model_->toast(), q(ids::toast), body, this);
+  toastHost_ = new kit::ToastHost(model_->toast(), kit::qs(ids::toast), body, this);
   outer->addWidget(toastHost_);
   overlay_ = new DropOverlay(this);
 
@@ -110,8 +104,8 @@ QWidget* ManagerView::buildToolbar() {
   const int pad = kit::space("s3");
   layout->setContentsMargins(pad, pad, pad, pad);
   layout->setSpacing(kit::space("s2"));
-  search_ = new kit::ToolbarField(q(texts::searchPrompt), bar);
-  search_->setAccessibleDescription(q(texts::searchPrompt));
+  search_ = new kit::ToolbarField(kit::qs(texts::searchPrompt), bar);
+  search_->setAccessibleDescription(kit::qs(texts::searchPrompt));
   search_->setMaximumWidth(searchMaximumWidth);
   kit::identify(search_, ids::search);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setFilter(text.toStdString()); });
@@ -119,16 +113,16 @@ QWidget* ManagerView::buildToolbar() {
   layout->addStretch();
 
   const int height = kit::size("controlH");
-  selectToggle_ = new kit::SecondaryButton(q(texts::selectMode), height);
+  selectToggle_ = new kit::SecondaryButton(kit::qs(texts::selectMode), height);
   kit::identify(selectToggle_, ids::selectToggle);
   connect(selectToggle_, &QAbstractButton::clicked, this, [this] { model_->setIsSelecting(!model_->isSelecting()); });
-  auto* importButton = new kit::SecondaryButton(q(texts::importFile), height);
+  auto* importButton = new kit::SecondaryButton(kit::qs(texts::importFile), height);
   kit::identify(importButton, ids::importButton);
   connect(importButton, &QAbstractButton::clicked, this, [this] { importFile(); });
-  export_ = new kit::SecondaryButton(q(texts::exportCommands), height);
+  export_ = new kit::SecondaryButton(kit::qs(texts::exportCommands), height);
   kit::identify(export_, ids::exportButton);
   connect(export_, &QAbstractButton::clicked, this, [this] { model_->exportCommands(); });
-  auto* create = new kit::PrimaryButton(q(texts::newCommand));
+  auto* create = new kit::PrimaryButton(kit::qs(texts::newCommand));
   kit::identify(create, ids::newButton);
   connect(create, &QAbstractButton::clicked, this, [this] { model_->select(0); });
   for (QWidget* button : std::initializer_list<QWidget*>{selectToggle_, importButton, export_, create}) layout->addWidget(button);
@@ -172,7 +166,7 @@ QWidget* ManagerView::buildListColumn() {
     layout->addWidget(holder);
     return holder;
   };
-  dropNotice_ = new kit::InfoBar(kit::Tone::warning, q(texts::dropBlockedTitle), {}, q(texts::saveNow), [this] {
+  dropNotice_ = new kit::InfoBar(kit::Tone::warning, kit::qs(texts::dropBlockedTitle), {}, kit::qs(texts::saveNow), [this] {
     std::weak_ptr<manager::ManagerModel> weak = model_;
     model_->save([weak] {
       if (auto model = weak.lock()) model->setDropBlocked(false);
@@ -180,7 +174,7 @@ QWidget* ManagerView::buildListColumn() {
   });
   kit::identify(dropNotice_, ids::dropNotice);
   dropHolder_ = wrap(dropNotice_);
-  errorBar_ = new kit::InfoBar(kit::Tone::danger, q(texts::operationFailed));
+  errorBar_ = new kit::InfoBar(kit::Tone::danger, kit::qs(texts::operationFailed));
   kit::identify(errorBar_, ids::errorBar);
   errorHolder_ = wrap(errorBar_);
 
@@ -215,10 +209,7 @@ QWidget* ManagerView::buildListColumn() {
 QWidget* ManagerView::buildBatchBar() {
   batchBar_ = new QWidget(this);
   kit::identify(batchBar_, ids::batchBar);
-  batchBar_->setAutoFillBackground(true);
-  QPalette palette = batchBar_->palette();
-  palette.setColor(QPalette::Window, kit::color(kit::ColorName::surface2));
-  batchBar_->setPalette(palette);
+  kit::fill(batchBar_, kit::ColorName::surface2);
   // Two lines: the list column is too narrow for the count and all four actions side by side.
   auto* lines = new QVBoxLayout(batchBar_);
   const int pad = kit::space("s3");
@@ -231,23 +222,23 @@ QWidget* ManagerView::buildBatchBar() {
   lines->addLayout(layout);
   lines->addLayout(actions);
   const int height = kit::size("controlH");
-  auto* all = new kit::SecondaryButton(q(texts::selectAll), height);
+  auto* all = new kit::SecondaryButton(kit::qs(texts::selectAll), height);
   kit::identify(all, ids::selectAll);
   connect(all, &QAbstractButton::clicked, this, [this] { model_->toggleSelectAll(); });
   selectedCount_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text2);
   layout->addWidget(all);
   layout->addWidget(selectedCount_);
   layout->addStretch();
-  auto* enable = new kit::SecondaryButton(q(texts::enable), height);
+  auto* enable = new kit::SecondaryButton(kit::qs(texts::enable), height);
   kit::identify(enable, ids::selectEnable);
   connect(enable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(true); });
-  auto* disable = new kit::SecondaryButton(q(texts::disable), height);
+  auto* disable = new kit::SecondaryButton(kit::qs(texts::disable), height);
   kit::identify(disable, ids::selectDisable);
   connect(disable, &QAbstractButton::clicked, this, [this] { model_->setSelectedEnabled(false); });
-  auto* category = new kit::SecondaryButton(q(texts::setCategory), height);
+  auto* category = new kit::SecondaryButton(kit::qs(texts::setCategory), height);
   kit::identify(category, ids::selectCategory);
   connect(category, &QAbstractButton::clicked, this, [this] { showCategoryDialog(); });
-  auto* remove = new kit::DangerButton(q(texts::deleteSelected));
+  auto* remove = new kit::DangerButton(kit::qs(texts::deleteSelected));
   kit::identify(remove, ids::selectDelete);
   connect(remove, &QAbstractButton::clicked, this, [this] { model_->setConfirmDelete(true); });
   batchActions_ = {enable, disable, category, remove};
@@ -312,7 +303,7 @@ void ManagerView::onModelChanged(manager::ManagerProperty property) {
 }
 
 void ManagerView::refreshToolbar() {
-  selectToggle_->setText(q(model_->isSelecting() ? texts::doneSelecting : texts::selectMode));
+  selectToggle_->setText(kit::qs(model_->isSelecting() ? texts::doneSelecting : texts::selectMode));
   export_->setEnabled(!model_->busy());
 }
 
@@ -328,29 +319,29 @@ void ManagerView::refreshSidebar() {
     delete item;
   }
   const auto& nav = model_->nav();
-  auto add = [&](const QIcon& icon, const QString& title, bool selected, const QString& identifier,
+  auto add = [&](kit::Symbol symbol, const QString& title, bool selected, const QString& identifier,
                  manager::ManagerNav target) {
-    auto* entry = new NavEntry(icon, title, 0, selected, navHost_);
+    auto* entry = new NavEntry(symbol, title, 0, selected, navHost_);
     kit::identify(entry, identifier);
     connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
     navLayout_->addWidget(entry);
     navEntries_.push_back(entry);
     entry->show();
   };
-  add(navIcons_.all, q(texts::navAll), nav.kind == manager::ManagerNav::Kind::all, q(ids::navAll),
+  add(kit::Symbol::listBullet, kit::qs(texts::navAll), nav.kind == manager::ManagerNav::Kind::all, kit::qs(ids::navAll),
       manager::ManagerNav::all());
-  add(navIcons_.disabled, q(texts::navDisabled), nav.kind == manager::ManagerNav::Kind::disabled, q(ids::navDisabled),
+  add(kit::Symbol::pauseCircle, kit::qs(texts::navDisabled), nav.kind == manager::ManagerNav::Kind::disabled, kit::qs(ids::navDisabled),
       manager::ManagerNav::disabled());
   const auto& categories = model_->categories();
   if (!categories.empty()) {
-    auto* header = kit::label(q(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
+    auto* header = kit::label(kit::qs(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
     header->setContentsMargins(kit::space("s2"), kit::space("s3"), kit::space("s2"), 0);
     navLayout_->addWidget(header);
   }
   for (std::size_t i = 0; i < categories.size(); ++i) {
     const auto& name = categories[i];
-    add(navIcons_.category, QString::fromStdString(name), nav == manager::ManagerNav::category(name),
-        q(ids::navCategoryPrefix) + QString::number(i), manager::ManagerNav::category(name));
+    add(kit::Symbol::folder, QString::fromStdString(name), nav == manager::ManagerNav::category(name),
+        kit::qs(ids::navCategoryPrefix) + QString::number(i), manager::ManagerNav::category(name));
   }
   refreshCounts();
 }
@@ -383,7 +374,7 @@ void ManagerView::refreshList() {
   listModel_->setMarks(model_->isSelecting(), model_->selection(), model_->current());
   list_->setVisible(!empty);
   emptyText_->setVisible(empty);
-  emptyText_->setText(q(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
+  emptyText_->setText(kit::qs(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
 }
 
 void ManagerView::refreshNotices() {
@@ -399,8 +390,8 @@ void ManagerView::refreshNotices() {
 void ManagerView::refreshBatchBar() {
   batchBar_->setVisible(model_->isSelecting());
   batchBar_->setEnabled(!model_->busy());
-  selectedCount_->setText(q(texts::selectedPrefix) + QString::number(model_->selection().size()) +
-                          q(texts::selectedSuffix));
+  selectedCount_->setText(kit::qs(texts::selectedPrefix) + QString::number(model_->selection().size()) +
+                          kit::qs(texts::selectedSuffix));
   for (auto* button : batchActions_) button->setEnabled(!model_->selection().empty());
 }
 

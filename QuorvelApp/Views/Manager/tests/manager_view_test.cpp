@@ -9,6 +9,7 @@
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
 #include "quorvel_app/kit/field_dialog.hpp"
+#include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include <QAbstractButton>
@@ -315,6 +316,71 @@ TEST_F(ManagerViewTest, NewCommandThroughTheEditor) {
   EXPECT_EQ(sent["alias"], "tmp");
   EXPECT_EQ(sent["target"], "/tmp");
   EXPECT_EQ(model->current(), std::optional<std::int64_t>(9));
+}
+
+// How far two colours are apart: the sum of the channels' differences.
+int apart(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The pixel of `area` in `picture` closest to `color`, by how far it is apart.
+int closest(const QImage& picture, const QRect& area, const QColor& color) {
+  int best = 3 * 255;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) best = std::min(best, apart(picture.pixelColor(x, y), color));
+  }
+  return best;
+}
+
+// With the window open, the look changes twice; every time the selection bar takes surface2 and the sidebar's
+// symbols the colour of their title (accent for the chosen entry, text for the others) of the new look.
+TEST_F(ManagerViewTest, AChangeOfLookRepaintsTheSelectionBarAndTheSidebarSymbols) {
+  scriptLibrary();
+  auto view = open();
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.select.toggle"), Qt::LeftButton);
+  auto& theme = kit::Theme::shared();
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  for (kit::Appearance look : {kit::Appearance::dark, kit::Appearance::light}) {
+    const std::string name = look == kit::Appearance::dark ? "dark" : "light";
+    theme.setAppearance(look);
+    theme.applyTo(*app);
+    settle();
+    const QImage bar = find<QWidget>(*view, "manager.select.bar")->grab().toImage();
+    EXPECT_LE(apart(bar.pixelColor(2, 2), theme.color(kit::ColorName::surface2, look)), 6)
+        << name << ": " << bar.pixelColor(2, 2).name().toStdString();
+    // The symbol sits in the entry's leading square, s2 in from its edge.
+    auto symbolArea = [](const QImage& entry) { return QRect(8, 0, entry.height(), entry.height()); };
+    const QImage all = find<QWidget>(*view, "manager.nav.all")->grab().toImage();
+    EXPECT_LE(closest(all, symbolArea(all), theme.color(kit::ColorName::accent, look)), 12) << name << ": 全部命令";
+    const QImage disabled = find<QWidget>(*view, "manager.nav.disabled")->grab().toImage();
+    EXPECT_LE(closest(disabled, symbolArea(disabled), theme.color(kit::ColorName::text, look)), 12)
+        << name << ": 已停用";
+    testing::screenshot(*view, "manager-look-" + name);
+  }
+}
+
+// 新建命令 hands the keyboard from the search field to the new command's alias; a new argument row leaves it where
+// it is.
+TEST_F(ManagerViewTest, ANewCommandTakesTheKeyboardInItsAlias) {
+  scriptLibrary();
+  fake.replyData("commands.draft_for_item", command(0, "", "program", ""));
+  auto view = open();
+  view->activateWindow();
+  QApplication::setActiveWindow(view.get());
+  auto* search = find<QLineEdit>(*view, "manager.search");
+  search->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.new"), Qt::LeftButton);
+  settle();
+  auto* alias = find<QLineEdit>(*view, "manager.editor.alias");
+  EXPECT_EQ(QApplication::focusWidget(), alias);
+  auto* target = find<QLineEdit>(*view, "manager.editor.target");
+  target->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(target->hasFocus());
+  QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.args"), Qt::LeftButton);
+  settle();
+  ASSERT_NE(find<QWidget>(*view, "manager.editor.args.0"), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), target);
 }
 
 TEST_F(ManagerViewTest, DroppedFilesGoToTheReview) {

@@ -1,4 +1,5 @@
 #include "quorvel_app/review_views/qt_window_desktop.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,8 @@
 namespace quorvel_app::review_views {
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// The kit's one conversion of a UTF-8 text.
+using kit::qs;
 
 std::optional<std::string> chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;

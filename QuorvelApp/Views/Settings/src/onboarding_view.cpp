@@ -24,7 +24,10 @@ OnboardingView::OnboardingView(std::shared_ptr<settings::OnboardingModel> model,
     root_->setContentsMargins(pad, pad, pad, pad);
     root_->setSpacing(kit::space("s4"));
     root_->addWidget(kit::label(kit::qs(settings::welcomeTitle(Copy::appName())), "title", kit::FontWeight::semibold));
-    watch_ = model_->changed.connect([this](settings::OnboardingField) {
+    // The switches show their own state: only what changes the page's content rebuilds it.
+    watch_ = model_->changed.connect([this](settings::OnboardingField field) {
+        using F = settings::OnboardingField;
+        if (field == F::launchAtLogin || field == F::importAlfred) return;
         QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     rebuild();
@@ -33,6 +36,13 @@ OnboardingView::OnboardingView(std::shared_ptr<settings::OnboardingModel> model,
 OnboardingView::~OnboardingView() { model_->changed.disconnect(watch_); }
 
 void OnboardingView::rebuild() {
+    // The control that had the keyboard keeps it in the new page, ring and all.
+    QString focused;
+    bool byKeyboard = false;
+    if (QWidget* focus = focusWidget(); focus && page_ && page_->isAncestorOf(focus)) {
+        focused = focus->objectName();
+        byKeyboard = kit::hasKeyboardFocus(focus);
+    }
     if (page_) {
         page_->hide();
         page_->deleteLater();
@@ -44,6 +54,9 @@ void OnboardingView::rebuild() {
     if (model_->page() == OnboardingPage::hotkey) buildHotkeyPage(page);
     else buildOptionsPage(page);
     root_->addWidget(page_, 1);
+    QWidget* again = focused.isEmpty() ? nullptr : page_->findChild<QWidget*>(focused);
+    if (again && byKeyboard) kit::giveKeyboardFocus(again);
+    else if (again) again->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::buildHotkeyPage(QVBoxLayout* page) {
@@ -89,6 +102,11 @@ void OnboardingView::buildOptionsPage(QVBoxLayout* page) {
     kit::identify(login, "onboarding.loginItem");
     QObject::connect(login, &QAbstractButton::toggled, this, [this](bool on) { model_->setLaunchAtLogin(on); });
     page->addWidget(login);
+    if (const auto& error = model_->loginError()) {
+        QWidget* bar = new kit::InfoBar(kit::Tone::danger, kit::qs(tx::loginErrorTitle), kit::qs(*error));
+        kit::identify(bar, "onboarding.loginItem.error");
+        page->addWidget(bar);
+    }
     if (model_->alfredFound()) {
         auto* alfred = new kit::CheckBox(kit::qs(tx::importAlfred));
         alfred->setFont(kit::font("body"));

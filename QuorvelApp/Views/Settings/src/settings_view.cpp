@@ -73,7 +73,17 @@ void SettingsView::select(SettingsPane pane) {
 }
 
 void SettingsView::refreshSidebar() {
-    for (std::size_t i = 0; i < sidebar_.size(); ++i) sidebar_[i]->setSelected(settings::kSettingsPanes[i] == pane_);
+    SidebarButton* chosen = nullptr;
+    SidebarButton* focused = nullptr;
+    for (std::size_t i = 0; i < sidebar_.size(); ++i) {
+        sidebar_[i]->setSelected(settings::kSettingsPanes[i] == pane_);
+        if (settings::kSettingsPanes[i] == pane_) chosen = sidebar_[i];
+        if (sidebar_[i]->hasFocus()) focused = sidebar_[i];
+    }
+    // The sidebar's focus follows the chosen pane, keeping its ring when the keyboard had put it there.
+    if (!focused || focused == chosen) return;
+    if (kit::hasKeyboardFocus(focused)) kit::giveKeyboardFocus(chosen);
+    else chosen->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace quorvel_app::settings_views

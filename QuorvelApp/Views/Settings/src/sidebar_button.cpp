@@ -30,7 +30,8 @@ int symbolEdge() { return kit::space("s4"); }
 SidebarButton::SidebarButton(SettingsPane pane, QWidget* parent) : QAbstractButton(parent), pane_(pane) {
     setText(kit::qs(settings::title(pane)));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus too (without a ring), so the focus never stays behind on an entry no longer chosen.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     kit::trackKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

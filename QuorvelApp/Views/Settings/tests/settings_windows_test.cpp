@@ -318,6 +318,41 @@ TEST_F(SettingsWindowsTest, AppsPaneNamesItsListsAndATapOnATitleFlipsItsSwitch) 
     EXPECT_EQ(saves.back().paramsJson().at("settings").at("enabled_dangerous_system_items"), json::array({"sys.shutdown"}));
 }
 
+// The scan folders' switches and remove buttons line up at the rows' trailing edge, however long each path.
+TEST_F(SettingsWindowsTest, TheScanFoldersControlsLineUpAtTheTrailingEdge) {
+    auto view = open();
+    view->select(SettingsPane::apps);
+    settle();
+    auto* toggle = find<QWidget>(*view, "settings.roots.toggle.0");
+    auto* remove = find<QWidget>(*view, "settings.roots.remove.1");
+    auto* row = find<QWidget>(*view, "settings.roots.row.0");
+    ASSERT_TRUE(toggle && remove && row);
+    const int rowEnd = row->mapTo(view.get(), QPoint(row->width(), 0)).x();
+    EXPECT_EQ(toggle->mapTo(view.get(), QPoint(toggle->width(), 0)).x(), rowEnd);
+    EXPECT_EQ(remove->mapTo(view.get(), QPoint(remove->width(), 0)).x(), rowEnd);
+    testing_support::saveScreenshot(*view, "settings-apps-roots");
+}
+
+// A click on another pane takes the sidebar's focus along: no entry but the chosen one keeps a ring.
+TEST_F(SettingsWindowsTest, TheSidebarsFocusRingFollowsTheChosenPane) {
+    auto view = open();
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    auto* general = find<QWidget>(*view, "settings.nav.general");
+    general->clearFocus();  // the window's first control has the focus the window gave it on opening
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kit::hasKeyboardFocus(general); }));
+    QTest::mouseClick(find<QWidget>(*view, "settings.nav.appearance"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(view->pane(), SettingsPane::appearance);
+    for (SettingsPane pane : settings::kSettingsPanes) {
+        if (pane == SettingsPane::appearance) continue;
+        const std::string raw(settings::rawValue(pane));
+        EXPECT_FALSE(kit::hasKeyboardFocus(find<QWidget>(*view, "settings.nav." + raw))) << raw;
+    }
+    testing_support::saveScreenshot(*view, "settings-appearance-after-click");
+}
+
 TEST_F(SettingsWindowsTest, TheHabitsDialogNamesBothButtonsAndCancelSendsNothing) {
     auto view = open();
     view->select(SettingsPane::apps);
@@ -355,6 +390,58 @@ TEST_F(SettingsWindowsTest, OnboardingPagesAndTheHotkeyTest) {
     find<QPushButton>(view, "onboarding.done")->click();
     settle();
     EXPECT_TRUE(context->settings->settings().onboardingDone);
+}
+
+class OnboardingViewTest : public SettingsWindowsTest {
+protected:
+    std::unique_ptr<OnboardingView> openOptions() {
+        model = std::make_shared<settings::OnboardingModel>(engine, context->settings, context->loginItem,
+                                                            HotkeySpec{49, 0x800}, [] {}, Background::over(work, main));
+        auto view = std::make_unique<OnboardingView>(model);
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        model->setPage(settings::OnboardingPage::options);
+        settle();
+        return view;
+    }
+    std::shared_ptr<settings::OnboardingModel> model;
+};
+
+// Space on the login switch flips it and the keyboard stays on it, ring and all.
+TEST_F(OnboardingViewTest, SpaceOnTheLoginSwitchKeepsTheKeyboardThere) {
+    auto view = openOptions();
+    auto* login = find<QAbstractButton>(*view, "onboarding.loginItem");
+    login->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->hasFocus(); }));
+    QTest::keyClick(login, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(model->launchAtLogin());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("onboarding.loginItem"));
+    EXPECT_TRUE(kit::hasKeyboardFocus(focus));
+}
+
+// A refused login item is said under the switch, which goes back off; the next "完成" completes without it.
+TEST_F(OnboardingViewTest, ARefusedLoginItemIsSaidUnderTheSwitch) {
+    auto* item = static_cast<testing::FakeLoginItem*>(context->loginItem.get());
+    item->failure = "只有使用默认数据文件夹的实例可以设置登录时启动";
+    auto view = openOptions();
+    find<QAbstractButton>(*view, "onboarding.loginItem")->click();
+    find<QPushButton>(*view, "onboarding.done")->click();
+    settle();
+    auto* bar = find<QWidget>(*view, "onboarding.loginItem.error");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->accessibleDescription(), QString::fromUtf8("只有使用默认数据文件夹的实例可以设置登录时启动"));
+    EXPECT_FALSE(find<QAbstractButton>(*view, "onboarding.loginItem")->isChecked());
+    EXPECT_FALSE(context->settings->settings().onboardingDone);
+    testing_support::saveScreenshot(*view, "onboarding-login-refused");
+    find<QPushButton>(*view, "onboarding.done")->click();
+    settle();
+    EXPECT_TRUE(context->settings->settings().onboardingDone);
+    EXPECT_EQ(item->setCalls, 1);
 }
 
 TEST_F(SettingsWindowsTest, RegisteredWindowsReplaceThePlaceholders) {

@@ -1,4 +1,5 @@
 #include "quorvel_app/shell_views/location_alert.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -8,7 +9,8 @@
 
 namespace quorvel_app::shell_views {
 namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// The kit's one conversion of a UTF-8 text.
+using kit::qs;
 }  // namespace
 
 LocationAlert::~LocationAlert() { delete box_.data(); }

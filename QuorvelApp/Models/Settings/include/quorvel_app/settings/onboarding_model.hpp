@@ -1,9 +1,12 @@
 #pragma once
 // The first-run window's model: the hot-key page (conflicts, the test) and the options page
-// (launch at login, Alfred's habits). "完成" applies the choices and hands back to the app.
+// (launch at login, Alfred's habits). "完成" applies the choices and hands back to the app; when the login item
+// refuses the choice, it stays on the page with the refusal shown beside the switch, which then shows the status in
+// force, and the next "完成" goes on without it.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,7 @@
 namespace quorvel_app::settings {
 
 enum class OnboardingPage { hotkey, options };
-enum class OnboardingField { page, hotkeyTested, launchAtLogin, importAlfred };
+enum class OnboardingField { page, hotkeyTested, launchAtLogin, importAlfred, loginError };
 
 class OnboardingModel {
 public:
@@ -32,6 +35,8 @@ public:
     bool launchAtLogin() const { return launchAtLogin_; }
     bool importAlfred() const { return importAlfred_; }
     bool alfredFound() const { return alfredFound_; }
+    // Why the last "完成" could not change the login item (the platform's text); none before that.
+    const std::optional<std::string>& loginError() const { return loginError_; }
     const HotkeySpec& hotkey() const { return hotkey_; }
     const std::vector<std::string>& conflicts() const { return conflicts_; }
     // The warning naming the owners, or "" without conflicts.
@@ -59,6 +64,7 @@ private:
     bool launchAtLogin_ = false;
     bool importAlfred_ = false;
     bool alfredFound_ = false;
+    std::optional<std::string> loginError_;
     std::vector<std::string> conflicts_;
 };
 

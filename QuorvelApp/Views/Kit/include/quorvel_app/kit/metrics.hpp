@@ -36,6 +36,9 @@ inline void identify(QWidget* widget, const char* identifier) { identify(widget,
 // A control of a window's own draws its focus ring only for a focus the keyboard gave it, as the kit's do.
 void trackKeyboardFocus(QWidget* widget);
 bool hasKeyboardFocus(const QWidget* widget);
+// Gives a kit control (or a tracked one) the focus as the keyboard would, ring and all, also before its window
+// shows: for the control the keys go to when a window opens.
+void giveKeyboardFocus(QWidget* widget);
 
 // Fills the widget's background with a token colour, again after every change of look.
 void fill(QWidget* widget, ColorName name);

@@ -68,8 +68,10 @@ class Theme : public QObject {
   QFont font(std::string_view role, FontWeight weight = FontWeight::regular) const;
   QFont fontAt(double size, FontWeight weight = FontWeight::regular) const;
 
-  // A palette for the current look (window, base, text, button, highlight...).
-  QPalette palette() const;
+  // A palette for the current look (window, base, text, button, highlight...), or for a given one (a surface with
+  // a look of its own, such as the launcher's panel, hands it to what it opens).
+  QPalette palette() const { return palette(appearance_); }
+  QPalette palette(Appearance appearance) const;
   // Gives the application the palette and the font (body size); call again after setAppearance.
   void applyTo(QApplication& app) const;
 

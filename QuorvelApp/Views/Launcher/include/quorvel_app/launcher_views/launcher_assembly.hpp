@@ -26,7 +26,6 @@ struct LauncherAssembly {
   std::function<std::unique_ptr<launcher::InputSourceSwitcher>()> makeInputSwitcher;
   std::shared_ptr<launcher::RunningApps> running;  // none: the shown applications matched against /proc
   std::optional<std::string> debugPasteboard;       // development mode only
-  std::shared_ptr<const TokenSource> tokens;
 };
 
 std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly parts);

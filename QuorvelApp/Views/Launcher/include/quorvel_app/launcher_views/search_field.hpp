@@ -26,8 +26,11 @@ class SearchField : public QLineEdit {
 
  protected:
   void inputMethodEvent(QInputMethodEvent* event) override;
+  // The field's own menu (cut, copy, paste...) opens in the panel's look, as every menu of the panel does.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  QPalette menuPalette_;
   bool quiet_ = false;
   bool composing_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The manager's editor pane: the form over the model's open draft with its error and unsaved-edits bars, and the
-// action bar (delete with confirmation, discard, save). No state of its own.
+// action bar (delete with confirmation, discard, save). It keeps only whether a new command's alias is yet to
+// take the keyboard.
 
 #include <memory>
 
@@ -38,6 +39,7 @@ class CommandEditorView : public QWidget {
   QPushButton* discard_ = nullptr;
   QAbstractButton* save_ = nullptr;
   kit::Confirmation* confirm_ = nullptr;
+  bool aliasTakesFocus_ = false;
 };
 
 }  // namespace quorvel_app::manager_views

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QIcon>
 #include <QWidget>
 
 #include "quorvel_app/manager/manager_model.hpp"
@@ -40,7 +39,6 @@ class ManagerView : public QWidget {
   ManagerView(std::shared_ptr<manager::ManagerModel> model,
               std::function<std::optional<std::string>()> chooseImportFile, QWidget* parent = nullptr);
   ~ManagerView() override;
-
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,9 +78,6 @@ class ManagerView : public QWidget {
   QAbstractButton* export_ = nullptr;
   QVBoxLayout* navLayout_ = nullptr;
   std::vector<NavEntry*> navEntries_;  // all, disabled, then one per category
-  struct NavIcons {
-    QIcon all, disabled, category;
-  } navIcons_;
   QWidget* navHost_ = nullptr;
   QWidget* accountHost_ = nullptr;
   QVBoxLayout* accountLayout_ = nullptr;
