@@ -110,8 +110,7 @@ TEST_F(QtDesktopTest, QtsFileDialogListsTypesAndDatesInChinese) {
   ASSERT_TRUE(folder.isValid());
   EXPECT_EQ(folder.siblingAtColumn(2).data().toString().toStdString(), "文件夹");
   EXPECT_EQ(folder.siblingAtColumn(3).data().toString().toStdString(), "2026/1/2 03:04");
-  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
-  dialog.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/file-dialog-details-zh.png"));
+  screenshot_testing::saveScreenshot(dialog, "app/file-dialog-details-zh");
   dialog.close();
   QDir(root).removeRecursively();
 }
@@ -133,8 +132,7 @@ TEST_F(QtDesktopTest, ThePickersLabelTheSameFieldsAlike) {
     EXPECT_EQ(dialog->labelText(QFileDialog::FileName).toStdString(), "文件名称(&N)：");
     EXPECT_EQ(dialog->labelText(QFileDialog::FileType).toStdString(), "文件类型：");
   }
-  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app"));
-  editors->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/app/editor-picker-zh.png"));
+  screenshot_testing::saveScreenshot(*editors, "app/editor-picker-zh");
   editors->close();
 }
 

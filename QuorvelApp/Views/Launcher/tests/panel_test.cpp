@@ -475,7 +475,7 @@ TEST_F(PanelTest, TheActionsMenuAndThePanelTakeThePanelsLook) {
       if (!menu || menu->objectName() != "launcher.actions" || !menu->isVisible()) continue;
       menuWindow = menu->palette().color(QPalette::Window);
       menuLightness = meanLightness(menu->grab().toImage());
-      menu->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/launcher-actions-dark.png"));
+      screenshot_testing::saveScreenshot(*menu, "launcher-actions-dark");
       menu->close();
     }
   });

@@ -355,7 +355,7 @@ TEST_F(ManagerViewTest, AChangeOfLookRepaintsTheSelectionBarAndTheSidebarSymbols
     const QImage disabled = find<QWidget>(*view, "manager.nav.disabled")->grab().toImage();
     EXPECT_LE(closest(disabled, symbolArea(disabled), theme.color(kit::ColorName::text, look)), 12)
         << name << ": 已停用";
-    testing::screenshot(*view, "manager-look-" + name);
+    screenshot_testing::saveScreenshot(*view, "manager/manager-look-" + name);
   }
 }
 

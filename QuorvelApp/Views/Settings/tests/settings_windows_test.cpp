@@ -330,7 +330,7 @@ TEST_F(SettingsWindowsTest, TheScanFoldersControlsLineUpAtTheTrailingEdge) {
     const int rowEnd = row->mapTo(view.get(), QPoint(row->width(), 0)).x();
     EXPECT_EQ(toggle->mapTo(view.get(), QPoint(toggle->width(), 0)).x(), rowEnd);
     EXPECT_EQ(remove->mapTo(view.get(), QPoint(remove->width(), 0)).x(), rowEnd);
-    testing_support::saveScreenshot(*view, "settings-apps-roots");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-apps-roots");
 }
 
 // A click on another pane takes the sidebar's focus along: no entry but the chosen one keeps a ring.
@@ -350,7 +350,7 @@ TEST_F(SettingsWindowsTest, TheSidebarsFocusRingFollowsTheChosenPane) {
         const std::string raw(settings::rawValue(pane));
         EXPECT_FALSE(kit::hasKeyboardFocus(find<QWidget>(*view, "settings.nav." + raw))) << raw;
     }
-    testing_support::saveScreenshot(*view, "settings-appearance-after-click");
+    screenshot_testing::saveScreenshot(*view, "windows/settings-appearance-after-click");
 }
 
 TEST_F(SettingsWindowsTest, TheHabitsDialogNamesBothButtonsAndCancelSendsNothing) {
@@ -437,7 +437,7 @@ TEST_F(OnboardingViewTest, ARefusedLoginItemIsSaidUnderTheSwitch) {
     EXPECT_EQ(bar->accessibleDescription(), QString::fromUtf8("只有使用默认数据文件夹的实例可以设置登录时启动"));
     EXPECT_FALSE(find<QAbstractButton>(*view, "onboarding.loginItem")->isChecked());
     EXPECT_FALSE(context->settings->settings().onboardingDone);
-    testing_support::saveScreenshot(*view, "onboarding-login-refused");
+    screenshot_testing::saveScreenshot(*view, "windows/onboarding-login-refused");
     find<QPushButton>(*view, "onboarding.done")->click();
     settle();
     EXPECT_TRUE(context->settings->settings().onboardingDone);
