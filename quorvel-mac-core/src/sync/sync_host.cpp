@@ -139,13 +139,11 @@ Result<void> SyncHost::start_runner(const std::shared_ptr<engine::Engine>& engin
   if (!library) return std::unexpected(library.error());
 
   std::weak_ptr<engine::Engine> weak = engine;
+  // One command's binding at a time: a pass asks once per command it sends.
   auto lookup = [weak](std::int64_t id) -> std::optional<command_type::Binding> {
     auto alive = weak.lock();
     if (!alive) return std::nullopt;
-    auto all = alive->bindings();
-    auto found = all.find(id);
-    if (found == all.end()) return std::nullopt;
-    return found->second;
+    return alive->binding(id);
   };
   auto reporter = [weak](const RunStatus& status) {
     auto alive = weak.lock();
