@@ -96,26 +96,23 @@ Result<nlohmann::json> SyncHost::call_stateless(engine::Engine& engine, const st
   client::Config config;
   config.program = *helper_;
   config.args = {"--data-dir", engine.dirs().data_dir.string()};
-  // Known to the host while its call runs, so that close stops this helper too; shut down when the call
-  // returns, whichever way.
-  struct OneShot {
+  auto one_shot = std::make_shared<client::SyncClient>(std::move(config));
+  client::ShutdownOnDrop guard(*one_shot);
+  // Known to the host while its call runs, so that close stops this helper too.
+  struct Registration {
     SyncHost& host;
     std::shared_ptr<client::SyncClient> client;
-    ~OneShot() {
-      {
-        std::lock_guard lock(host.mutex_);
-        std::erase(host.one_shots_, client);
-      }
-      client->shutdown();
+    ~Registration() {
+      std::lock_guard lock(host.mutex_);
+      std::erase(host.one_shots_, client);
     }
-  };
-  OneShot one_shot{*this, std::make_shared<client::SyncClient>(std::move(config))};
+  } registration{*this, one_shot};
   {
     std::lock_guard lock(mutex_);
     if (shutting_down_) return exiting();
-    one_shots_.push_back(one_shot.client);
+    one_shots_.push_back(one_shot);
   }
-  auto answer = one_shot.client->call(operation, args);
+  auto answer = one_shot->call(operation, args);
   if (!answer) return std::unexpected(from_call(answer.error()));
   return std::move(*answer);
 }

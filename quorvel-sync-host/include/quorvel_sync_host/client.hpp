@@ -109,6 +109,18 @@ class SyncClient final : public Caller {
   std::atomic<bool> shutting_down_{false};
 };
 
+// A one-shot client for calls that need no account: shut down when the guard goes, whichever way.
+class ShutdownOnDrop {
+ public:
+  explicit ShutdownOnDrop(SyncClient& client) : client_(client) {}
+  ~ShutdownOnDrop() { client_.shutdown(); }
+  ShutdownOnDrop(const ShutdownOnDrop&) = delete;
+  ShutdownOnDrop& operator=(const ShutdownOnDrop&) = delete;
+
+ private:
+  SyncClient& client_;
+};
+
 // One typed call: the argument message as JSON, the result read as the expected message.
 template <class Result, class Args>
 CallResult<Result> call_typed(Caller& caller, std::string_view op, const Args& args) {
