@@ -68,6 +68,7 @@ struct FakeGateway : Gateway {
   std::function<std::optional<PushResult>(const PlainRecord&, std::size_t push)> answer =
       [](const PlainRecord& r, std::size_t) { return PushResult{r.record_id, true, r.rev + 1, false, std::nullopt}; };
   std::optional<GatewayError> pull_error;
+  std::optional<std::size_t> failing_push;  // this push (counted from 0) fails as the network would
 
   Result<PullPage> pull(const std::string&, std::int64_t since, std::uint32_t limit) override {
     pulls.emplace_back(since, limit);
@@ -76,6 +77,7 @@ struct FakeGateway : Gateway {
   }
   Result<std::vector<PushResult>> push(const std::string&, const std::vector<PlainRecord>& records) override {
     pushes.push_back(records);
+    if (failing_push == pushes.size() - 1) return std::unexpected(GatewayError::make("network", "x"));
     std::vector<PushResult> out;
     for (const auto& r : records) {
       if (auto a = answer(r, pushes.size() - 1)) out.push_back(*a);
@@ -200,6 +202,20 @@ TEST(RoundTest, InitialRoundSettlesTheRowsQueuedBeforeIt) {
   ASSERT_TRUE(run_once(store, gateway, "s", false, false).has_value());
   ASSERT_EQ(gateway.pushes.size(), 2u);
   EXPECT_EQ(gateway.pushes[1], (std::vector<PlainRecord>{{"d", std::nullopt, 0, true}}));
+}
+
+// A first round that fails half-way has settled the rows of what the cloud accepted before the failure.
+TEST(RoundTest, AFailedInitialRoundSettlesTheRowsOfWhatWasAccepted) {
+  FakeStore store;
+  for (int i = 0; i < 600; ++i) {
+    store.commands.push_back(change_of("u" + std::to_string(i), 0));
+    store.rows.push_back(change_of("u" + std::to_string(i), i + 1));
+  }
+  FakeGateway gateway;
+  gateway.failing_push = 1;
+  ASSERT_FALSE(run_once(store, gateway, "s", true, false).has_value());
+  EXPECT_EQ(store.rows.size(), 100u);
+  EXPECT_EQ(store.rows.front().record_id, "u500");
 }
 
 TEST(RoundTest, OneChangePerRecordWithTheHighestSequence) {
