@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "quorvel_sync_host/client.hpp"
+#include "process_gone.hpp"
 #include "unread_input.hpp"
 
 namespace quorvel_sync_host::client {
@@ -21,6 +22,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kExited = "同步组件意外退出，稍后会自动重试";
+constexpr const char* kExiting = "Quorvel 正在退出";
 
 // Waits for a condition, giving up after a generous bound.
 template <class Condition>
@@ -31,15 +33,6 @@ bool eventually(Condition condition, std::chrono::milliseconds bound = 10s) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
-}
-
-// Gone, or only a zombie left for whoever adopted it.
-bool process_gone(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return true;
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto name_end = stat.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
 }
 
 bool logged(const std::filesystem::path& file, const std::string& op) {
@@ -181,8 +174,8 @@ TEST_F(ClientTest, ShutdownEndsAWaitingCallAndRefusesLaterOnes) {
   auto waiting = std::async(std::launch::async, [&] { return client.call("hang", json::object()); });
   std::this_thread::sleep_for(100ms);
   client.shutdown();
-  EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExited));
-  EXPECT_EQ(client.call("echo", json::object()).error(), SyncCallError::helper("Quorvel 正在退出"));
+  EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExiting));
+  EXPECT_EQ(client.call("echo", json::object()).error(), SyncCallError::helper(kExiting));
 }
 
 TEST_F(ClientTest, ShutdownEndsAWriteToAHelperThatStoppedReading) {
@@ -202,7 +195,7 @@ TEST_F(ClientTest, ShutdownEndsAWriteToAHelperThatStoppedReading) {
   if (!closed || !returned) ::kill(pid, SIGKILL);  // so that a failing run ends instead of hanging
   EXPECT_TRUE(closed);
   ASSERT_TRUE(returned);
-  EXPECT_EQ(writing.get().error(), SyncCallError::helper(kExited));
+  EXPECT_EQ(writing.get().error(), SyncCallError::helper(kExiting));
   EXPECT_TRUE(process_gone(pid));
 }
 
@@ -228,7 +221,7 @@ TEST_F(ClientTest, ShutdownEndsWhatTheHelperLeftRunningAndTheCallWaitingOnIt) {
   const bool returned = waiting.wait_for(5s) == std::future_status::ready;
   if (!returned) ::kill(left_behind, SIGKILL);  // so that a failing run ends instead of waiting out the child
   ASSERT_TRUE(returned);
-  EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExited));
+  EXPECT_EQ(waiting.get().error(), SyncCallError::helper(kExiting));
   EXPECT_TRUE(eventually([&] { return process_gone(left_behind); }, 5s));
 }
 

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "quorvel_sync/engine.hpp"
 
@@ -27,6 +30,7 @@ struct FakeStore : LocalStore {
   std::map<std::string, std::int64_t> revs;
   std::vector<std::vector<Ack>> acks;
   std::vector<std::uint64_t> limits;
+  std::size_t rows_read = 0;
   std::optional<std::string> fail;
 
   std::expected<std::vector<LocalChange>, std::string> outbox(std::uint64_t limit, bool usage) override {
@@ -37,6 +41,7 @@ struct FakeStore : LocalStore {
       if (out.size() == limit) break;
       if (!row.usage_only || usage) out.push_back(row);
     }
+    rows_read += out.size();
     return out;
   }
   std::expected<std::vector<LocalChange>, std::string> all_commands() override { return commands; }
@@ -63,6 +68,7 @@ struct FakeGateway : Gateway {
   std::function<std::optional<PushResult>(const PlainRecord&, std::size_t push)> answer =
       [](const PlainRecord& r, std::size_t) { return PushResult{r.record_id, true, r.rev + 1, false, std::nullopt}; };
   std::optional<GatewayError> pull_error;
+  std::optional<std::size_t> failing_push;  // this push (counted from 0) fails as the network would
 
   Result<PullPage> pull(const std::string&, std::int64_t since, std::uint32_t limit) override {
     pulls.emplace_back(since, limit);
@@ -71,6 +77,7 @@ struct FakeGateway : Gateway {
   }
   Result<std::vector<PushResult>> push(const std::string&, const std::vector<PlainRecord>& records) override {
     pushes.push_back(records);
+    if (failing_push == pushes.size() - 1) return std::unexpected(GatewayError::make("network", "x"));
     std::vector<PushResult> out;
     for (const auto& r : records) {
       if (auto a = answer(r, pushes.size() - 1)) out.push_back(*a);
@@ -147,8 +154,68 @@ TEST(RoundTest, UnacceptedRowsDoNotStarveNewerChanges) {
   ASSERT_EQ(gateway.pushes.size(), 2u);
   EXPECT_EQ(gateway.pushes[1].size(), 100u);
   EXPECT_EQ(store.rows.size(), 500u);
-  EXPECT_EQ(store.limits, (std::vector<std::uint64_t>{500, 1000, 1100}));
+  EXPECT_EQ(store.limits, (std::vector<std::uint64_t>{500, 1000, 1000}));
   EXPECT_EQ(warnings, (std::vector<std::string>{"sync pass left 500 records unaccepted"}));
+}
+
+// Accepted rows leave the outbox, so a round reads each row it sends once, not the rows of every batch before.
+TEST(RoundTest, ARoundReadsEachQueuedRowOnce) {
+  FakeStore store;
+  for (int i = 0; i < 2000; ++i) store.rows.push_back(change_of("u" + std::to_string(i), i + 1));
+  FakeGateway gateway;
+  ASSERT_TRUE(run_once(store, gateway, "s", false, false).has_value());
+  EXPECT_EQ(gateway.pushes.size(), 4u);
+  EXPECT_TRUE(store.rows.empty());
+  EXPECT_EQ(store.rows_read, 2000u);
+  EXPECT_EQ(store.limits, (std::vector<std::uint64_t>{500, 500, 500, 500, 500}));
+}
+
+// The first round sends a command with a queued row as that row's change: its acknowledgement settles the row,
+// and the body carries the row's usage and change time. What was queued for no command of the library (a
+// deletion) is left to the next round.
+TEST(RoundTest, InitialRoundSettlesTheRowsQueuedBeforeIt) {
+  FakeStore store;
+  for (const char* uid : {"a", "b", "c"}) store.commands.push_back(change_of(uid, 0));
+  LocalChange used = change_of("a", 5);
+  used.usage = record::Usage{3, 4000};
+  LocalChange launched = change_of("b", 6);
+  launched.usage_only = true;
+  LocalChange deleted = change_of("d", 7, false);
+  deleted.deleted = true;
+  store.rows = {used, launched, deleted};
+  FakeGateway gateway;
+  ASSERT_TRUE(run_once(store, gateway, "s", true, false).has_value());
+  ASSERT_EQ(gateway.pushes.size(), 1u);
+  ASSERT_EQ(gateway.pushes[0].size(), 3u);
+  std::map<std::string, std::int64_t> acked;
+  for (const auto& ack : store.acks.at(0)) acked[ack.record_id] = ack.seq;
+  EXPECT_EQ(acked, (std::map<std::string, std::int64_t>{{"a", 5}, {"b", 6}, {"c", 0}}));
+  for (const auto& sent : gateway.pushes[0]) {
+    if (sent.record_id != "a") continue;
+    const auto body = nlohmann::json::parse(sent.body.value());
+    EXPECT_EQ(body["usage"], (nlohmann::json{{"launchCount", 3}, {"lastLaunchMs", 4000}}));
+    EXPECT_EQ(body["updatedAtMs"], 1005);
+  }
+  ASSERT_EQ(store.rows.size(), 1u);
+  EXPECT_EQ(store.rows[0].record_id, "d");
+
+  ASSERT_TRUE(run_once(store, gateway, "s", false, false).has_value());
+  ASSERT_EQ(gateway.pushes.size(), 2u);
+  EXPECT_EQ(gateway.pushes[1], (std::vector<PlainRecord>{{"d", std::nullopt, 0, true}}));
+}
+
+// A first round that fails half-way has settled the rows of what the cloud accepted before the failure.
+TEST(RoundTest, AFailedInitialRoundSettlesTheRowsOfWhatWasAccepted) {
+  FakeStore store;
+  for (int i = 0; i < 600; ++i) {
+    store.commands.push_back(change_of("u" + std::to_string(i), 0));
+    store.rows.push_back(change_of("u" + std::to_string(i), i + 1));
+  }
+  FakeGateway gateway;
+  gateway.failing_push = 1;
+  ASSERT_FALSE(run_once(store, gateway, "s", true, false).has_value());
+  EXPECT_EQ(store.rows.size(), 100u);
+  EXPECT_EQ(store.rows.front().record_id, "u500");
 }
 
 TEST(RoundTest, OneChangePerRecordWithTheHighestSequence) {

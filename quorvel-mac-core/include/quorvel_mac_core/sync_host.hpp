@@ -101,7 +101,8 @@ class SyncHost {
     return action(pending_recovery_);
   }
 
-  // From now on every helper use answers that the app is exiting; the helper and the runner are stopped.
+  // From now on every helper use answers that the app is exiting; every helper it started (one-shot ones too)
+  // is stopped within one grace, and the runner after them.
   void shutdown();
   bool shutting_down() const;
 
@@ -118,6 +119,8 @@ class SyncHost {
   quorvel_sync_host::account::UnlockGuard unlock_guard_;
   std::shared_ptr<quorvel_sync_host::client::Caller> caller_;
   std::shared_ptr<quorvel_sync_host::client::SyncClient> client_;
+  // The one-shot helpers whose calls are running.
+  std::vector<std::shared_ptr<quorvel_sync_host::client::SyncClient>> one_shots_;
   bool recovery_confirmed_ = false;
   bool unlock_in_flight_ = false;
   bool shutting_down_ = false;

@@ -96,9 +96,23 @@ Result<nlohmann::json> SyncHost::call_stateless(engine::Engine& engine, const st
   client::Config config;
   config.program = *helper_;
   config.args = {"--data-dir", engine.dirs().data_dir.string()};
-  client::SyncClient one_shot(std::move(config));
-  client::ShutdownOnDrop guard(one_shot);
-  auto answer = one_shot.call(operation, args);
+  auto one_shot = std::make_shared<client::SyncClient>(std::move(config));
+  client::ShutdownOnDrop guard(*one_shot);
+  // Known to the host while its call runs, so that close stops this helper too.
+  struct Registration {
+    SyncHost& host;
+    std::shared_ptr<client::SyncClient> client;
+    ~Registration() {
+      std::lock_guard lock(host.mutex_);
+      std::erase(host.one_shots_, client);
+    }
+  } registration{*this, one_shot};
+  {
+    std::lock_guard lock(mutex_);
+    if (shutting_down_) return exiting();
+    one_shots_.push_back(one_shot);
+  }
+  auto answer = one_shot->call(operation, args);
   if (!answer) return std::unexpected(from_call(answer.error()));
   return std::move(*answer);
 }
@@ -122,13 +136,11 @@ Result<void> SyncHost::start_runner(const std::shared_ptr<engine::Engine>& engin
   if (!library) return std::unexpected(library.error());
 
   std::weak_ptr<engine::Engine> weak = engine;
+  // One command's binding at a time: a pass asks once per command it sends.
   auto lookup = [weak](std::int64_t id) -> std::optional<command_type::Binding> {
     auto alive = weak.lock();
     if (!alive) return std::nullopt;
-    auto all = alive->bindings();
-    auto found = all.find(id);
-    if (found == all.end()) return std::nullopt;
-    return found->second;
+    return alive->binding(id);
   };
   auto reporter = [weak](const RunStatus& status) {
     auto alive = weak.lock();
@@ -254,7 +266,7 @@ void SyncHost::forget_account() {
 }
 
 void SyncHost::shutdown() {
-  std::shared_ptr<client::SyncClient> client;
+  std::vector<std::shared_ptr<client::SyncClient>> clients;
   {
     std::lock_guard lock(mutex_);
     shutting_down_ = true;
@@ -262,10 +274,13 @@ void SyncHost::shutdown() {
     // taken for what it is, our own stop, and not recorded as the pass's outcome.
     if (runner_) runner_->request_stop();
     caller_.reset();
-    client = std::move(client_);
+    if (client_) clients.push_back(std::move(client_));
+    clients.insert(clients.end(), one_shots_.begin(), one_shots_.end());
   }
-  if (client) client->shutdown();
-  client.reset();
+  std::vector<client::SyncClient*> stopping;
+  for (const auto& client : clients) stopping.push_back(client.get());
+  client::SyncClient::shutdown_all(stopping);
+  clients.clear();
   stop_runner();
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,12 +81,17 @@ class SyncClient final : public Caller {
 
   // Blocks until the answer arrives or the call fails; one call at a time per client.
   CallResult<nlohmann::json> call(std::string_view op, const nlohmann::json& args) override;
-  // Refuses every later call and stops the current child, also ending a call that waits for its answer.
+  // Refuses every later call and stops the current child, also ending a call that waits for its answer: that
+  // call, and any later one, fails with "Quorvel 正在退出".
   void shutdown();
+  // `shutdown` of several clients at once: their helpers share one grace, so stopping them all takes no longer
+  // than stopping one.
+  static void shutdown_all(std::span<SyncClient* const> clients);
 
   struct Helper;  // one started child, its reader thread and its table of waiting requests
 
  private:
+  CallResult<nlohmann::json> call_helper(std::string_view op, const nlohmann::json& args);
   CallResult<nlohmann::json> start_and_greet();
   CallResult<nlohmann::json> greet();
   CallResult<nlohmann::json> round_trip(std::string_view op, const nlohmann::json& args);

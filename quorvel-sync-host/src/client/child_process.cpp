@@ -173,13 +173,16 @@ void ChildProcess::end_group_and_reap(bool kill_child) {
   reaped_ = true;
 }
 
-void ChildProcess::stop() {
+std::chrono::steady_clock::time_point ChildProcess::begin_stop() {
   stopping_.raise();
   {
     std::lock_guard lock(input_mutex_);
     input_.reset();
   }
-  const auto deadline = std::chrono::steady_clock::now() + stop_grace;
+  return std::chrono::steady_clock::now() + stop_grace;
+}
+
+void ChildProcess::finish_stop(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     {
       std::lock_guard lock(process_mutex_);

@@ -52,7 +52,11 @@ class ChildProcess {
   bool running();
   // Closes the input, gives the child 2 s to exit (polling every 20 ms), then kills it; ends every process left
   // in its group and collects it. Afterwards `stopped_fd` is readable.
-  void stop();
+  void stop() { finish_stop(begin_stop()); }
+  // The two halves of `stop`, so that several children can be given one grace together: the input is closed and
+  // a waiting write gives up; the child has until the time returned to exit.
+  std::chrono::steady_clock::time_point begin_stop();
+  void finish_stop(std::chrono::steady_clock::time_point deadline);
   // Readable once `stop` has ended the child: the reader stops there, even while a process that escaped the
   // group still holds the output open.
   int stopped_fd() const { return stopped_.fd(); }

@@ -76,6 +76,13 @@ void SyncClient::drop_helper() { helper_.reset(); }
 CallResult<json> SyncClient::call(std::string_view op, const json& args) {
   std::lock_guard lock(inner_mutex_);
   if (shutting_down_) return std::unexpected(SyncCallError::helper(texts::exiting));
+  auto answer = call_helper(op, args);
+  // A call that shutdown cut short fails for that reason, not for the helper's end it caused.
+  if (!answer && shutting_down_) return std::unexpected(SyncCallError::helper(texts::exiting));
+  return answer;
+}
+
+CallResult<json> SyncClient::call_helper(std::string_view op, const json& args) {
   if (helper_ && !helper_->child->running()) drop_helper();
   if (!helper_) {
     if (auto started = start_and_greet(); !started) return started;
@@ -176,13 +183,22 @@ CallResult<json> SyncClient::round_trip(std::string_view op, const json& args) {
 }
 
 void SyncClient::shutdown() {
-  shutting_down_ = true;
-  std::shared_ptr<ChildProcess> child;
-  {
-    std::lock_guard lock(current_mutex_);
-    child = current_;
+  SyncClient* self = this;
+  shutdown_all(std::span(&self, 1));
+}
+
+void SyncClient::shutdown_all(std::span<SyncClient* const> clients) {
+  std::vector<std::pair<std::shared_ptr<ChildProcess>, Clock::time_point>> stopping;
+  for (SyncClient* client : clients) {
+    client->shutting_down_ = true;
+    std::shared_ptr<ChildProcess> child;
+    {
+      std::lock_guard lock(client->current_mutex_);
+      child = client->current_;
+    }
+    if (child) stopping.emplace_back(child, child->begin_stop());
   }
-  if (child) child->stop();
+  for (auto& [child, deadline] : stopping) child->finish_stop(deadline);
 }
 
 }  // namespace quorvel_sync_host::client

@@ -1,6 +1,7 @@
 // Closing the engine through quorvel.h while a request waits on the stand-in helper: close ends a helper that
-// stopped reading within its grace and the waiting call returns, however long the request; and a pass that
-// fails because close stopped its helper leaves no sync error behind.
+// stopped reading within its grace and the waiting call returns, however long the request; close also ends a
+// wedged one-shot helper of an update check beside the account helper, and both calls say the app is exiting;
+// and a pass that fails because close stopped its helper leaves no sync error behind.
 
 #include <sqlite3.h>
 #include <signal.h>
@@ -12,8 +13,10 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "support/engine_fixture.hpp"
+#include "process_gone.hpp"
 #include "unread_input.hpp"
 
 namespace {
@@ -29,12 +32,18 @@ class EngineCloseTest : public quorvel_test::EngineTest {
     ::unsetenv("QUORVEL_FAKE_HELPER_STOP_READING");
     ::unsetenv("QUORVEL_FAKE_HELPER_ANSWER_AT_EOF");
     ::unsetenv("QUORVEL_FAKE_HELPER_OPS");
+    ::unsetenv("QUORVEL_FAKE_HELPER_WEDGED");
+  }
+  // Every helper started so far, in the order they started.
+  std::vector<pid_t> helper_pids() const {
+    std::ifstream in(home / "helper.pid");
+    std::vector<pid_t> out;
+    for (long pid = 0; in >> pid;) out.push_back(static_cast<pid_t>(pid));
+    return out;
   }
   pid_t helper_pid() const {
-    std::ifstream in(home / "helper.pid");
-    long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
+    const auto pids = helper_pids();
+    return pids.empty() ? 0 : pids.front();
   }
 };
 
@@ -62,6 +71,50 @@ TEST_F(EngineCloseTest, CloseReturnsWhileALongRequestWaitsOnAHelperThatStoppedRe
   EXPECT_TRUE(closed);
   ASSERT_TRUE(returned);
   EXPECT_EQ(signing_in.get()["ok"], false);
+}
+
+std::size_t lines_in(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
+TEST_F(EngineCloseTest, CloseEndsAWedgedUpdateCheckHelperBesideTheAccountOneAndWakesBothCalls) {
+  ::setenv("QUORVEL_FAKE_HELPER_PID_FILE", (home / "helper.pid").c_str(), 1);
+  ::setenv("QUORVEL_FAKE_HELPER_OPS", (home / "ops").c_str(), 1);
+  ::setenv("QUORVEL_FAKE_HELPER_WEDGED", "1", 1);
+  open({{"sync_helper", QUORVEL_FAKE_HELPER}});
+  void* engine = handle;
+  auto in_flight = [engine](const char* method, Json params) {
+    return std::async(std::launch::async, [engine, method, text = params.dump()] {
+      return Json::parse(quorvel_test::take(qv_call(engine, method, text.c_str())));
+    });
+  };
+  auto signing_in = in_flight("account.login.password", {{"email", "lee@example.com"}, {"password", "secret"}});
+  auto checking = in_flight("update.check", {{"base_url", "https://127.0.0.1:9"}, {"channel", "stable"}});
+  // Each helper has read its greeting and its request, and answers neither request.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (lines_in(home / "ops") < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  const auto pids = helper_pids();
+  ASSERT_EQ(pids.size(), 2u);
+  ASSERT_EQ(lines_in(home / "ops"), 4u);
+
+  auto closing = std::async(std::launch::async, [this] { close(); });
+  const bool closed = closing.wait_for(30s) == std::future_status::ready;
+  bool gone = closed;
+  for (const pid_t pid : pids) gone = gone && process_gone(pid);
+  const bool returned = signing_in.wait_for(10s) == std::future_status::ready &&
+                        checking.wait_for(10s) == std::future_status::ready;
+  if (!returned) {
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);  // so that a failing run ends instead of hanging
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(gone);
+  ASSERT_TRUE(returned);
+  const Json exiting = {{"cloud_code", "protocol"}, {"code", "cloud"}, {"message", "Quorvel 正在退出"}};
+  EXPECT_EQ(signing_in.get()["error"], exiting);
+  EXPECT_EQ(checking.get()["error"], exiting);
 }
 
 // Runs one statement on quorvel.db while no engine holds it; the first column of its first row, or "".

@@ -34,6 +34,13 @@ class KvTable {
     sqlite3_finalize(stmt);
     return out;
   }
+  std::int64_t count(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+    const std::int64_t out = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return out;
+  }
   void run(const std::string& sql) { EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
   void set(const std::string& key, const std::string& value) {
     sqlite3_stmt* stmt = nullptr;
@@ -156,8 +163,7 @@ TEST_F(EngineSyncTest, PassUploadsSealedRecordsAndLaterEditsOnTopOfTheirBase) {
   EXPECT_EQ(aliases, (std::vector<std::string>{"docs", "music"}));
   for (const auto& sealed : cloud.stored_ciphertexts()) EXPECT_EQ(sealed.find("docs"), std::string::npos);
 
-  // The rows the library queued before the first pass go up once more on top of their base; after that only
-  // new edits travel.
+  // The first pass settled the rows the library queued before it; after that only new edits travel.
   EXPECT_EQ(pass()["ok"], true);
   std::int64_t base = 0;
   for (const auto& record : cloud_records()) {
@@ -187,6 +193,36 @@ TEST_F(EngineSyncTest, PassUploadsSealedRecordsAndLaterEditsOnTopOfTheirBase) {
     }
   }
   EXPECT_EQ(edited, 1u);
+}
+
+// Turning sync on for a library with queued changes (an import's, a launch's) sends each command once, with
+// what its queued change holds, and leaves nothing queued for the next pass to send again.
+TEST_F(EngineSyncTest, TurningSyncOnSendsTheQueuedLibraryOnce) {
+  sign_in_and_enable();
+  open(sync_config());
+  Json docs = ok("commands.save", {{"command", command("docs", "/home/docs")}})["command"];
+  ok("commands.save", {{"command", command("music", "/home/music")}});
+  ok("commands.save", {{"command", command("notes", "/home/notes")}});
+  ok("launch", {{"key", "cmd:" + std::to_string(docs["id"].get<std::int64_t>())}, {"query", "docs"}});
+
+  EXPECT_EQ(pass()["ok"], true);
+  EXPECT_EQ(pass()["ok"], true);
+  EXPECT_EQ(pass()["ok"], true);
+  std::size_t sent = 0;
+  for (const auto& push : pushes()) sent += push["changes"].size();
+  EXPECT_EQ(sent, 3u);
+  auto records = cloud_records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record["rev"], 1);
+    Json body = Json::parse(record["body"].get<std::string>());
+    if (body["intent"]["alias"] == "docs") {
+      EXPECT_EQ(body["usage"]["launchCount"], 1);
+    }
+  }
+  close();
+  KvTable kv(data_dir / "quorvel.db");
+  EXPECT_EQ(kv.count("SELECT count(*) FROM sync_outbox"), 0);
 }
 
 // A queued change whose command has gone (a library mended by hand, an old bug) has nothing to send: passes skip

@@ -3,11 +3,13 @@
 //   --log FILE                            appends "start" to FILE each time it starts
 //   --ops FILE                            appends the name of every operation it reads to FILE
 // Started by an engine, which picks the arguments, it takes its settings from its environment instead:
-//   QUORVEL_FAKE_HELPER_PID_FILE          writes its pid to that file
+//   QUORVEL_FAKE_HELPER_PID_FILE          appends its pid to that file
 //   QUORVEL_FAKE_HELPER_OPS               as --ops
 //   QUORVEL_FAKE_HELPER_STOP_READING=1    never reads again once it has answered "hello"
 //   QUORVEL_FAKE_HELPER_ANSWER_AT_EOF=1   answers nothing but "hello" until its input ends, then answers every
 //                                         request with a "network" error and stays until it is killed
+//   QUORVEL_FAKE_HELPER_WEDGED=1          as a wedged helper: ignores SIGTERM, answers nothing but "hello", reads
+//                                         on and stays after its input ends, until it is killed
 // Operations: "echo" answers its args, "fail" answers the error {code, message} of its args, "die" exits
 // without answering, "hang" never answers, "late" answers only after the next request, "huge" writes a line of
 // 40 MiB before its answer, "fds" answers the descriptors it holds, "ignore_eof" makes it stay after its input
@@ -15,6 +17,7 @@
 // helper's output open and answers the child's pid.
 
 #include <dirent.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -64,7 +67,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (const char* pid_file = getenv("QUORVEL_FAKE_HELPER_PID_FILE")) std::ofstream(pid_file) << getpid() << '\n';
+  if (const char* pid_file = getenv("QUORVEL_FAKE_HELPER_PID_FILE")) {
+    std::ofstream(pid_file, std::ios::app) << getpid() << '\n';
+  }
+  const bool wedged = getenv("QUORVEL_FAKE_HELPER_WEDGED") != nullptr;
+  if (wedged) ::signal(SIGTERM, SIG_IGN);
   const bool stop_reading_after_hello = getenv("QUORVEL_FAKE_HELPER_STOP_READING") != nullptr;
   const bool answer_at_eof = getenv("QUORVEL_FAKE_HELPER_ANSWER_AT_EOF") != nullptr;
   if (const char* ops = getenv("QUORVEL_FAKE_HELPER_OPS")) ops_log = ops;
@@ -84,7 +91,7 @@ int main(int argc, char** argv) {
       answer(*late);
       late.reset();
     }
-    if (answer_at_eof && op != "hello") {
+    if ((answer_at_eof || wedged) && op != "hello") {
       unanswered.push_back(id);
     } else if (op == "hello") {
       if (greeting == "v2") {
@@ -134,8 +141,8 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto id : unanswered) {
-    answer({{"id", id}, {"ok", false}, {"error", {{"code", "network"}, {"message", "x"}}}});
+    if (!wedged) answer({{"id", id}, {"ok", false}, {"error", {{"code", "network"}, {"message", "x"}}}});
   }
-  while (ignore_eof || answer_at_eof) std::this_thread::sleep_for(std::chrono::seconds(1));
+  while (ignore_eof || answer_at_eof || wedged) std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;
 }

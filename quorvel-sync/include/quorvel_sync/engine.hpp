@@ -119,8 +119,8 @@ Result<std::size_t> push_chunk(LocalStore& store, Gateway& gateway, const std::s
 Result<std::vector<record::PlainRecord>> pull_all(Gateway& gateway, const std::string& space_id,
                                                   std::uint32_t page_size = batch_size);
 
-// The upload of one round. `initial` uploads every command; otherwise the outbox, leaving usage-only rows to full
-// rounds.
+// The upload of one round. `initial` uploads every command, those with a queued change as that change, so the
+// round also settles what was queued before it; otherwise the outbox, leaving usage-only rows to full rounds.
 Result<void> run_once(LocalStore& store, Gateway& gateway, const std::string& space_id, bool initial, bool full,
                       const Warn& warn = {});
 

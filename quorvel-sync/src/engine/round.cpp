@@ -78,10 +78,31 @@ Result<void> probe(Gateway& gateway, const std::string& space_id) {
   return {};
 }
 
+// Every command of the library, each as its queued change when it has one. The rows queued before this round
+// (an import's, a restore's) are then settled by the acknowledgements of this round, so the next round does not
+// send the library a second time, and their bodies carry what those rows would have sent (usage, change time).
+// The queue is read before the commands: a change made in between has a newer row, which stays for the next round.
+std::expected<std::vector<LocalChange>, std::string> library_snapshot(LocalStore& store) {
+  auto queued = store.outbox(std::numeric_limits<std::uint64_t>::max(), true);
+  if (!queued) return std::unexpected(std::move(queued.error()));
+  auto changes = store.all_commands();
+  if (!changes) return changes;
+  std::map<std::string, LocalChange*> queued_by_record;
+  for (auto& change : *queued) {
+    if (change.command && !change.deleted) queued_by_record.emplace(change.record_id, &change);
+  }
+  for (auto& change : *changes) {
+    if (auto found = queued_by_record.find(change.record_id); found != queued_by_record.end()) {
+      change = std::move(*found->second);
+    }
+  }
+  return changes;
+}
+
 Result<void> initial_upload(LocalStore& store, Gateway& gateway, const std::string& space_id) {
   auto base_revs = store.base_revs(space_id);
   if (!base_revs) return std::unexpected(GatewayError::local(base_revs.error()));
-  auto changes = store.all_commands();
+  auto changes = library_snapshot(store);
   if (!changes) return std::unexpected(GatewayError::local(changes.error()));
   sort_by_seq(*changes);
   auto built = build_all(store, space_id, *base_revs, one_per_record(std::move(*changes)));
@@ -97,15 +118,15 @@ Result<void> initial_upload(LocalStore& store, Gateway& gateway, const std::stri
   return {};
 }
 
-// Later rounds read past the rows already handled in this round, so unaccepted rows at the head of the outbox
-// cannot hide newer changes behind them.
+// Later rounds read past the rows handled in this round and not accepted, which are still in the outbox, so
+// they cannot hide newer changes behind them; accepted rows have left it, so a round reads what it sends.
 Result<void> outbox_upload(LocalStore& store, Gateway& gateway, const std::string& space_id, bool full,
                            const Warn& warn) {
   HandledSet handled;
   std::size_t accepted = 0;
   bool pushed = false;
   for (;;) {
-    auto rows = store.outbox(batch_size + handled.size(), full);
+    auto rows = store.outbox(batch_size + (handled.size() - accepted), full);
     if (!rows) return std::unexpected(GatewayError::local(rows.error()));
     std::erase_if(*rows, [&](const LocalChange& c) { return handled.contains({c.record_id, c.seq}); });
     if (rows->empty()) break;
