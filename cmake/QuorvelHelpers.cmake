@@ -53,7 +53,10 @@ function(quorvel_tests library)
       QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
       GTest::gmock GTest::gtest_main Threads::Threads)
-    set(properties TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
+    # Qt keeps its dialogs' state (a file dialog's places and history) under the configuration folder: tests keep
+    # theirs in the build tree, so they neither read nor change the user's.
+    set(environment "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config" ${ARG_ENV})
+    set(properties TIMEOUT 300 ENVIRONMENT "${environment}")
     # The app's end-to-end runs drive real key presses under Xvfb; they run alone so load cannot skew key timing.
     if(exe MATCHES "^quorvel_app_.*end_to_end_test$")
       list(APPEND properties RUN_SERIAL TRUE)
