@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "quorvel_app/shell_views/application_windows.hpp"
 #include "quorvel_app/shell_views/shell_view_texts.hpp"
 
 namespace quorvel_app::shell_views {
@@ -45,11 +46,7 @@ RoutedWidgetWindow::RoutedWidgetWindow(std::unique_ptr<QWidget> widget, WindowRo
 
 RoutedWidgetWindow::~RoutedWidgetWindow() { widget_->removeEventFilter(watcher_.get()); }
 
-void RoutedWidgetWindow::bringToFront() {
-  widget_->show();
-  widget_->raise();
-  widget_->activateWindow();
-}
+void RoutedWidgetWindow::bringToFront() { bringWindowToFront(*widget_); }
 
 void RoutedWidgetWindow::center() {
   QScreen* screen = QGuiApplication::primaryScreen();
