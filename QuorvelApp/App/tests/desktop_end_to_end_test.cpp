@@ -1,7 +1,7 @@
 // The real program on the desktop a user runs it on: openbox with a system tray (trayer) on a private Xvfb. The
-// tray icon stays embedded and 22 pixels wide through onboarding and a closed window; a minimized window comes back
-// restored, raised and with the keyboard whenever the app shows it; Ctrl+Q quits from every window. Saves
-// screenshots of the tray. Skipped, with a message, only when Xvfb cannot start.
+// tray icon stays embedded and 22 pixels wide through onboarding, a settings and look change and a closed window;
+// a minimized window comes back restored, raised and with the keyboard whenever the app shows it; Ctrl+Q quits from
+// every window. Saves screenshots of the tray. Skipped, with a message, only when Xvfb cannot start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,13 +26,14 @@ using namespace quorvel_app::desktop_testing;
 
 class DesktopEndToEnd : public ProgramEndToEndTest {
  protected:
-  DesktopEndToEnd() : ProgramEndToEndTest("desktop") {}
+  explicit DesktopEndToEnd(Accessibility accessibility = Accessibility::none)
+      : ProgramEndToEndTest("desktop", accessibility) {}
 
   void SetUp() override {
     ProgramEndToEndTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     desktop_.emplace(environment(), root(), tools(), SystemTray::trayer);
-    ASSERT_TRUE(desktop_->ready()) << "openbox with trayer did not start: " << readFile(root() / "openbox.log")
+    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log")
                                    << readFile(root() / "trayer.log");
   }
   void TearDown() override {
@@ -65,7 +66,7 @@ class DesktopEndToEnd : public ProgramEndToEndTest {
   std::optional<OpenboxDesktop> desktop_;
 };
 
-TEST_F(DesktopEndToEnd, TheTrayIconStaysThroughOnboardingAndAClosedWindow) {
+TEST_F(DesktopEndToEnd, TheTrayIconStaysThroughOnboarding) {
   Child app = start({"--no-open", "--perf-log", perfLog().string()}, log());
   ASSERT_TRUE(app.started());
   ASSERT_FALSE(tools().waitForWindow("欢迎").empty()) << readFile(log());
@@ -89,9 +90,41 @@ TEST_F(DesktopEndToEnd, TheTrayIconStaysThroughOnboardingAndAClosedWindow) {
   tools().xdotool({"key", "Escape"});
   EXPECT_TRUE(waitFor([&] { return tools().visibleWindows(app.pid()).size() == shown; })) << readFile(log());
 
-  // The last window closing hides the app, never the tray's icon.
+  app.terminate();
+  EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log());
+}
+
+// The same through the settings window, driven over AT-SPI: the launcher's look switched to dark (a settings change
+// and a look change) leaves the icon where it is; "在菜单栏显示图标" switched off takes it away and on brings it back;
+// the settings window closing then hides the app and leaves the icon.
+class TraySettingsEndToEnd : public DesktopEndToEnd {
+ protected:
+  TraySettingsEndToEnd() : DesktopEndToEnd(Accessibility::widgets) {}
+};
+
+TEST_F(TraySettingsEndToEnd, TheTrayIconStaysThroughALookChangeAndFollowsItsSetting) {
+  Child app = start({"--test-hotkey", "--no-open"}, log());
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(waitFor([&] { return trayShowsTheIcon(app); })) << describeTheIcon(app);
   forward("quorvel-dev://settings");
-  const std::string settings = tools().waitForWindow("设置");
+  ASSERT_FALSE(tools().waitForWindow("设置").empty()) << readFile(log());
+
+  ASSERT_TRUE(widgets().click("settings.nav.appearance")) << readFile(log());
+  ASSERT_TRUE(widgets().click("深色")) << readFile(log());  // a segment is named by its label
+  ASSERT_TRUE(waitFor([&] {
+    const auto toast = widgets().find("toast");
+    return toast && toast->description == "已保存";
+  })) << readFile(log());
+  EXPECT_TRUE(trayShowsTheIcon(app)) << describeTheIcon(app);
+
+  ASSERT_TRUE(widgets().click("settings.nav.general")) << readFile(log());
+  ASSERT_TRUE(widgets().click("settings.menuBarIcon")) << readFile(log());
+  EXPECT_TRUE(waitFor([&] { return trayIconWindow(tools(), app.pid()).empty(); })) << describeTheIcon(app);
+  ASSERT_TRUE(widgets().click("settings.menuBarIcon")) << readFile(log());
+  EXPECT_TRUE(waitFor([&] { return trayShowsTheIcon(app); })) << describeTheIcon(app);
+
+  // The last window closing hides the app, never the tray's icon.
+  const std::string settings = tools().visibleWindow("设置");
   ASSERT_FALSE(settings.empty()) << readFile(log());
   tools().xdotool({"windowactivate", "--sync", settings});
   tools().xdotool({"key", "alt+F4"});  // openbox's close

@@ -4,6 +4,7 @@
 // through the desktop's tools (xprop, xwininfo, xdotool). A header, since only those tests use it.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -26,25 +27,39 @@ class OpenboxDesktop {
                  const DesktopTools& tools, SystemTray tray)
       : tools_(tools) {
     openbox_.emplace(std::vector<std::string>{"openbox"}, environment, folder / "openbox.log");
-    ready_ = openbox_->started() && waitFor([&] {
-               return tools_.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-             });
-    if (!ready_ || tray == SystemTray::none) return;
-    tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--width", "10", "--height",
-                                           "22"},
-                  environment, folder / "trayer.log");
-    ready_ = tray_->started() && waitFor([&] {
-               return !tools_.xdotool({"search", "--onlyvisible", "--class", "trayer"}).empty();
-             });
+    if (!openbox_->started() || !waitFor([&] {
+          return tools_.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        })) {
+      failure_ = "openbox did not announce itself on the root window";
+      return;
+    }
+    if (tray == SystemTray::none) return;
+    // Now and then (about one start in thirty here) trayer never maps its panel, however long it is given; a fresh
+    // start then does.
+    constexpr int kTrayStarts = 3;
+    for (int start = 0; start < kTrayStarts; ++start) {
+      tray_.reset();
+      tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--width", "10",
+                                             "--height", "22"},
+                    environment, folder / "trayer.log");
+      if (tray_->started() && waitFor([&] {
+            return !tools_.xdotool({"search", "--onlyvisible", "--class", "trayer"}).empty();
+          }, std::chrono::seconds(5))) {
+        return;
+      }
+    }
+    failure_ = "trayer's panel did not show in " + std::to_string(kTrayStarts) + " starts";
   }
 
-  bool ready() const { return ready_; }
+  // Empty once ready, else what did not start.
+  const std::string& failure() const { return failure_; }
+  bool ready() const { return failure_.empty(); }
 
  private:
   const DesktopTools& tools_;
   std::optional<Child> openbox_;
   std::optional<Child> tray_;
-  bool ready_ = false;
+  std::string failure_;
 };
 
 // What the X server tells about one window.
