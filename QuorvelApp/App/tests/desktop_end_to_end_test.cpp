@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
+#include "quorvel_app/desktop_testing/x_windows.hpp"
 
 namespace {
 
@@ -126,8 +128,8 @@ TEST_F(TraySettingsEndToEnd, TheTrayIconStaysThroughALookChangeAndFollowsItsSett
   // The last window closing hides the app, never the tray's icon.
   const std::string settings = tools().visibleWindow("设置");
   ASSERT_FALSE(settings.empty()) << readFile(log());
-  tools().xdotool({"windowactivate", "--sync", settings});
-  tools().xdotool({"key", "alt+F4"});  // openbox's close
+  XWindows windows(sandbox().display());
+  ASSERT_TRUE(windows.sendClose(static_cast<std::uint32_t>(std::stoul(settings))));  // the close button's message
   ASSERT_TRUE(waitFor([&] { return tools().visibleWindow("设置").empty(); })) << readFile(log());
   EXPECT_TRUE(trayShowsTheIcon(app)) << describeTheIcon(app);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
+#include <QMetaMethod>
 #include <QWidget>
 
 #include "quorvel_app/shell_views/application_windows.hpp"
@@ -13,6 +14,29 @@ namespace {
 QKeySequence keysOf(const MainMenuEntry& entry) {
   return QKeySequence(QStringLiteral("Ctrl+") + (entry.shift ? QStringLiteral("Shift+") : QString()) +
                       QString::fromStdString(entry.key).toUpper());
+}
+
+// The focused widget's slot of an editing entry ("copy()", …); nothing for the other entries.
+const char* slotOf(MainMenuAction action) {
+  switch (action) {
+    case MainMenuAction::undo: return "undo()";
+    case MainMenuAction::redo: return "redo()";
+    case MainMenuAction::cut: return "cut()";
+    case MainMenuAction::copy: return "copy()";
+    case MainMenuAction::paste: return "paste()";
+    case MainMenuAction::selectAll: return "selectAll()";
+    case MainMenuAction::none:
+    case MainMenuAction::quit: break;
+  }
+  return nullptr;
+}
+
+// The editing entry goes to the focused widget when it has the slot; otherwise nothing answers, as on a Mac.
+void editFocusedWidget(const char* slot) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused) return;
+  const int index = focused->metaObject()->indexOfSlot(slot);
+  if (index >= 0) focused->metaObject()->method(index).invoke(focused);
 }
 
 // Ordinary windows and panels (the launcher) take the keys; dialogs and prompts answer their own question, and
@@ -26,14 +50,11 @@ bool takesMenuKeys(const QWidget& window) {
 
 MainMenuKeys::MainMenuKeys(const MainMenuModel& model, std::function<void(MainMenuAction)> onAction) {
   for (const auto& entry : model.appEntries) {
-    if (entry.separator || entry.action == MainMenuAction::none) continue;
-    auto* action = new QAction(QString::fromStdString(entry.title), this);
-    action->setShortcut(keysOf(entry));
     const MainMenuAction chosen = entry.action;
-    // Queued: the quit may close the very window whose shortcut this is.
-    QObject::connect(action, &QAction::triggered, this, [onAction, chosen] { onAction(chosen); },
-                     Qt::QueuedConnection);
-    actions_.append(action);
+    add(entry, [onAction, chosen] { onAction(chosen); });
+  }
+  for (const auto& entry : model.editEntries) {
+    if (const char* slot = slotOf(entry.action)) add(entry, [slot] { editFocusedWidget(slot); });
   }
   for (QWidget* window : QApplication::topLevelWidgets()) attach(*window);
   QCoreApplication::instance()->installEventFilter(this);
@@ -49,6 +70,15 @@ bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (widget->isWindow()) attach(*widget);
   }
   return false;
+}
+
+void MainMenuKeys::add(const MainMenuEntry& entry, std::function<void()> act) {
+  if (entry.separator || entry.action == MainMenuAction::none) return;
+  auto* action = new QAction(QString::fromStdString(entry.title), this);
+  action->setShortcut(keysOf(entry));
+  // Queued: the quit may close the very window whose shortcut this is.
+  QObject::connect(action, &QAction::triggered, this, std::move(act), Qt::QueuedConnection);
+  actions_.append(action);
 }
 
 void MainMenuKeys::attach(QWidget& window) const {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "quorvel_app/shell/main_menu.hpp"
@@ -155,8 +156,9 @@ TEST(MainMenu, EveryWindowCarriesTheQuitKey) {
   before.show();
   std::vector<MainMenuAction> chosen;
   MainMenuKeys keys(mainMenuModel(), [&](MainMenuAction action) { chosen.push_back(action); });
-  ASSERT_EQ(keys.actions().size(), 1);
-  EXPECT_EQ(keys.actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+  QStringList shortcuts;
+  for (QAction* action : keys.actions()) shortcuts << action->shortcut().toString();
+  EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"}));
   QWidget after;
   after.show();
   QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
@@ -173,6 +175,21 @@ TEST(MainMenu, EveryWindowCarriesTheQuitKey) {
   keys.actions()[0]->trigger();
   QApplication::processEvents();
   EXPECT_EQ(chosen, std::vector<MainMenuAction>{MainMenuAction::quit});
+}
+
+// An editing entry acts on the focused widget, as a Mac's main menu on the first responder.
+TEST(MainMenu, EditingEntriesActOnTheFocusedWidget) {
+  MainMenuKeys keys(mainMenuModel(), [](MainMenuAction) {});
+  QWidget window;
+  auto* field = new QLineEdit(QStringLiteral("gh"), &window);
+  window.show();
+  window.activateWindow();
+  field->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  keys.actions().last()->trigger();  // 全选
+  QApplication::processEvents();
+  EXPECT_EQ(field->selectedText(), QStringLiteral("gh"));
 }
 
 }  // namespace

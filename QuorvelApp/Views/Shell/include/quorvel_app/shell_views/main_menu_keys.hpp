@@ -1,8 +1,8 @@
 #pragma once
-// The main menu's keys on a desktop without a global menu bar. The entries that act on the application (the quit)
-// become shortcuts of every application window as it shows, so they work from whichever window has the keyboard,
-// as a Mac's main menu does. The editing entries are the keys Qt's text fields answer themselves, before any
-// window shortcut, so they need no action here.
+// The main menu's keys on a desktop without a global menu bar: every entry becomes a shortcut of each application
+// window as it shows, so its key works from whichever window has the keyboard, as a Mac's main menu does. The quit
+// acts on the application; an editing entry on the focused widget, as the Mac's first responder. Qt's text fields
+// claim their editing keys before any window shortcut, so there the field's own handling stays.
 
 #include <QAction>
 #include <QObject>
@@ -16,7 +16,8 @@ namespace quorvel_app::shell_views {
 
 class MainMenuKeys final : public QObject {
  public:
-  // Watches the application's windows from now on; `onAction` runs with the entry's action when its key is pressed.
+  // Watches the application's windows from now on; `onAction` runs with the action of an entry that acts on the
+  // application (the quit) when its key is pressed.
   MainMenuKeys(const MainMenuModel& model, std::function<void(MainMenuAction)> onAction);
   ~MainMenuKeys() override;
 
@@ -27,6 +28,7 @@ class MainMenuKeys final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void add(const MainMenuEntry& entry, std::function<void()> act);
   void attach(QWidget& window) const;
 
   QList<QAction*> actions_;
