@@ -18,7 +18,7 @@ void AppDelegate::registerHotkey(const HotkeySpec& spec) {
   if (!registered) deps_.log.warn("hotkey unavailable");
   hotkeyRegistered_ = registered;
   if (menuBar_) {
-    menuBar_->hotkeyText = KeyNames::display(spec);
+    menuBar_->hotkeyText = KeyNames::hotkeyText(spec);
     menuBar_->hotkeyRegistered = registered;
     rebuildMenu();
   }
@@ -160,7 +160,7 @@ void AppDelegate::applyURL(const std::string& url) {
 
 void AppDelegate::terminationRequested() {
   deps_.log.info("SIGTERM received");
-  if (quitting_ && router_ && router_->isQuitHeld()) {
+  if (router_ && router_->isQuitHeld()) {
     deps_.log.info("quitting without waiting for the open prompt");
     deps_.desktop.terminate();
     return;
@@ -169,7 +169,6 @@ void AppDelegate::terminationRequested() {
 }
 
 void AppDelegate::requestQuit() {
-  quitting_ = true;
   if (!router_) {
     deps_.desktop.terminate();
     return;

@@ -87,7 +87,9 @@ std::optional<int> AppDelegate::start() {
   });
 
   recordReady(t1, t2);
-  deps_.desktop.installMainMenu(mainMenuModel());
+  deps_.desktop.installMainMenu(mainMenuModel(), [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->requestQuit();
+  });
   deps_.log.info(std::string("sync available: ") + (info_->syncAvailable.value_or(false) ? "true" : "false"));
   deps_.log.info("ready, version " + engine_->version());
 
@@ -95,7 +97,7 @@ std::optional<int> AppDelegate::start() {
   registerHotkey(hotkey);
   createMenuBar();
   refreshAccountStatus();
-  menuBar_->hotkeyText = KeyNames::display(hotkey);
+  menuBar_->hotkeyText = KeyNames::hotkeyText(hotkey);
   menuBar_->hotkeyRegistered = hotkeyRegistered_;
   rebuildMenu();
   setMenuBarVisible(settings_->showMenuBarIcon);

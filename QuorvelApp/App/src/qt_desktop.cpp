@@ -20,7 +20,7 @@
 #include "quorvel_app/shell/copy.hpp"
 #include "quorvel_app/shell/perf_log.hpp"
 #include "quorvel_app/shell/texts.hpp"
-#include "quorvel_app/shell_views/main_menu_bar.hpp"
+#include "quorvel_app/shell_views/application_windows.hpp"
 #include "quorvel_app/shell_views/tray_menu.hpp"
 #include "wiring.hpp"
 
@@ -60,11 +60,7 @@ QtDesktop::QtDesktop(BundleLayout layout, AppLog& log, std::shared_ptr<MainQueue
       windows_(std::make_shared<shell_views::WindowRegistry>()),
       systemPalette_(QApplication::palette()),
       portal_(std::make_unique<platform::PortalAppearance>([this] { desktopAppearanceChanged(); })) {
-  windows_->setHideApplication([] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->isVisible()) window->hide();
-    }
-  });
+  windows_->setHideApplication(shell_views::hideApplicationWindows);
   registerWindows(WindowParts{
       .registry = *windows_,
       .log = log_,
@@ -197,7 +193,11 @@ std::unique_ptr<StatusItem> QtDesktop::makeStatusItem(std::shared_ptr<MenuBarMod
   return std::make_unique<TrayStatusItem>(std::move(model), icon);
 }
 
-void QtDesktop::installMainMenu(const MainMenuModel& model) { mainMenu_ = shell_views::buildMainMenuBar(model); }
+void QtDesktop::installMainMenu(const MainMenuModel& model, std::function<void()> onQuit) {
+  mainMenu_ = std::make_unique<shell_views::MainMenuKeys>(model, [onQuit = std::move(onQuit)](MainMenuAction action) {
+    if (action == MainMenuAction::quit && onQuit) onQuit();
+  });
+}
 
 void QtDesktop::showToast(const std::string& text) {
   if (!toastPanel_) toastPanel_ = std::make_unique<kit::ToastPanel>(timers_);

@@ -145,7 +145,7 @@ TEST_F(Running, SettingsChangeReregistersOnlyADifferentHotkey) {
   app.engine.emit(R"({"type":"settings_changed"})");
   app.main->runAll();
   EXPECT_EQ(app.desktop.hotkeys->registerCalls, before + 1);
-  EXPECT_EQ(app.desktop.statusModel->hotkeyText, "⌃⌘A");
+  EXPECT_EQ(app.desktop.statusModel->hotkeyText, "Ctrl+Super+A");
   EXPECT_THAT(launcher().calls, Contains("appearance"));
 }
 
@@ -232,8 +232,39 @@ TEST_F(Running, SecondSigtermWhileThePromptIsUpQuitsAtOnce) {
   EXPECT_EQ(app.engine.closeCount(), 1u);
 }
 
+// After 返回编辑 dropped a quit, a SIGTERM while the manager's own close prompt is up is a first one: it asks.
+TEST_F(Running, ASigtermAfterAKeptQuitAsksAgain) {
+  app.delegate->router()->show(AppWindow::manager);
+  auto* manager = app.desktop.windows->built.back();
+  manager->holdsWork = true;
+  app.desktop.terminateSignal();
+  manager->heldConfirm = nullptr;  // 返回编辑
+  manager->performClose();
+  ASSERT_TRUE(manager->heldConfirm);
+
+  app.desktop.terminateSignal();
+  EXPECT_EQ(app.desktop.terminateCount, 0);
+  EXPECT_TRUE(app.delegate->router()->isQuitHeld()) << "the quit asks again";
+  app.desktop.terminateSignal();
+  EXPECT_EQ(app.desktop.terminateCount, 1);
+}
+
 TEST_F(Running, QuitFromTheMenuEndsTheEventLoop) {
   app.desktop.statusModel->trigger(MenuAction::quit);
+  EXPECT_EQ(app.desktop.terminateCount, 1);
+}
+
+// The main menu's quit asks the windows holding work first, as the tray menu's does.
+TEST_F(Running, TheMainMenusQuitAsksBeforeItEnds) {
+  app.delegate->router()->show(AppWindow::manager);
+  auto* manager = app.desktop.windows->built.back();
+  manager->holdsWork = true;
+  ASSERT_TRUE(app.desktop.mainMenuQuit);
+  app.desktop.mainMenuQuit();
+  EXPECT_EQ(app.desktop.terminateCount, 0);
+  ASSERT_TRUE(manager->heldConfirm);
+  manager->heldConfirm();
+  app.main->runAll();
   EXPECT_EQ(app.desktop.terminateCount, 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
+#include "quorvel_app/desktop_testing/x_windows.hpp"
 
 namespace {
 
@@ -34,9 +36,8 @@ class QuitEndToEnd : public ProgramEndToEndTest {
   QuitEndToEnd() : ProgramEndToEndTest("quit", Accessibility::widgets) {}
 
   // Saves one command, starts the program, opens the command manager from the launcher, opens the command in the
-  // editor and adds "x" to its title, then quits the program with SIGTERM: the manager asks whether to save its
-  // unsaved edit.
-  void quitWithUnsavedEdits(std::optional<Child>& app) const {
+  // editor and adds "x" to its title, an edit the manager has not saved yet.
+  void editInTheManager(std::optional<Child>& app) const {
     const auto seeded = seedFolderCommand(dataDir(), "qvdocs", kTitle, root() / "docs");
     ASSERT_TRUE(seeded) << seeded.error();
     startAndShowTheLauncher(app, log());
@@ -56,6 +57,12 @@ class QuitEndToEnd : public ProgramEndToEndTest {
     tools().xdotool({"type", "--delay", "40", "x"});
     ASSERT_TRUE(widgets().textBecomes("manager.editor.title", kTitle + "x")) << readFile(log());
     ASSERT_TRUE(widgets().showingEnabled("manager.editor.unsaved")) << readFile(log());
+  }
+
+  // That, then a SIGTERM: the manager asks whether to save its unsaved edits.
+  void quitWithUnsavedEdits(std::optional<Child>& app) const {
+    editInTheManager(app);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
     ASSERT_TRUE(widgets().showingEnabled("manager.confirm.secondary")) << readFile(log());
     ASSERT_EQ(app->wait(0ms), std::nullopt) << "the quit did not wait for the answer";
@@ -72,6 +79,7 @@ class QuitEndToEnd : public ProgramEndToEndTest {
   }
 
   fs::path log() const { return root() / "quorvel.log"; }
+
 };
 
 // Answered 不保存, the quit goes on and the library keeps the command as it was.
@@ -104,6 +112,41 @@ TEST_F(QuitEndToEnd, ASecondSigtermWhileThePromptIsUpQuitsAtOnce) {
   ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
   EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
   EXPECT_TRUE(fileHas(log(), "terminating"));
+}
+
+// 返回编辑 drops the quit. Closing the manager then brings up its own prompt, and a SIGTERM while that is up is a
+// first one: it asks again rather than quitting without saving, and 保存并继续 saves the edit before the app ends.
+TEST_F(QuitEndToEnd, ASigtermAfterKeepEditingAsksAgainAndItsSaveKeepsTheEdit) {
+  std::optional<Child> app;
+  editInTheManager(app);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  ASSERT_TRUE(widgets().click("manager.confirm.cancel")) << readFile(log());  // 返回编辑
+  ASSERT_TRUE(waitFor([&] { return !widgets().find("manager.confirm.secondary"); })) << readFile(log());
+  XWindows windows(sandbox().display());
+  const auto manager = windows.showing("命令管理器");
+  ASSERT_EQ(manager.size(), 1u);
+  ASSERT_TRUE(windows.sendClose(manager.front()));
+  ASSERT_TRUE(widgets().showingEnabled("manager.confirm.secondary")) << "the close asks: " << readFile(log());
+
+  ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
+  ASSERT_TRUE(waitFor([&] { return occurrences(readFile(log()), "SIGTERM received") == 2; })) << readFile(log());
+  ASSERT_TRUE(widgets().click("manager.confirm.primary")) << "the prompt still asks: " << readFile(log());  // 保存并继续
+  EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
+  EXPECT_FALSE(fileHas(log(), "quitting without waiting for the open prompt")) << readFile(log());
+  EXPECT_EQ(savedTitles(), std::vector<std::string>{"项目文档x"});
+}
+
+// Ctrl+Q, the key the tray menu shows for 退出, asks about the unsaved edits as SIGTERM does.
+TEST_F(QuitEndToEnd, CtrlQWithUnsavedEditsAsksBeforeItQuits) {
+  std::optional<Child> app;
+  editInTheManager(app);
+  if (HasFatalFailure()) return;
+  tools().xdotool({"key", "ctrl+q"});
+  ASSERT_TRUE(widgets().click("manager.confirm.secondary")) << readFile(log());  // 不保存
+  EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
+  EXPECT_TRUE(fileHas(log(), "terminating"));
+  EXPECT_EQ(savedTitles(), std::vector<std::string>{"项目文档"});
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(Startup, TestHotkeyIsControlOptionCommandY) {
   ASSERT_TRUE(app.desktop.hotkeys->registered.has_value());
   EXPECT_EQ(app.desktop.hotkeys->registered->first, 16u);
   EXPECT_EQ(app.desktop.hotkeys->registered->second, 6400u);
-  EXPECT_EQ(app.desktop.statusModel->hotkeyText, "⌃⌥⌘Y");
+  EXPECT_EQ(app.desktop.statusModel->hotkeyText, "Ctrl+Alt+Super+Y") << "the words of Ctrl+L beside it";
   // Onboarding is not done, yet the test hot key keeps it closed.
   EXPECT_TRUE(app.desktop.windows->built.empty());
 }

@@ -92,7 +92,10 @@ class RecordingDesktop final : public AppDesktop {
   }
   void windowsReady(WindowRouter&, const LaunchOptions&) override { steps.push_back("windows"); }
   std::unique_ptr<StatusItem> makeStatusItem(std::shared_ptr<MenuBarModel> model) override;
-  void installMainMenu(const MainMenuModel&) override { steps.push_back("mainMenu"); }
+  void installMainMenu(const MainMenuModel&, std::function<void()> onQuit) override {
+    steps.push_back("mainMenu");
+    mainMenuQuit = std::move(onQuit);
+  }
   void showToast(const std::string& text) override { toasts.push_back(text); }
   void showLocationAlert(std::function<void()> onQuit) override {
     ++locationAlerts;
@@ -124,6 +127,7 @@ class RecordingDesktop final : public AppDesktop {
   std::vector<Appearance> appearances;
   int locationAlerts = 0;
   std::function<void()> locationQuit;
+  std::function<void()> mainMenuQuit;
   int onboardingHotkeyTests = 0;
   std::vector<std::string> openedFolders;
   int terminateCount = 0;

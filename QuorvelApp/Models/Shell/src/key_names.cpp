@@ -65,6 +65,16 @@ std::string KeyNames::display(std::int64_t keyCode, std::int64_t modifiers) {
   return out + name(keyCode);
 }
 
+std::string KeyNames::hotkeyText(const HotkeySpec& spec, ShortcutPlatform platform) {
+  if (platform == ShortcutPlatform::mac) return display(spec);
+  std::string out;
+  if ((spec.modifiers & modifier::control) != 0) out += "Ctrl+";
+  if ((spec.modifiers & modifier::option) != 0) out += "Alt+";
+  if ((spec.modifiers & modifier::shift) != 0) out += "Shift+";
+  if ((spec.modifiers & modifier::command) != 0) out += "Super+";
+  return out + name(spec.keyCode);
+}
+
 std::string KeyNames::shortcut(std::string_view key, ShortcutPlatform platform) {
   return std::string(shortcutModifier(platform)) + std::string(key);
 }

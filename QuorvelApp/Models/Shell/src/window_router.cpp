@@ -176,6 +176,8 @@ void WindowRouter::recovered(std::int64_t count) {
 }
 
 bool WindowRouter::windowShouldClose(RouterWindow& window) {
+  // A close of the user's own: a prompt it brings up answers that close, not a quit asked earlier.
+  if (quitAsked_ == &window) quitAsked_ = nullptr;
   if (!closeConfirmed_) {
     RouterWindow* asking = &window;
     std::weak_ptr<WindowRouter> weak = weak_from_this();
@@ -199,6 +201,7 @@ void WindowRouter::confirmedClose(RouterWindow& window) {
 }
 
 void WindowRouter::closeAllForQuit(std::function<void()> done) {
+  quitAsked_ = nullptr;
   std::weak_ptr<WindowRouter> weak = weak_from_this();
   for (const auto& [route, window] : windows_) {
     RouterWindow* asking = window.get();
@@ -213,14 +216,15 @@ void WindowRouter::closeAllForQuit(std::function<void()> done) {
         self->closeAllForQuit(done);
       });
     });
-    if (held) return;
+    if (held) {
+      quitAsked_ = asking;
+      return;
+    }
   }
   if (done) done();
 }
 
-bool WindowRouter::isQuitHeld() const {
-  return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) { return entry.second->isHoldingClose(); });
-}
+bool WindowRouter::isQuitHeld() const { return quitAsked_ && routeOf(quitAsked_) && quitAsked_->isHoldingClose(); }
 
 void WindowRouter::windowWillClose(RouterWindow& window) {
   window.willClose();
@@ -295,6 +299,7 @@ std::optional<AppWindow> WindowRouter::routeOf(const RouterWindow* window) const
 // A window reports its close from inside its own methods, so it is destroyed on a later turn, never under them.
 void WindowRouter::release(std::unique_ptr<RouterWindow> window) {
   if (!window) return;
+  if (window.get() == quitAsked_) quitAsked_ = nullptr;
   std::shared_ptr<RouterWindow> held(std::move(window));
   mainQueue_.post([held] {});
 }

@@ -28,6 +28,27 @@ TEST(KeyNamesTest, Display) {
   EXPECT_EQ(KeyNames::display(HotkeySpec{49, 2048}), "⌥Space");
 }
 
+// Beside "Ctrl+L" a Linux desktop reads the hot key in the same words; ⌘ is the Super key the grab takes.
+TEST(KeyNamesTest, HotkeyTextOnEachPlatform) {
+  struct Case {
+    HotkeySpec spec;
+    const char* mac;
+    const char* onLinux;
+  };
+  const Case cases[] = {
+      {{16, 0x1900}, "⌃⌥⌘Y", "Ctrl+Alt+Super+Y"},
+      {{49, 0x800}, "⌥Space", "Alt+Space"},
+      {{122, 0x1A00}, "⌃⌥⇧F1", "Ctrl+Alt+Shift+F1"},
+      {{29, 0x300}, "⇧⌘0", "Shift+Super+0"},
+      {{50, 0}, "Key50", "Key50"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyNames::hotkeyText(c.spec, ShortcutPlatform::mac), c.mac) << c.onLinux;
+    EXPECT_EQ(KeyNames::hotkeyText(c.spec, ShortcutPlatform::linuxDesktop), c.onLinux);
+    EXPECT_EQ(KeyNames::hotkeyText(c.spec), c.onLinux);
+  }
+}
+
 TEST(KeyNamesTest, ShortcutsShowTheKeyThatWorksOnEachPlatform) {
   struct Case {
     const char* written;
@@ -175,6 +196,15 @@ TEST_F(HotKeyCenterTest, UnregisterStopsPresses) {
   EXPECT_FALSE(backend->handlerInstalled());
   backend->press();
   EXPECT_EQ(presses, 0);
+}
+
+TEST(MainMenuTest, AppMenuHoldsTheQuit) {
+  auto menu = mainMenuModel();
+  EXPECT_EQ(menu.appMenuTitle, "Quorvel Dev");
+  ASSERT_EQ(menu.appEntries.size(), 1u);
+  EXPECT_EQ(menu.appEntries[0].title, "退出 Quorvel Dev");
+  EXPECT_EQ(menu.appEntries[0].action, MainMenuAction::quit);
+  EXPECT_EQ(menu.appEntries[0].key, "q");
 }
 
 TEST(MainMenuTest, EditMenuEntries) {

@@ -243,5 +243,29 @@ TEST_F(WindowRouterTest, TheQuitWaitsForEachHeldWindowsAnswer) {
   EXPECT_FALSE(router->isOpen(AppWindow::account));
 }
 
+// The quit's prompt dismissed by its keeping answer drops the quit; a prompt the user's own close brings up later
+// belongs to that close, until a new quit asks again.
+TEST_F(WindowRouterTest, OnlyThePromptTheQuitAskedHoldsTheQuit) {
+  router->show(AppWindow::manager);
+  auto* manager = open(AppWindow::manager);
+  manager->holdsWork = true;
+  int quits = 0;
+  router->closeAllForQuit([&] { ++quits; });
+  ASSERT_TRUE(router->isQuitHeld());
+
+  manager->heldConfirm = nullptr;  // 返回编辑
+  EXPECT_FALSE(router->isQuitHeld());
+  manager->performClose();
+  ASSERT_TRUE(manager->heldConfirm) << "the close asks";
+  EXPECT_FALSE(router->isQuitHeld()) << "the prompt up is the close's own";
+
+  router->closeAllForQuit([&] { ++quits; });
+  EXPECT_TRUE(router->isQuitHeld());
+  manager->heldConfirm();
+  queue->runAll();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(router->isQuitHeld());
+}
+
 }  // namespace
 }  // namespace quorvel_app

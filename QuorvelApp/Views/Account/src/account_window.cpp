@@ -27,6 +27,12 @@ LaunchOptions programOptions() {
   return LaunchOptions::parse(arguments);
 }
 
+// The confirming action of a held close, told apart from the window's other prompts by its type.
+struct HeldClose {
+  std::function<void()> close;
+  void operator()() const { close(); }
+};
+
 class AccountWindow : public shell_views::RoutedWidgetWindow {
  public:
   AccountWindow(std::unique_ptr<QWidget> widget, AccountView& view, WindowRouter& router)
@@ -45,9 +51,14 @@ class AccountWindow : public shell_views::RoutedWidgetWindow {
   ~AccountWindow() override { removeObservers(); }
 
   bool holdClose(const std::function<void()>& confirmedClose) override {
-    const bool held = model_->holdClose(confirmedClose);
+    const bool held = model_->holdClose(HeldClose{confirmedClose});
     if (held) view_.refreshNow();
     return held;
+  }
+  // The prompt on display is the close's while its confirming action is the one holdClose gave.
+  bool isHoldingClose() const override {
+    const auto& shown = model_->confirm();
+    return shown && shown->action.target<HeldClose>() != nullptr;
   }
 
   void willClose() override {

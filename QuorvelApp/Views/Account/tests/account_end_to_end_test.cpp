@@ -6,6 +6,8 @@
 // with a message, only when Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -101,41 +103,49 @@ class AccountEndToEnd : public ProgramEndToEndTest {
     });
   }
 
+  // Starts the program as `first`, opens the account window with a second start, signs in with the code the cloud
+  // sent and sets the encryption password: the recovery key shows, not yet confirmed as saved.
+  void reachTheRecoveryKey(std::optional<Child>& first, const fs::path& log) {
+    first.emplace(quorvel(withCloud({"--perf-log", perfLog().string()})), environment(), log);
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log);
+
+    Child second = start(withCloud({"quorvel-dev://account"}), root() / "second.log");
+    EXPECT_EQ(second.wait(20s), std::optional(0)) << readFile(root() / "second.log");
+    const std::string window = tools().waitForWindow("账户与同步");
+    ASSERT_FALSE(window.empty()) << readFile(log);
+    tools().xdotool({"windowfocus", "--sync", window});
+
+    // Sign in with the code the cloud sent.
+    ASSERT_TRUE(typeInto("account.login.email", kEmail)) << describe("account.login.email");
+    ASSERT_TRUE(widgets().click("account.login.sendCode")) << describe("account.login.sendCode");
+    ASSERT_TRUE(waitFor([&] { return cloud_.sign_in_code(kEmail).has_value(); })) << readFile(log);
+    ASSERT_TRUE(typeInto("account.login.code", *cloud_.sign_in_code(kEmail))) << describe("account.login.code");
+    screenshot("account-e2e-1-signin.png");
+    ASSERT_TRUE(widgets().click("account.login.verify")) << describe("account.login.verify");
+    EXPECT_TRUE(waitFor([&] { return cloudSaw("POST", "/v1/auth/email/verify"); })) << readFile(log);
+    EXPECT_TRUE(waitFor([&] { return cloud_.has_account(kEmail); })) << readFile(log);
+
+    // Step one: the encryption password, twice; the next button waits for the check of both.
+    ASSERT_TRUE(typeInto("account.setup.password", kPassword)) << describe("account.setup.password") << readFile(log);
+    ASSERT_TRUE(typeInto("account.setup.passwordConfirm", kPassword)) << describe("account.setup.passwordConfirm");
+    ASSERT_TRUE(widgets().showingEnabled("account.setup.next")) << describe("account.setup.next");
+    EXPECT_EQ(descriptionOf("account.setup.steps"), "1");
+    screenshot("account-e2e-2-password.png");
+    ASSERT_TRUE(widgets().click("account.setup.next"));
+    ASSERT_TRUE(widgets().showing("account.setup.recoveryKey")) << describe("account.info") << readFile(log);
+  }
+
   FakeCloud cloud_;
 };
 
 TEST_F(AccountEndToEnd, SignsInSetsUpEncryptionAndReachesTheOverview) {
   const fs::path log = root() / "first.log";
-  Child first = start(withCloud({"--perf-log", perfLog().string()}), log);
-  ASSERT_TRUE(first.started());
-  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log);
-
-  Child second = start(withCloud({"quorvel-dev://account"}), root() / "second.log");
-  EXPECT_EQ(second.wait(20s), std::optional(0)) << readFile(root() / "second.log");
-  const std::string window = tools().waitForWindow("账户与同步");
-  ASSERT_FALSE(window.empty()) << readFile(log);
-  tools().xdotool({"windowfocus", "--sync", window});
-
-  // Sign in with the code the cloud sent.
-  ASSERT_TRUE(typeInto("account.login.email", kEmail)) << describe("account.login.email");
-  ASSERT_TRUE(widgets().click("account.login.sendCode")) << describe("account.login.sendCode");
-  ASSERT_TRUE(waitFor([&] { return cloud_.sign_in_code(kEmail).has_value(); })) << readFile(log);
-  ASSERT_TRUE(typeInto("account.login.code", *cloud_.sign_in_code(kEmail))) << describe("account.login.code");
-  screenshot("account-e2e-1-signin.png");
-  ASSERT_TRUE(widgets().click("account.login.verify")) << describe("account.login.verify");
-  EXPECT_TRUE(waitFor([&] { return cloudSaw("POST", "/v1/auth/email/verify"); })) << readFile(log);
-  EXPECT_TRUE(waitFor([&] { return cloud_.has_account(kEmail); })) << readFile(log);
-
-  // Step one: the encryption password, twice; the next button waits for the check of both.
-  ASSERT_TRUE(typeInto("account.setup.password", kPassword)) << describe("account.setup.password") << readFile(log);
-  ASSERT_TRUE(typeInto("account.setup.passwordConfirm", kPassword)) << describe("account.setup.passwordConfirm");
-  ASSERT_TRUE(widgets().showingEnabled("account.setup.next")) << describe("account.setup.next");
-  EXPECT_EQ(descriptionOf("account.setup.steps"), "1");
-  screenshot("account-e2e-2-password.png");
-  ASSERT_TRUE(widgets().click("account.setup.next"));
+  std::optional<Child> first;
+  reachTheRecoveryKey(first, log);
+  if (HasFatalFailure()) return;
 
   // Step two: the recovery key, copied to the clipboard.
-  ASSERT_TRUE(widgets().showing("account.setup.recoveryKey")) << describe("account.info") << readFile(log);
   EXPECT_EQ(descriptionOf("account.setup.steps"), "2");
   ASSERT_TRUE(widgets().click("account.setup.copy"));
   std::string key;
@@ -181,8 +191,24 @@ TEST_F(AccountEndToEnd, SignsInSetsUpEncryptionAndReachesTheOverview) {
   EXPECT_TRUE(descriptionBecomes("account.toast", "已开通同步")) << describe("account.toast");
   screenshot("account-e2e-6-overview.png");
 
-  first.terminate();
-  EXPECT_EQ(first.wait(20s), std::optional(0)) << readFile(log);
+  first->terminate();
+  EXPECT_EQ(first->wait(20s), std::optional(0)) << readFile(log);
+}
+
+// A SIGTERM while the recovery key is not yet confirmed as saved asks as closing the window does; a second one
+// while that prompt is up quits at once.
+TEST_F(AccountEndToEnd, ASecondSigtermWhileTheUnconfirmedKeyHoldsTheQuitQuitsAtOnce) {
+  const fs::path log = root() / "first.log";
+  std::optional<Child> first;
+  reachTheRecoveryKey(first, log);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  // The prompt is a window of its own, outside the account window the widgets are read in.
+  ASSERT_FALSE(tools().waitForWindow("恢复密钥还没确认保存").empty()) << readFile(log);
+  screenshot("account-e2e-quit-prompt.png");
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  EXPECT_EQ(first->wait(20s), std::optional(0)) << readFile(log);
+  EXPECT_TRUE(fileHas(log, "quitting without waiting for the open prompt")) << readFile(log);
 }
 
 }  // namespace

@@ -82,9 +82,11 @@ TEST_F(AccountWindowTest, CloseAsksWhileTheKeyIsUnconfirmedThenDiscardsIt) {
   auto model = view()->model().shared_from_this();
   model->recovery.set(account::RecoveryKey{"AAAA-BBBB", {1, 2, 3, 4}, "第 1、2、3、4 组"});
   model->unlockPassword.set("secret");
+  EXPECT_FALSE(router->window(AppWindow::account)->isHoldingClose());
   widget()->close();
   settle();
   ASSERT_TRUE(router->isOpen(AppWindow::account));
+  EXPECT_TRUE(router->window(AppWindow::account)->isHoldingClose());
   auto* dialog = view()->confirmDialog();
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QAbstractButton*>("account.confirm.primary")->click();

@@ -31,6 +31,14 @@ void HotkeyRecorder::stop() {
     setText(kit::qs(KeyNames::display(spec_)));
 }
 
+bool HotkeyRecorder::event(QEvent* event) {
+    if (recording_ && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QPushButton::event(event);
+}
+
 void HotkeyRecorder::keyPressEvent(QKeyEvent* event) {
     if (!recording_) {
         QPushButton::keyPressEvent(event);

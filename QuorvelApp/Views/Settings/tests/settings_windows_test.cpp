@@ -6,6 +6,7 @@
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -25,6 +27,7 @@
 
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/review_views/recovery_view.hpp"
+#include "quorvel_app/settings_views/hotkey_recorder.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/register_windows.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
@@ -185,6 +188,30 @@ TEST_F(SettingsWindowsTest, GeneralNamesTheShortcutCaptionAndTheHotkeyRecorder) 
     auto* recorder = find<QPushButton>(*view, "settings.hotkey");
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->width(), 160);
+}
+
+// While recording, Ctrl+Q is the hot key being recorded, not the window's quit shortcut; once recorded it quits.
+TEST(HotkeyRecorderTest, WhileRecordingNoWindowShortcutTakesTheKey) {
+    QWidget window;
+    int quits = 0;
+    auto* quit = new QAction(&window);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    window.addAction(quit);
+    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    std::optional<HotkeySpec> recorded;
+    auto* recorder = new HotkeyRecorder(HotkeySpec{49, 0x800}, [&](const HotkeySpec& spec) { recorded = spec; }, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 0);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(*recorded, (HotkeySpec{12, 0x1000}));
+
+    QTest::keyClick(recorder, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(SettingsWindowsTest, ASuccessfulSaveShowsTheToast) {

@@ -9,6 +9,7 @@
 
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/metrics.hpp"
+#include "quorvel_app/shell_views/application_windows.hpp"
 #include "quorvel_app/shell_views/shell_view_texts.hpp"
 
 namespace quorvel_app::shell_views {
@@ -47,11 +48,7 @@ RoutedWidgetWindow::RoutedWidgetWindow(std::unique_ptr<QWidget> widget, WindowRo
 
 RoutedWidgetWindow::~RoutedWidgetWindow() { widget_->removeEventFilter(watcher_.get()); }
 
-void RoutedWidgetWindow::bringToFront() {
-  widget_->show();
-  widget_->raise();
-  widget_->activateWindow();
-}
+void RoutedWidgetWindow::bringToFront() { bringWindowToFront(*widget_); }
 
 void RoutedWidgetWindow::center() {
   QScreen* screen = QGuiApplication::primaryScreen();

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMenuBar>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
@@ -16,7 +16,7 @@
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
 #include "quorvel_app/shell_views/location_alert.hpp"
-#include "quorvel_app/shell_views/main_menu_bar.hpp"
+#include "quorvel_app/shell_views/main_menu_keys.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 #include "quorvel_app/shell_views/tray_menu.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
@@ -143,13 +143,47 @@ TEST(LocationAlert, OneAtATimeWithIdentifiedButtons) {
   EXPECT_FALSE(alert.isShown());
 }
 
-TEST(MainMenu, EditEntriesCarryTheirKeys) {
-  auto bar = buildMainMenuBar(mainMenuModel());
-  ASSERT_EQ(bar->actions().size(), 2);
-  QMenu* edit = bar->actions()[1]->menu();
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->title(), QStringLiteral("编辑"));
-  EXPECT_EQ(edit->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+// Every ordinary window carries the quit's Ctrl+Q, whether it showed before the menu was installed or after;
+// prompts do not.
+TEST(MainMenu, EveryWindowCarriesTheQuitKey) {
+  QWidget before;
+  before.show();
+  std::vector<MainMenuAction> chosen;
+  MainMenuKeys keys(mainMenuModel(), [&](MainMenuAction action) { chosen.push_back(action); });
+  QStringList shortcuts;
+  for (QAction* action : keys.actions()) shortcuts << action->shortcut().toString();
+  EXPECT_EQ(shortcuts, (QStringList{"Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"}));
+  QWidget after;
+  after.show();
+  QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  panel.show();
+  QWidget prompt(nullptr, Qt::Dialog);
+  prompt.show();
+  after.hide();
+  after.show();
+  EXPECT_EQ(before.actions(), keys.actions());
+  EXPECT_EQ(after.actions(), keys.actions());
+  EXPECT_EQ(panel.actions(), keys.actions());
+  EXPECT_TRUE(prompt.actions().isEmpty());
+
+  keys.actions()[0]->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(chosen, std::vector<MainMenuAction>{MainMenuAction::quit});
+}
+
+// An editing entry acts on the focused widget, as a Mac's main menu on the first responder.
+TEST(MainMenu, EditingEntriesActOnTheFocusedWidget) {
+  MainMenuKeys keys(mainMenuModel(), [](MainMenuAction) {});
+  QWidget window;
+  auto* field = new QLineEdit(QStringLiteral("gh"), &window);
+  window.show();
+  window.activateWindow();
+  field->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  keys.actions().last()->trigger();  // 全选
+  QApplication::processEvents();
+  EXPECT_EQ(field->selectedText(), QStringLiteral("gh"));
 }
 
 }  // namespace

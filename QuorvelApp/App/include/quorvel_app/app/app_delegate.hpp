@@ -70,7 +70,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void registerHotkey(const HotkeySpec& spec);
   void applySettingsHotkey();
   void refreshAccountStatus();
-  // "SIGTERM received", then the quit; a second one while a window's close prompt is up quits at once.
+  // "SIGTERM received", then the quit; a second one while the quit's own close prompt is up quits at once.
   void terminationRequested();
   // The quit: windows holding unsaved work ask first (their answer goes on with the quit), then the event loop
   // ends and willTerminate runs.
@@ -129,7 +129,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::optional<HotkeySpec> registeredHotkey_;
   bool hotkeyRegistered_ = false;
   bool terminated_ = false;
-  bool quitting_ = false;
   bool trayMissingLogged_ = false;
 };
 

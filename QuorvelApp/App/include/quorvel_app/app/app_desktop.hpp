@@ -73,7 +73,8 @@ class AppDesktop {
   virtual void windowsReady(WindowRouter& router, const LaunchOptions& options) = 0;
   // A tray item over the model; nothing when the desktop has no tray (the app still runs).
   virtual std::unique_ptr<StatusItem> makeStatusItem(std::shared_ptr<MenuBarModel> model) = 0;
-  virtual void installMainMenu(const MainMenuModel& model) = 0;
+  // The main menu; `onQuit` runs when its quit is chosen (Ctrl+Q in any window of the app).
+  virtual void installMainMenu(const MainMenuModel& model, std::function<void()> onQuit) = 0;
   virtual void showToast(const std::string& text) = 0;
   // The non-modal running-location alert; `onQuit` runs when the user chooses to quit.
   virtual void showLocationAlert(std::function<void()> onQuit) = 0;

@@ -2,7 +2,6 @@
 // The desktop of the real program: Qt widgets, the X11 hot key, the tray, the single-instance lock and channel,
 // SIGTERM through signalfd, and the XDG entries.
 
-#include <QMenuBar>
 #include <QPalette>
 
 #include <memory>
@@ -19,6 +18,7 @@
 #include "quorvel_app/shell/main_queue.hpp"
 #include "quorvel_app/shell/work_queue.hpp"
 #include "quorvel_app/shell_views/location_alert.hpp"
+#include "quorvel_app/shell_views/main_menu_keys.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
 
 namespace quorvel_app::app {
@@ -46,7 +46,7 @@ class QtDesktop final : public AppDesktop {
   std::shared_ptr<WindowFactory> windowFactory() override;
   void windowsReady(WindowRouter& router, const LaunchOptions& options) override;
   std::unique_ptr<StatusItem> makeStatusItem(std::shared_ptr<MenuBarModel> model) override;
-  void installMainMenu(const MainMenuModel& model) override;
+  void installMainMenu(const MainMenuModel& model, std::function<void()> onQuit) override;
   void showToast(const std::string& text) override;
   void showLocationAlert(std::function<void()> onQuit) override;
   void markOnboardingHotkeyTested() override;
@@ -68,7 +68,7 @@ class QtDesktop final : public AppDesktop {
   std::unique_ptr<platform::WakeWatcher> wake_;
   std::shared_ptr<HotkeyBackend> hotkeys_;
   std::shared_ptr<shell_views::WindowRegistry> windows_;
-  std::unique_ptr<QMenuBar> mainMenu_;
+  std::unique_ptr<shell_views::MainMenuKeys> mainMenu_;
   shell_views::LocationAlert locationAlert_;
   std::optional<bool> forcedDark_;
   QPalette systemPalette_;  // the desktop's own, before the theme replaced it

@@ -35,6 +35,10 @@ struct KeyNames {
   static std::string name(std::int64_t keyCode);
   static std::string display(std::int64_t keyCode, std::int64_t modifiers);
   static std::string display(const HotkeySpec& spec) { return display(spec.keyCode, spec.modifiers); }
+  // A hot key as the platform's users read it beside the app's own shortcuts: `display` on a Mac; on a Linux
+  // desktop the modifiers' names in the same order, each followed by "+" (⌃ Ctrl, ⌥ Alt, ⇧ Shift, and ⌘ Super, the
+  // key the hot key's grab takes for it), as "Ctrl+L" is written there.
+  static std::string hotkeyText(const HotkeySpec& spec, ShortcutPlatform platform = kShortcutPlatform);
   // The key code of a name of the tables ("A", "7", "Space", "F1", "←"); nothing for any other text. The
   // platform's key grab uses it to map its own key names onto the stored key codes.
   static std::optional<std::int64_t> keyCode(std::string_view name);

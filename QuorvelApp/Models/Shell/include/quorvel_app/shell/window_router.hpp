@@ -152,9 +152,10 @@ class WindowRouter : public std::enable_shared_from_this<WindowRouter> {
 
   // The quit: every window holding work asks first, one after the other; the answer that lets a window close
   // closes it and goes on with the quit, and `done` runs once no window holds anything (at once when none does).
-  // An answer that keeps the window leaves the quit waiting.
+  // An answer that keeps the window drops the quit: nothing goes on with it until the next quit asks again.
   void closeAllForQuit(std::function<void()> done);
-  // Whether a window shows its close prompt now.
+  // Whether the quit waits on the close prompt a window shows now. A prompt dismissed by its keeping answer, or one
+  // the user's own close brought up since, is not the quit's.
   bool isQuitHeld() const;
 
   // Review entry points: send "review.open" and show the review with the reply. Answer the error, or nothing on
@@ -184,6 +185,8 @@ class WindowRouter : public std::enable_shared_from_this<WindowRouter> {
   std::shared_ptr<WindowFactory> factory_;
   std::map<AppWindow, std::unique_ptr<RouterWindow>> windows_;
   bool closeConfirmed_ = false;
+  // The window whose prompt the last quit asked, until the quit goes on, the window goes or the user closes it.
+  RouterWindow* quitAsked_ = nullptr;
 };
 
 }  // namespace quorvel_app

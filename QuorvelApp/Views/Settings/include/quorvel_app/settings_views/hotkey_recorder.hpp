@@ -18,6 +18,8 @@ public:
     void startRecording();
 
 protected:
+    // While recording, every key is the recorder's: no window shortcut (the main menu's Ctrl+Q) takes it first.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
