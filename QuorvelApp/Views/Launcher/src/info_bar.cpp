@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/launcher/launcher_texts.hpp"
 
 namespace quorvel_app::launcher_views {
@@ -11,11 +12,9 @@ InfoBarView::InfoBarView(QWidget* parent) : QWidget(parent) {
   setObjectName("launcher.infobar");
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::PlainText);
-  close_ = new kit::LinkButton(QString::fromUtf8(launcher::texts::infoBarClose.data(),
-                                                 static_cast<int>(launcher::texts::infoBarClose.size())),
-                               kit::ColorName::dangerFg, this);
-  close_->setObjectName("launcher.infobar.close");
-  close_->setAccessibleName("launcher.infobar.close");
+  close_ = new kit::LinkButton(kit::qs(launcher::texts::infoBarClose), kit::ColorName::dangerFg, this);
+  // A screen reader says what the button shows; its identifier stays the object name.
+  kit::identify(close_, "launcher.infobar.close");
   close_->setFocusPolicy(Qt::NoFocus);  // a click on it leaves the keyboard with the search field
   connect(close_, &QPushButton::clicked, this, [this] {
     if (onClose) onClose();

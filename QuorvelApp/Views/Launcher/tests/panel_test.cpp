@@ -1,5 +1,6 @@
 // The real widgets under the controller: typing into the field changes the list, keys reach the controller,
 // files dropped on the panel go to the review, and screenshots of the panel with results.
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFontInfo>
@@ -243,7 +244,10 @@ TEST_F(PanelTest, TheInfoBarClosesWithTheKitsLinkButtonInThePanelsLook) {
   ASSERT_TRUE(qobject_cast<kit::LinkButton*>(close));
   EXPECT_EQ(close->text(), "关闭");
   EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(close->accessibleName(), "launcher.infobar.close");
+  EXPECT_EQ(close->objectName(), "launcher.infobar.close");
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(close);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), "关闭");
   const QRect bar = surface->infoBar()->rect();
   EXPECT_GE(close->geometry().top(), bar.top());
   EXPECT_LE(close->geometry().bottom(), bar.bottom());
