@@ -42,7 +42,7 @@ bool GeneralPaneModel::loginToggleOn() const {
 
 std::string GeneralPaneModel::conflictText() const {
     return conflicts_.empty() ? std::string{}
-                              : Copy::hotkeyConflict(conflicts_, KeyNames::display(settings_->settings().hotkey));
+                              : Copy::hotkeyConflict(conflicts_, KeyNames::hotkeyText(settings_->settings().hotkey));
 }
 
 void GeneralPaneModel::appear() {

@@ -23,7 +23,7 @@ OnboardingModel::OnboardingModel(std::shared_ptr<const Engine> engine, std::shar
 }
 
 std::string OnboardingModel::conflictText() const {
-    return conflicts_.empty() ? std::string{} : Copy::hotkeyConflict(conflicts_, KeyNames::display(hotkey_));
+    return conflicts_.empty() ? std::string{} : Copy::hotkeyConflict(conflicts_, KeyNames::hotkeyText(hotkey_));
 }
 
 void OnboardingModel::setPage(OnboardingPage page) {

@@ -37,7 +37,7 @@ TEST_F(OnboardingTest, AsksForConflictsAndAlfredAndReadsTheLoginItem) {
     EXPECT_TRUE(model->launchAtLogin());
     EXPECT_EQ(fake.callsOf("hotkey.conflicts").at(0).paramsJson(),
               (json{{"hotkey", {{"key_code", 49}, {"modifiers", 256}}}}));
-    EXPECT_NE(model->conflictText().find("Spotlight 和 Alfred 当前也使用 ⌘Space。"), std::string::npos);
+    EXPECT_NE(model->conflictText().find("Spotlight 和 Alfred 当前也使用 Super+Space。"), std::string::npos);
 }
 
 TEST_F(OnboardingTest, FailedQuestionsCountAsNothing) {

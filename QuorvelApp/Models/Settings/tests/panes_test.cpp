@@ -34,7 +34,7 @@ TEST_F(PanesTest, GeneralConflictsFollowTheHotkey) {
     pane.bind([](Settings& s) { s.hotkey = HotkeySpec{49, 0x100}; });
     EXPECT_EQ(toasts, std::vector<std::string>{"已保存"});
     EXPECT_EQ(pane.conflictText(),
-              "Spotlight 当前也使用 ⌘Space。请在 系统设置 › 键盘 › 键盘快捷键中更换它的热键，或给 Quorvel Dev 换一个热键。");
+              "Spotlight 当前也使用 Super+Space。请在 系统设置 › 键盘 › 键盘快捷键中更换它的热键，或给 Quorvel Dev 换一个热键。");
     pane.bind([](Settings& s) { s.hotkey = HotkeySpec{49, 0x800}; });
     EXPECT_EQ(pane.conflictText(), "");
 }

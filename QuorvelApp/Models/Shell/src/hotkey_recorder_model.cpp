@@ -29,9 +29,9 @@ HotkeyRecorderModel::KeyResult HotkeyRecorderModel::keyPressed(std::int64_t keyC
 }
 
 std::string HotkeyRecorderModel::title() const {
-  return recording_ ? std::string(texts::recorderPrompt) : KeyNames::display(spec_);
+  return recording_ ? std::string(texts::recorderPrompt) : KeyNames::hotkeyText(spec_);
 }
 
-std::string HotkeyRecorderModel::accessibilityValue() const { return KeyNames::display(spec_); }
+std::string HotkeyRecorderModel::accessibilityValue() const { return KeyNames::hotkeyText(spec_); }
 
 }  // namespace quorvel_app

@@ -98,23 +98,24 @@ TEST(KeyNamesTest, KeyCodeOfAName) {
   EXPECT_EQ(KeyNames::keyCode("Key50"), std::nullopt);
 }
 
+// The recorder writes the combination as the rest of the app writes keys: on Linux in words.
 TEST(HotkeyRecorderModelTest, RecordingRules) {
   HotkeyRecorderModel recorder;
   std::vector<HotkeySpec> recorded;
   recorder.onRecord = [&](const HotkeySpec& spec) { recorded.push_back(spec); };
-  EXPECT_EQ(recorder.title(), "⌥Space");
+  EXPECT_EQ(recorder.title(), "Alt+Space");
   EXPECT_EQ(recorder.keyPressed(0, 0x800), HotkeyRecorderModel::KeyResult::notRecording);
 
   recorder.startRecording();
   EXPECT_EQ(recorder.title(), "请按下组合键…");
-  EXPECT_EQ(recorder.accessibilityValue(), "⌥Space");
+  EXPECT_EQ(recorder.accessibilityValue(), "Alt+Space");
   EXPECT_EQ(recorder.keyPressed(0, 0x200), HotkeyRecorderModel::KeyResult::rejected) << "shift alone";
   EXPECT_EQ(recorder.keyPressed(0, 0), HotkeyRecorderModel::KeyResult::rejected);
   EXPECT_TRUE(recorder.isRecording());
   recorder.setSpec({1, 0x100});  // an outside change while recording is ignored
   EXPECT_EQ(recorder.spec(), (HotkeySpec{49, 0x800}));
   EXPECT_EQ(recorder.keyPressed(0, 0x800), HotkeyRecorderModel::KeyResult::recorded);
-  EXPECT_EQ(recorder.title(), "⌥A");
+  EXPECT_EQ(recorder.title(), "Alt+A");
   EXPECT_EQ(recorded, (std::vector<HotkeySpec>{{0, 0x800}}));
 
   recorder.startRecording();
@@ -125,7 +126,7 @@ TEST(HotkeyRecorderModelTest, RecordingRules) {
   recorder.startRecording();
   recorder.focusLost();
   EXPECT_FALSE(recorder.isRecording());
-  EXPECT_EQ(recorder.title(), "⌥A");
+  EXPECT_EQ(recorder.title(), "Alt+A");
 }
 
 TEST(HotkeyLatchTest, RepeatRunsOnceUntilRelease) {

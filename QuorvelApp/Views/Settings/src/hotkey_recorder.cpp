@@ -16,7 +16,7 @@ HotkeyRecorder::HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeyS
     setFont(kit::font("body", kit::FontWeight::medium));
     setFixedSize(160, kit::size("controlH"));
     setFocusPolicy(Qt::StrongFocus);
-    setText(kit::qs(KeyNames::display(spec_)));
+    setText(kit::qs(KeyNames::hotkeyText(spec_)));
     QObject::connect(this, &QPushButton::clicked, this, [this] { startRecording(); });
 }
 
@@ -28,7 +28,7 @@ void HotkeyRecorder::startRecording() {
 
 void HotkeyRecorder::stop() {
     recording_ = false;
-    setText(kit::qs(KeyNames::display(spec_)));
+    setText(kit::qs(KeyNames::hotkeyText(spec_)));
 }
 
 bool HotkeyRecorder::event(QEvent* event) {

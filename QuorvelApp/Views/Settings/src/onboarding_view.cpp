@@ -63,7 +63,7 @@ void OnboardingView::buildHotkeyPage(QVBoxLayout* page) {
     QLabel* intro = kit::label(kit::qs(tx::onboardingIntro), "body", kit::FontWeight::regular, kit::ColorName::text2);
     intro->setWordWrap(true);
     page->addWidget(intro);
-    QLabel* hotkey = kit::label(kit::qs(KeyNames::display(model_->hotkey())), "display", kit::FontWeight::semibold);
+    QLabel* hotkey = kit::label(kit::qs(KeyNames::hotkeyText(model_->hotkey())), "display", kit::FontWeight::semibold);
     kit::identify(hotkey, "onboarding.hotkey");
     page->addWidget(hotkey);
     if (!model_->conflicts().empty()) {

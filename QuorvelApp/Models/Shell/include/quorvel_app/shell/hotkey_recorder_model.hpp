@@ -35,9 +35,9 @@ class HotkeyRecorderModel {
   // A key with its Carbon modifier mask.
   KeyResult keyPressed(std::int64_t keyCode, std::int64_t modifiers);
 
-  // "请按下组合键…" while recording, else the combination's display text.
+  // "请按下组合键…" while recording, else the combination as the platform writes it (Alt+Space on Linux).
   std::string title() const;
-  // Always the combination's display text.
+  // Always the combination as the platform writes it.
   std::string accessibilityValue() const;
 
  private:
