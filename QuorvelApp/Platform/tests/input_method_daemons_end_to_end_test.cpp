@@ -224,6 +224,18 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
   static void pastTheRevertWindow() { std::this_thread::sleep_for(700ms); }
 
   fs::path typedFile() const { return root() / "typed.txt"; }
+  // Whether "nihao " typed into the xterm becomes 你好. fcitx5's XIM server may let the first keys after a state
+  // change through before the xterm forwards them to it, so a line of Latin is typed again, up to three lines in
+  // all; an xterm left on Latin never writes 你好.
+  bool xtermTypesPinyin() const {
+    for (std::size_t lines = 1; lines <= 3; ++lines) {
+      tools().xdotool({"type", "nihao "});
+      tools().xdotool({"key", "Return"});
+      if (!waitFor([&] { return occurrences(readFile(typedFile()), "\n") == lines; })) return false;
+      if (readFile(typedFile()).ends_with("你好\n")) return true;
+    }
+    return false;
+  }
   fs::path log() const { return root() / "quorvel.log"; }
 
   std::optional<Child> daemon_;
@@ -253,9 +265,7 @@ TEST_P(InputMethodDaemonsEndToEnd, ThePanelTypesLatinAndTheUsersWindowKeepsItsIn
   // Keys typed into the xterm right after a focus change reach it through IBus's XIM server unreliably (passed
   // through as Latin, or lost), so there IBus's own answer stands for the xterm.
   if (fcitx5()) {
-    tools().xdotool({"type", "nihao "});
-    tools().xdotool({"key", "Return"});
-    EXPECT_TRUE(waitFor([&] { return readFile(typedFile()) == "你好\n"; })) << readFile(typedFile());
+    EXPECT_TRUE(xtermTypesPinyin()) << readFile(typedFile());
   }
 
   // Second show: Latin again. The user then picks an input method in the panel, and hiding keeps it.
