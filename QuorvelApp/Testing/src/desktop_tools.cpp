@@ -67,7 +67,12 @@ fs::path DesktopTools::screenshot(const fs::path& name, const std::string& windo
   const fs::path shot = screenshotsFolder() / name;
   fs::create_directories(shot.parent_path());
   fs::remove(shot);
-  run({"import", "-window", window, shot.string()}, std::chrono::seconds(20));
+  // A grab can fail while the server is busy reconfiguring a window: it is tried again, and a failure says why.
+  std::string said;
+  for (int attempt = 0; attempt < 3 && !fs::exists(shot); ++attempt) {
+    said = run({"import", "-window", window, shot.string()}, std::chrono::seconds(20));
+  }
+  if (!fs::exists(shot)) std::cerr << "import could not save " << shot.string() << ": " << said << "\n";
   return shot;
 }
 
