@@ -32,8 +32,8 @@ class RoutedWidgetWindow : public RouterWindow {
   std::unique_ptr<CloseWatcher> watcher_;
 };
 
-// A plain window in place of a route's window: the route's title, size and identifier from the router's window
-// spec, and below the title the lines given (why the window cannot show, what the user can do instead).
+// A plain window in place of a route's window: the route's title, size and identifier from its `WindowSpec`,
+// and below the title the lines given (why the window cannot show, what the user can do instead).
 std::unique_ptr<RouterWindow> makeNoticeWindow(AppWindow route, const WindowRequest& request, WindowRouter& router,
                                                const std::vector<std::string>& lines);
 
