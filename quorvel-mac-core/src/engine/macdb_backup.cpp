@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <vector>
 
+#include "quorvel_mac_core/api_params.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::engine {
@@ -12,12 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t now_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
+std::uint64_t now_ms() { return static_cast<std::uint64_t>(api::now_ms()); }
 
 }  // namespace
 
