@@ -216,6 +216,32 @@ TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadEvenWhenItsRecordIsGo
   }
 }
 
+TEST(SettingsFileTest, ASaveWhoseFileWouldPassOneMebibyteIsRefusedAndTheOldFileKept) {
+  const struct {
+    std::size_t size;
+    bool saved;
+  } cases[] = {{1'048'576, true}, {1'048'577, false}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    const fs::path path = tmp / "settings.json";
+    ASSERT_TRUE(Settings::default_for(Mode::prod).save(path));
+    const std::string before = read_text(path);
+    Settings s = Settings::default_for(Mode::prod);
+    s.terminal_app += std::string(c.size - s.file_text().size(), 'x');
+    ASSERT_EQ(s.file_text().size(), c.size);
+    auto result = s.save(path);
+    if (c.saved) {
+      ASSERT_TRUE(result) << c.size;
+      EXPECT_EQ(Settings::load(path, Mode::prod).settings, s);
+    } else {
+      ASSERT_FALSE(result) << c.size;
+      EXPECT_EQ(result.error().code, ErrorCode::invalid_argument);
+      EXPECT_EQ(result.error().message, "设置内容超过 1 MiB，无法保存");
+      EXPECT_EQ(read_text(path), before);
+    }
+  }
+}
+
 TEST(SettingsFileTest, PositiveLastCheckTimeIsKept) {
   TempDir tmp;
   write_text(tmp / "settings.json", R"({"last_update_check_ms": 1700000000000})");

@@ -53,6 +53,26 @@ TEST_F(OperationsTest, SettingsSetValidatesSavesAndTellsTheFrontEnd) {
   EXPECT_EQ(ok("settings.get")["max_results"], 12);
 }
 
+TEST_F(OperationsTest, SettingsSetRefusesSettingsTooLargeToReadBackAndKeepsTheOldOnes) {
+  open();
+  Json s = ok("settings.get");
+  s["max_results"] = 12;
+  Json saved = ok("settings.set", {{"settings", s}});
+  const std::string file = read_text(data_dir / "settings.json");
+
+  Json huge = saved;
+  huge["disabled_system_items"] = Json::array();
+  for (int i = 0; i < 40'000; ++i) huge["disabled_system_items"].push_back("com.example.item." + std::to_string(i));
+  EXPECT_EQ(error("settings.set", {{"settings", huge}}),
+            (Json{{"code", "invalid_argument"}, {"message", "设置内容超过 1 MiB，无法保存"}}));
+  EXPECT_EQ(ok("settings.get"), saved);
+  EXPECT_EQ(read_text(data_dir / "settings.json"), file);
+  EXPECT_EQ(events.of_type("settings_changed").size(), 1u);
+
+  reopen();
+  EXPECT_EQ(ok("settings.get"), saved);
+}
+
 TEST_F(OperationsTest, HotkeyConflictsReadSpotlightPreferences) {
   write_text(home / "Library/Preferences/com.apple.symbolichotkeys.plist",
              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>AppleSymbolicHotKeys</key><dict>"

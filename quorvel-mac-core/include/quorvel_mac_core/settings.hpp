@@ -87,7 +87,7 @@ struct Settings {
   // Never fails: a missing file gives the defaults; an unreadable or damaged one (larger than kMaxFileBytes
   // included) the defaults and a message.
   static Loaded load(const std::filesystem::path& path, Mode mode);
-  // Validates, then replaces the file atomically.
+  // Validates, then replaces the file atomically; a text longer than kMaxFileBytes is refused and nothing written.
   Result<void> save(const std::filesystem::path& path) const;
 };
 

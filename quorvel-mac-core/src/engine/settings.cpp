@@ -300,6 +300,8 @@ Result<void> Settings::save(const fs::path& path) const {
   } catch (const std::exception&) {
     return fail(ErrorCode::internal, std::string(texts::kSaveFailed));
   }
+  // The next load would set a longer file aside and fall back to the defaults.
+  if (text.size() > kMaxFileBytes) return fail(ErrorCode::invalid_argument, std::string(texts::kTooLarge));
   if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = quorvel_store::private_file_mode})) {
     return std::unexpected(CoreError::from_io());
   }
