@@ -2,6 +2,11 @@
 // window keeps its own input state. Showing the panel moves the keyboard to it, but the panel's input context tells
 // fcitx5 so over the Qt front end's own connection, later than the switch would call: so the switch first waits
 // until fcitx5 lists one of this program's input contexts as focused.
+// On X the front end puts a new context into the display's focus group with an X message and focuses it over D-Bus,
+// and the window the user came from hears of the hot key's grab as a focus change of its own. fcitx5 reads these
+// apart, so a later one can take the panel's focus away again, and the context then stays unfocused until the next
+// key. So where fcitx5 keeps a group for the display only a focus inside a group counts, and for a while after each
+// show a context left unfocused there has the front end announce its focus again.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -9,8 +14,12 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QThread>
 #include <QVariantMap>
+
+#include <functional>
+#include <optional>
 
 #include "bus_calls.hpp"
 #include "quorvel_app/platform/input_method_ports.hpp"
@@ -27,6 +36,9 @@ const char* const kInactive = "inactive";
 // this wait, on the window fcitx5 has focused.
 constexpr int kPanelFocusWaitMs = 2000;
 constexpr int kPanelFocusPollMs = 10;
+// fcitx5 lists a context focused within some 20 ms of listing it unfocused, unless it lost the focus: one unfocused
+// this long is announced again (and again after as long), which does no harm to a focus that was only late.
+constexpr int kReannounceAfterMs = 100;
 
 // The value of `key` in a configuration section fcitx5 sends: a{sv}, whose sections are a{sv} again.
 QVariant entry(const QVariant& section, const QString& key) {
@@ -36,13 +48,19 @@ QVariant entry(const QVariant& section, const QString& key) {
   return values.value(key);
 }
 
+enum class PanelContext { absent, unfocused, focused };
+
 class Fcitx5Port final : public InputMethodPort {
  public:
-  explicit Fcitx5Port(QDBusConnection bus)
+  Fcitx5Port(QDBusConnection bus, std::function<void()> reannounceFocus)
       : bus_(std::move(bus)),
+        reannounceFocus_(std::move(reannounceFocus)),
+        movedIntoGroup_(QGuiApplication::platformName() == QStringLiteral("xcb")),
         // What the Qt front end names this program when it opens an input context.
         focusedHere_(QStringLiteral("program:") + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                     QStringLiteral(" ")) {}
+                     QStringLiteral(" ")) {
+    sinceStart_.start();
+  }
 
   std::optional<InputSource> current() override {
     const auto reply = call(QStringLiteral("State"));
@@ -60,21 +78,20 @@ class Fcitx5Port final : public InputMethodPort {
     return call(source.id == kActive ? QStringLiteral("Activate") : QStringLiteral("Deactivate")).has_value();
   }
 
-  // fcitx5 lists its input contexts in DebugInfo, one a line: "IC [uuid] program:NAME frontend:… focus:1".
   bool awaitPanelFocus() override {
     QElapsedTimer waited;
     waited.start();
+    unfocusedSince_.reset();
     while (true) {
-      const auto reply = call(QStringLiteral("DebugInfo"));
-      if (!reply || reply->arguments().isEmpty()) return false;
-      const QStringList contexts = reply->arguments().first().toString().split(QLatin1Char('\n'));
-      for (const QString& context : contexts) {
-        if (context.contains(focusedHere_) && context.trimmed().endsWith(QStringLiteral(" focus:1"))) return true;
-      }
+      const auto panel = lookAtPanel();
+      if (!panel) return false;
+      if (*panel == PanelContext::focused) return true;
       if (waited.elapsed() >= kPanelFocusWaitMs) return false;
       QThread::msleep(kPanelFocusPollMs);
     }
   }
+
+  void holdPanelFocus() override { lookAtPanel(); }
 
   // An unreadable setting counts as shared: acting on the focused window is then what fcitx5 itself does.
   bool sharesSourceAcrossWindows() override {
@@ -88,6 +105,40 @@ class Fcitx5Port final : public InputMethodPort {
   }
 
  private:
+  // fcitx5 lists its input contexts in DebugInfo, one a line ("  IC [uuid] program:NAME frontend:… focus:1"), each
+  // under the line of its focus group ("Group [x11::0] has 2 InputContext(s)") or of none ("Input Context without
+  // group").
+  PanelContext panelContext(const QString& debugInfo) const {
+    const QStringList lines = debugInfo.split(QLatin1Char('\n'));
+    const bool displayHasGroup = movedIntoGroup_ && debugInfo.contains(QStringLiteral("Group [x11:"));
+    PanelContext found = PanelContext::absent;
+    bool inGroup = false;
+    for (const QString& line : lines) {
+      if (!line.startsWith(QLatin1Char(' '))) inGroup = line.startsWith(QStringLiteral("Group ["));
+      if (!line.contains(focusedHere_) || (displayHasGroup && !inGroup)) continue;
+      if (line.trimmed().endsWith(QStringLiteral(" focus:1"))) return PanelContext::focused;
+      found = PanelContext::unfocused;
+    }
+    return found;
+  }
+
+  // Where fcitx5 has the panel's context, nothing when it does not answer. A context left unfocused has its focus
+  // announced again.
+  std::optional<PanelContext> lookAtPanel() {
+    const auto reply = call(QStringLiteral("DebugInfo"));
+    if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+    const PanelContext panel = panelContext(reply->arguments().first().toString());
+    if (panel != PanelContext::unfocused) {
+      unfocusedSince_.reset();
+    } else if (!unfocusedSince_) {
+      unfocusedSince_ = sinceStart_.elapsed();
+    } else if (sinceStart_.elapsed() - *unfocusedSince_ >= kReannounceAfterMs) {
+      reannounceFocus_();
+      unfocusedSince_ = sinceStart_.elapsed();
+    }
+    return panel;
+  }
+
   static QDBusMessage method(const QString& name) {
     return QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
                                           QStringLiteral("org.fcitx.Fcitx.Controller1"), name);
@@ -95,15 +146,21 @@ class Fcitx5Port final : public InputMethodPort {
   std::optional<QDBusMessage> call(const QString& name) { return callWithTimeout(bus_, method(name)); }
 
   QDBusConnection bus_;
+  std::function<void()> reannounceFocus_;
+  // Whether the front end moves its contexts into the X display's focus group.
+  bool movedIntoGroup_;
   QString focusedHere_;
+  QElapsedTimer sinceStart_;
+  // Since when, on sinceStart_, fcitx5 has listed the panel's context unfocused.
+  std::optional<qint64> unfocusedSince_;
 };
 
 }  // namespace
 
-std::unique_ptr<InputMethodPort> connectFcitx5() {
+std::unique_ptr<InputMethodPort> connectFcitx5(std::function<void()> reannounceFocus) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !hasOwner(bus, QStringLiteral("org.fcitx.Fcitx5"))) return nullptr;
-  return std::make_unique<Fcitx5Port>(bus);
+  return std::make_unique<Fcitx5Port>(bus, std::move(reannounceFocus));
 }
 
 }  // namespace quorvel_app::platform

@@ -102,8 +102,8 @@ std::unique_ptr<InputMethodPort> connectIbus(std::vector<std::string> preloaded)
   return std::make_unique<IbusPort>(bus, std::move(preloaded));
 }
 
-std::unique_ptr<InputMethodPort> connectInputMethod() {
-  if (auto fcitx5 = connectFcitx5()) return fcitx5;
+std::unique_ptr<InputMethodPort> connectInputMethod(std::function<void()> reannounceFocus) {
+  if (auto fcitx5 = connectFcitx5(std::move(reannounceFocus))) return fcitx5;
   return connectIbus(ibusPreloadedEngines());
 }
 

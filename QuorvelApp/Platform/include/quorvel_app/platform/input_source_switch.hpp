@@ -34,6 +34,9 @@ class InputMethodPort {
   // calls after it read and select the panel's own source; answers whether it has. A framework with one source for
   // the whole desktop needs no wait.
   virtual bool awaitPanelFocus() { return true; }
+  // Called now and then while the panel settles after a show: a framework that has since lost the panel's focus is
+  // told it again.
+  virtual void holdPanelFocus() {}
   // Whether all windows share one current source. When each window keeps its own, a switch made on the panel's
   // source changed nothing of the window the user came from.
   virtual bool sharesSourceAcrossWindows() { return true; }
