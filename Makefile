@@ -1,32 +1,23 @@
-# Entry points: make test, make bench, make run.
+# Entry points: make run, make test, make bench. Each installs the packages it needs first.
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
 SANITIZE    ?= 0
 JOBS        ?= $(shell nproc)
 
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ifeq ($(SANITIZE),1)
-CMAKE_FLAGS += -DQUORVEL_SANITIZE=ON
-endif
+# `make run` and `make test` share the build folder; every option is given each time, so the folder builds what was
+# asked for last (the tests and their support only for `make test`).
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF)
 
-.PHONY: test bench run deps test-deps configure build
+.PHONY: run test bench
 
-deps:
-	./scripts/install-deps
-
-test-deps:
+test:
 	./scripts/install-deps --test
-
-configure: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
-
-build: configure
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	./scripts/install-deps --bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target run-benchmarks
 
@@ -34,7 +25,9 @@ bench: deps
 # on X11 (or XWayland) even under a Wayland session.
 RUN_DATA := $(CURDIR)/$(BUILD_DIR)/run-data
 
-run: configure
+run:
+	./scripts/install-deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DQUORVEL_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Quorvel
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "make run needs an X11 display (DISPLAY is not set); the app is built in $(BUILD_DIR)/Quorvel.app." >&2; \

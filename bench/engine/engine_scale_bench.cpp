@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <quorvel_store/store.hpp>
 
+#include "../support/self_child.hpp"
 #include "quorvel.h"
 
 namespace {
@@ -254,21 +255,12 @@ void BM_OpenToFirstSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstSearch)->Arg(10'000)->Arg(100'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-long rss_kb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-  }
-  return 0;
-}
-
 constexpr const char* kMemoryChild = "--engine-memory-child=";
 
 // In a fresh process (this program run again), so that no memory the benchmark freed earlier is reused: the
 // peak the engine adds by opening and searching, and with `work` also saving a few times and launching.
 int memory_child(const std::string& config, bool work) {
-  const long before = rss_kb("VmRSS:");
+  const long before = quorvel_bench::status_kb("VmRSS:");
   void* handle = qv_engine_open(config.c_str(), nullptr, nullptr, nullptr);
   if (!handle) return 1;
   search(handle, "c");
@@ -278,33 +270,15 @@ int memory_child(const std::string& config, bool work) {
     call(handle, "launch", R"({"key":"cmd:44"})");
     search(handle, "a");
   }
-  const long peak = rss_kb("VmHWM:");
+  const long peak = quorvel_bench::status_kb("VmHWM:");
   qv_engine_close(handle);
   std::printf("%ld\n", peak - before);
   return 0;
 }
 
 double child_peak_mb(const Library& lib, bool work) {
-  int out[2];
-  if (::pipe(out) != 0) std::abort();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    const std::string arg = std::string(kMemoryChild) + (work ? "work:" : "open:") + lib.config;
-    ::execl("/proc/self/exe", "engine-memory-child", arg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[64];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return std::strtod(text.c_str(), nullptr) / 1024.0;
+  const std::string arg = std::string(kMemoryChild) + (work ? "work:" : "open:") + lib.config;
+  return std::strtod(quorvel_bench::output_of_self("engine-memory-child", arg).c_str(), nullptr) / 1024.0;
 }
 
 void BM_PeakMemoryAboveEmpty(benchmark::State& state) {

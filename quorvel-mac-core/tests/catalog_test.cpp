@@ -157,11 +157,11 @@ TEST(ApplyBundleChanges, DeletedUnreadableAndNewFolders) {
   testing::write_bytes(flaky / "Contents/Info.plist", "");  // mid-update
   make_bundle(root / "Suite", "One.app", {.id = "com.x.one"});
   make_bundle(root / "Suite/Tools", "Two.app", {.id = "com.x.two"});
-  const auto d = catalog.apply_bundle_changes({gone, flaky, root / "Suite"}, {root});
+  const auto d = catalog.apply_bundle_changes(read_bundle_changes({gone, flaky, root / "Suite"}, {root}));
   EXPECT_EQ(d, (CatalogDiff{2, 1, 0}));
   EXPECT_NE(catalog.get("app:com.x.flaky"), nullptr);
   EXPECT_NE(catalog.get("app:com.x.two"), nullptr);
-  EXPECT_EQ(catalog.apply_bundle_changes({root / "Suite/One.app/Contents/Info.plist"}, {root}).removed, 0u);
+  EXPECT_EQ(catalog.apply_bundle_changes(read_bundle_changes({root / "Suite/One.app/Contents/Info.plist"}, {root})).removed, 0u);
 }
 
 TEST(ApplyBundleChanges, NeverReachesFurtherThanAFullScan) {
@@ -171,13 +171,14 @@ TEST(ApplyBundleChanges, NeverReachesFurtherThanAFullScan) {
   make_bundle(root / "A/B/C", "Edge.app", {.id = "com.x.edge"});
   make_bundle(root / "A/B/C/D", "Beyond.app", {.id = "com.x.beyond"});
   make_bundle(root / "A/.cache", "Cached.app", {.id = "com.x.cached"});
-  catalog.apply_bundle_changes({root / "A/B", root / "A/B/C/D/Beyond.app", root / "A/.cache/Cached.app"}, {root});
+  catalog.apply_bundle_changes(
+      read_bundle_changes({root / "A/B", root / "A/B/C/D/Beyond.app", root / "A/.cache/Cached.app"}, {root}));
   EXPECT_EQ(paths_of(catalog.apps()), paths_of(scan({root}).apps));
   EXPECT_EQ(paths_of(catalog.apps()), (std::vector<std::string>{(root / "A/B/C/Edge.app").string()}));
 
   // The root itself is walked from the top, as a full scan does.
   Catalog whole;
-  whole.apply_bundle_changes({root}, {root});
+  whole.apply_bundle_changes(read_bundle_changes({root}, {root}));
   EXPECT_EQ(paths_of(whole.apps()), paths_of(scan({root}).apps));
 }
 
@@ -188,7 +189,22 @@ TEST(ApplyBundleChanges, PlainFileRemovesWhatLayThere) {
   Catalog catalog(scan({root}).apps);
   fs::remove_all(root / "Was.app");
   testing::write_bytes(root / "Was.app", "now a file");
-  EXPECT_EQ(catalog.apply_bundle_changes({root / "Was.app"}, {root}).removed, 1u);
+  EXPECT_EQ(catalog.apply_bundle_changes(read_bundle_changes({root / "Was.app"}, {root})).removed, 1u);
+}
+
+// The engine reads the changes before it takes the catalogue's lock; applying them reads nothing more.
+TEST(ApplyBundleChanges, ApplyingReadsNothingFromTheDisk) {
+  TempTree tree;
+  const auto root = tree.path();
+  make_bundle(root, "Old.app", {.id = "com.x.old"});
+  Catalog catalog(scan({root}).apps);
+  fs::remove_all(root / "Old.app");
+  make_bundle(root / "Suite", "New.app", {.id = "com.x.new"});
+  auto changes = read_bundle_changes({root / "Old.app", root / "Suite"}, {root});
+  fs::remove_all(root / "Suite");
+  make_bundle(root, "Old.app", {.id = "com.x.old"});
+  EXPECT_EQ(catalog.apply_bundle_changes(std::move(changes)), (CatalogDiff{1, 1, 0}));
+  EXPECT_EQ(paths_of(catalog.apps()), (std::vector<std::string>{(root / "Suite/New.app").string()}));
 }
 
 TEST(Roots, DefaultRootsAndBundleNames) {

@@ -112,5 +112,32 @@ TEST(DropTest, ReadsAtMostSixtyFourPathsAndSaysHowManyWereLeft) {
             64u);
 }
 
+// What the engine takes under the catalogue's lock before it reads the dropped bundles without it.
+TEST(DropTest, KnownAppsHoldTheCatalogueEntriesOfTheReadPathsOnly) {
+  testing::TempDir tree;
+  const auto entry_at = [](const fs::path& path, const std::string& id, const std::string& title) {
+    catalog::AppEntry entry;
+    entry.key = "app:" + id;
+    entry.bundle_id = id;
+    entry.path = path;
+    entry.title = title;
+    entry.names = {title};
+    return entry;
+  };
+  const fs::path notes = make_bundle(tree.path(), "Notes.app", {{"CFBundleIdentifier", "com.apple.Notes"}});
+  const catalog::AppEntry dropped = entry_at(notes, "com.apple.Notes", "Notes");
+  const catalog::AppEntry late = entry_at(tree.path() / "Late.app", "com.example.late", "Late");
+  const catalog::Catalog catalog({dropped, entry_at(tree.path() / "Other.app", "com.example.other", "Other"), late});
+
+  std::vector<fs::path> paths = {notes, tree.path() / "Unknown.app"};
+  while (paths.size() < 64) paths.push_back(tree.path() / "missing");
+  paths.push_back(late.path);  // the 65th is not read
+  const catalog::Catalog known = known_apps(paths, catalog);
+  EXPECT_EQ(known.apps(), std::vector<catalog::AppEntry>{dropped});
+  const auto from_known = candidates_from_paths({notes}, known);
+  ASSERT_EQ(from_known.size(), 1u);
+  expect_command(from_known[0], notes, {"Notes", "Notes", Binding{BindingRole::app, "com.apple.Notes"}});
+}
+
 }  // namespace
 }  // namespace quorvel_mac_core::drop

@@ -269,6 +269,8 @@ TEST_F(MacDbTest, ADamagedFileIsReplacedByTheNewestSoundCopy) {
   EXPECT_TRUE(fresh->db.bindings()->empty());
 }
 
+// The daily copy reads only the time since the stored one: a day passing is, to it, the deferred time lying a day
+// further back.
 TEST_F(MacDbTest, AReplacedFileMakesNoDailyCopyUntilADayHasPassed) {
   MacDb db = open();
   const fs::path backups = tmp / "backups";
@@ -276,7 +278,18 @@ TEST_F(MacDbTest, AReplacedFileMakesNoDailyCopyUntilADayHasPassed) {
   logging::Logger log(tmp / "log");
   engine::defer_daily_backup(db, log);
   engine::daily_backup(db, backups, log);
-  EXPECT_TRUE(fs::is_empty(backups));
+  EXPECT_TRUE(fs::is_empty(backups)) << "at once";
+  const auto stored = db.meta("last_backup_ms");
+  ASSERT_TRUE(stored && *stored);
+  const std::int64_t deferred = std::stoll(**stored);
+  const auto passed = [&](std::int64_t ms) {
+    ASSERT_TRUE(db.set_meta("last_backup_ms", std::to_string(deferred - ms)));
+    engine::daily_backup(db, backups, log);
+  };
+  passed(86'400'000 - 60'000);
+  EXPECT_TRUE(fs::is_empty(backups)) << "a minute before a day";
+  passed(86'400'000 + 60'000);
+  EXPECT_EQ(engine::dated_copies(backups).size(), 1u) << "a minute after a day";
 }
 
 }  // namespace

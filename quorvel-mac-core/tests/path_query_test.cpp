@@ -85,11 +85,11 @@ TEST(PathQueryTest, ItemsTellFoldersFilesAndMissingPathsApart) {
   EXPECT_EQ(folder.key, "path:" + h + "/Projects");
   EXPECT_EQ(folder.kind, items::ItemKind::path);
   EXPECT_EQ(folder.title, "Projects");
-  EXPECT_EQ(folder.subtitle, "~/Projects · ↩ 在访达中打开 · ⌘T 在终端中打开");
+  EXPECT_EQ(folder.subtitle, "~/Projects · ↩ 在文件管理器中打开 · Ctrl+T 在终端中打开");
   EXPECT_EQ(folder.icon_path, h + "/Projects");
 
   auto file = item(*parse("~/notes.txt", home.path()), home.path());
-  EXPECT_EQ(file.subtitle, "~/notes.txt · ↩ 打开 · ⌘T 在所在文件夹打开终端");
+  EXPECT_EQ(file.subtitle, "~/notes.txt · ↩ 打开 · Ctrl+T 在所在文件夹打开终端");
 
   auto missing = item(*parse(h + "/gone", home.path()), home.path());
   EXPECT_EQ(missing.title, "gone");
@@ -98,7 +98,7 @@ TEST(PathQueryTest, ItemsTellFoldersFilesAndMissingPathsApart) {
 
   auto self = item(*parse("~", home.path()), home.path());
   EXPECT_EQ(self.title, home.path().filename().string());
-  EXPECT_EQ(self.subtitle, "~ · ↩ 在访达中打开 · ⌘T 在终端中打开");
+  EXPECT_EQ(self.subtitle, "~ · ↩ 在文件管理器中打开 · Ctrl+T 在终端中打开");
 
   auto root = item(*parse("/", home.path()), home.path());
   EXPECT_EQ(root.key, "path:/");

@@ -189,7 +189,7 @@ TEST(SettingsFileTest, DamagedFilesAreSetAsideWithTheDamagedMessage) {
   }
 }
 
-TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadEvenWhenItsRecordIsGood) {
+TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadAsTooLarge) {
   const struct {
     std::size_t size;
     bool kept;
@@ -206,7 +206,7 @@ TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadEvenWhenItsRecordIsGo
       EXPECT_EQ(loaded.settings.max_results, 12u);
       EXPECT_TRUE(fs::exists(path));
     } else {
-      EXPECT_EQ(loaded.message, kDamaged) << c.size;
+      EXPECT_EQ(loaded.message, "设置文件超过 1 MiB，已恢复默认设置，原文件已保留") << c.size;
       EXPECT_EQ(loaded.settings, Settings::default_for(Mode::prod));
       EXPECT_FALSE(fs::exists(path));
       const auto copies = set_aside_copies(tmp);
@@ -216,30 +216,67 @@ TEST(SettingsFileTest, AFileOverOneMebibyteIsSetAsideUnreadEvenWhenItsRecordIsGo
   }
 }
 
-TEST(SettingsFileTest, ASaveWhoseFileWouldPassOneMebibyteIsRefusedAndTheOldFileKept) {
+std::size_t compact_size(const Settings& s) { return nlohmann::ordered_json::parse(s.file_text()).dump().size() + 1; }
+
+TEST(SettingsFileTest, ASaveIndentsUpToOneMebibyteThenWritesCompactlyThenRefuses) {
+  enum class Written { indented, compact, refused };
   const struct {
-    std::size_t size;
-    bool saved;
-  } cases[] = {{1'048'576, true}, {1'048'577, false}};
+    std::size_t indented_size;  // of the record's indented text; 0: sized by its compact text instead
+    std::size_t compact_size;
+    Written written;
+  } cases[] = {{1'048'576, 0, Written::indented},
+               {1'048'577, 0, Written::compact},
+               {0, 1'048'576, Written::compact},
+               {0, 1'048'577, Written::refused}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.indented_size) + " / " + std::to_string(c.compact_size));
     TempDir tmp;
     const fs::path path = tmp / "settings.json";
     ASSERT_TRUE(Settings::default_for(Mode::prod).save(path));
     const std::string before = read_text(path);
     Settings s = Settings::default_for(Mode::prod);
-    s.terminal_app += std::string(c.size - s.file_text().size(), 'x');
-    ASSERT_EQ(s.file_text().size(), c.size);
-    auto result = s.save(path);
-    if (c.saved) {
-      ASSERT_TRUE(result) << c.size;
-      EXPECT_EQ(Settings::load(path, Mode::prod).settings, s);
+    if (c.indented_size > 0) {
+      s.terminal_app += std::string(c.indented_size - s.file_text().size(), 'x');
+      ASSERT_EQ(s.file_text().size(), c.indented_size);
     } else {
-      ASSERT_FALSE(result) << c.size;
+      s.terminal_app += std::string(c.compact_size - compact_size(s), 'x');
+      ASSERT_EQ(compact_size(s), c.compact_size);
+    }
+    auto result = s.save(path);
+    if (c.written == Written::refused) {
+      ASSERT_FALSE(result);
       EXPECT_EQ(result.error().code, ErrorCode::invalid_argument);
       EXPECT_EQ(result.error().message, "设置内容超过 1 MiB，无法保存");
       EXPECT_EQ(read_text(path), before);
+      continue;
     }
+    ASSERT_TRUE(result) << result.error().message;
+    const std::string text = read_text(path);
+    EXPECT_EQ(text.size(), c.written == Written::indented ? s.file_text().size() : compact_size(s));
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(Settings::load(path, Mode::prod).settings, s);
   }
+}
+
+TEST(SettingsFileTest, AFileNearTheCapLoadsAndCanBeChangedAndSavedAgain) {
+  TempDir tmp;
+  const fs::path path = tmp / "settings.json";
+  Settings many = Settings::default_for(Mode::prod);
+  // A one-digit id costs 4 bytes written compactly ("7",) and 9 indented.
+  const std::size_t ids = (1'048'576 - compact_size(many) + 1) / 4;
+  for (std::size_t i = 0; i < ids; ++i) many.disabled_system_items.push_back(std::to_string(i % 10));
+  write_text(path, nlohmann::ordered_json::parse(many.file_text()).dump() + "\n");
+  ASSERT_GE(fs::file_size(path), 1'048'573u);
+  ASSERT_LE(fs::file_size(path), 1'048'576u);
+  ASSERT_GT(many.file_text().size(), 2'000'000u);
+
+  auto loaded = Settings::load(path, Mode::prod);
+  ASSERT_FALSE(loaded.message);
+  ASSERT_EQ(loaded.settings, many);
+  loaded.settings.sounds = true;
+  auto saved = loaded.settings.save(path);
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(Settings::load(path, Mode::prod).settings, loaded.settings);
 }
 
 TEST(SettingsFileTest, PositiveLastCheckTimeIsKept) {

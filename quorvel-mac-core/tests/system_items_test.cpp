@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <set>
 
 #include "support/print_error.hpp"
@@ -96,6 +98,17 @@ TEST(SystemItemsTest, ShippedCatalogueFollowsTheIdentifierConventions) {
   }
   EXPECT_EQ(windows, (std::set<std::string>{"settings", "manager", "new_command"}));
   EXPECT_TRUE(ids.contains("sys.settings"));
+}
+
+// The folders open in the desktop's file manager, named as the launcher's own action names it.
+TEST(SystemItemsTest, ShippedFolderItemsNameTheFileManager) {
+  auto items = load_catalog(std::filesystem::path(QUORVEL_SOURCE_DIR) / "resources");
+  ASSERT_TRUE(items) << items.error().message;
+  std::map<std::string, std::optional<std::string>> subtitles;
+  for (const SystemItem& item : *items) subtitles[item.id] = item.subtitle;
+  EXPECT_EQ(subtitles["sys.downloads"], "在文件管理器中打开下载文件夹");
+  EXPECT_EQ(subtitles["sys.desktop"], "在文件管理器中打开桌面文件夹");
+  for (const auto& [id, subtitle] : subtitles) EXPECT_EQ(subtitle.value_or("").find("访达"), std::string::npos) << id;
 }
 
 }  // namespace

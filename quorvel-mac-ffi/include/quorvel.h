@@ -16,7 +16,8 @@ extern "C" {
 void *qv_engine_open(const char *config_json, void (*on_event)(void *ctx, const char *event_json), void *ctx,
                      char **out_error);
 
-/* Shuts the engine's sync host down and releases the handle. NULL is ignored. */
+/* Shuts the engine's sync host down, stops its background work and releases the handle; returns once the engine's
+ * threads have ended and its databases are closed. NULL is ignored. */
 void qv_engine_close(void *handle);
 
 /* Runs one engine operation; returns its envelope {"data":…,"ok":true} or {"error":…,"ok":false}. Never NULL. */

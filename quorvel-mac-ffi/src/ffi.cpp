@@ -2,7 +2,6 @@
 // outcome into the JSON envelope and lets no failure cross into the host.
 #include "quorvel.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -26,7 +25,6 @@ using core::ErrorCode;
 using Json = nlohmann::json;
 
 constexpr const char* kFallback = R"({"ok":false,"error":{"code":"internal","message":"内部错误"}})";
-constexpr std::chrono::milliseconds kCloseWait{10'000};
 constexpr const char* kInternal = "内部错误，请重试；问题持续时请查看日志";
 
 // The handle's cell: one strong reference, dropped by qv_engine_close. A call may have entered with the handle
@@ -164,13 +162,15 @@ __attribute__((visibility("default"))) void qv_engine_close(void* handle) {
   std::shared_ptr<const core::engine::Engine::StopSignal> destroyed;
   try {
     destroyed = engine->destroyed_signal();
+    // Background work mid-step ends within that step and is joined while this reference is held, so the engine
+    // is not destroyed on one of its own threads after close has returned.
     engine->shutdown();
   } catch (...) {
   }
   engine.reset();
-  // Background work that was mid-step when close began ends within that step; waiting for it (bounded) means
-  // no event reaches the host after close returns in practice.
-  if (destroyed) destroyed->wait_for(kCloseWait);
+  // A call still running on another thread may hold the last reference: close returns only once the engine's
+  // last member is gone, its databases closed and its threads ended.
+  if (destroyed) destroyed->wait();
 }
 
 __attribute__((visibility("default"))) char* qv_call(void* handle, const char* method, const char* params_json) {

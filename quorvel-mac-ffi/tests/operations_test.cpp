@@ -62,7 +62,7 @@ TEST_F(OperationsTest, SettingsSetRefusesSettingsTooLargeToReadBackAndKeepsTheOl
 
   Json huge = saved;
   huge["disabled_system_items"] = Json::array();
-  for (int i = 0; i < 40'000; ++i) huge["disabled_system_items"].push_back("com.example.item." + std::to_string(i));
+  for (int i = 0; i < 50'000; ++i) huge["disabled_system_items"].push_back("com.example.item." + std::to_string(i));
   EXPECT_EQ(error("settings.set", {{"settings", huge}}),
             (Json{{"code", "invalid_argument"}, {"message", "设置内容超过 1 MiB，无法保存"}}));
   EXPECT_EQ(ok("settings.get"), saved);

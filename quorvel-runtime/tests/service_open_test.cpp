@@ -89,8 +89,8 @@ TEST(ServiceOpen, ACopyCutOffBeforeTheOpenIsNotAmongTheTwentyKept) {
   testing::make_library(first, 30);
   for (int i = 1; i < 20; ++i)
     fs::copy_file(first, backups / ("commands-10000000000000000" + std::to_string(10 + i) + ".db"));
-  // Killed while it was written: its first page only, with its journal beside it.
-  const fs::path torn = backups / "commands-1000000000000000100.db";
+  // Killed while it was written: its first page only, with its journal beside it, under the name it is written as.
+  const fs::path torn = backups / "commands-1000000000000000100.db.partial";
   fs::copy_file(first, torn);
   fs::resize_file(torn, 4096);
   testing::write_bytes(torn.string() + "-journal", std::string(512, '\0'));
@@ -106,6 +106,7 @@ TEST(ServiceOpen, ACopyCutOffBeforeTheOpenIsNotAmongTheTwentyKept) {
     auto copy = quorvel_store::Store::read_snapshot(backups / name, 100);
     EXPECT_TRUE(copy) << name << ": " << copy.error();
   }
+  EXPECT_FALSE(fs::exists(torn));
   EXPECT_FALSE(fs::exists(torn.string() + "-journal"));
 }
 

@@ -2,11 +2,14 @@
 // takes its own name only when complete, so a copy cut off by a crash or a full disk never looks finished to
 // the trimming of the rolling copies or to the recovery window.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -18,8 +21,35 @@ namespace {
 
 constexpr std::string_view unfinished_suffix = ".partial";
 constexpr std::string_view journal_suffix = "-journal";
-// The daily copies of mac.db share the folder; they are the engine's own, written and tidied by it.
-constexpr std::string_view sidecar_database_prefix = "mac-";
+constexpr std::string_view copy_extension = ".db";
+// The names the library's copies take in backups/: the library service's rolling and safety copies are a prefix
+// and a decimal stamp, the copy before a schema upgrade also carries the old version.
+constexpr std::array<std::string_view, 3> stamped_copy_prefixes = {"commands-", "before-batch-", "before-review-"};
+constexpr std::string_view upgrade_copy_prefix = "schema-v";
+
+bool is_decimal(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_library_copy_name(std::string_view name) {
+  if (!name.ends_with(copy_extension)) return false;
+  name.remove_suffix(copy_extension.size());
+  for (std::string_view prefix : stamped_copy_prefixes) {
+    if (name.starts_with(prefix)) return is_decimal(name.substr(prefix.size()));
+  }
+  if (!name.starts_with(upgrade_copy_prefix)) return false;
+  name.remove_prefix(upgrade_copy_prefix.size());
+  const std::size_t dash = name.find('-');
+  return dash != std::string_view::npos && is_decimal(name.substr(0, dash)) && is_decimal(name.substr(dash + 1));
+}
+
+// A copy cut off while it was written: a library copy's name with the unfinished suffix, or that name's journal.
+bool is_unfinished_copy_name(std::string_view name) {
+  if (name.ends_with(journal_suffix)) name.remove_suffix(journal_suffix.size());
+  if (!name.ends_with(unfinished_suffix)) return false;
+  name.remove_suffix(unfinished_suffix.size());
+  return is_library_copy_name(name);
+}
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -47,6 +77,12 @@ void remove_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path upgrade_copy_name(const std::filesystem::path& backups, std::int64_t old_version,
+                                        std::uint64_t stamp) {
+  return backups / (std::string(upgrade_copy_prefix) + std::to_string(old_version) + "-" + std::to_string(stamp) +
+                    std::string(copy_extension));
+}
+
 std::filesystem::path unfinished_copy_name(const std::filesystem::path& target) {
   std::filesystem::path partial = target;
   partial += unfinished_suffix;
@@ -72,20 +108,26 @@ void discard_copy(const std::filesystem::path& partial) {
 }
 
 void remove_unfinished_copies(const std::filesystem::path& backups) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(backups, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::filesystem::path& path = it->path();
-    const std::string name = path.filename().string();
-    if (name.starts_with(sidecar_database_prefix)) continue;
-    if (name.ends_with(unfinished_suffix)) {
-      discard_copy(path);
-    } else if (name.ends_with(journal_suffix)) {
-      // A finished copy has no journal: one beside a copy means its writing was cut off, so the copy is torn.
-      const std::string copy = path.native().substr(0, path.native().size() - journal_suffix.size());
-      discard_copy(copy);
+  // A backups/ that is a link leads to a folder of the user's, where the library's copies are never written (a
+  // copy's connection refuses links): it is left alone. Names are removed relative to the folder opened here, so
+  // a folder put in its place meanwhile is never reached.
+  const int folder = ::open(backups.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* listing = ::fdopendir(folder);
+  if (listing == nullptr) {
+    ::close(folder);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    // Only what a cut-off copy of ours left goes. A finished copy never had a journal while it was written, so a
+    // journal beside one is a later opener's, for SQLite and the recovery check to judge; other names are not ours.
+    if (!is_unfinished_copy_name(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(folder, entry->d_name, 0);
     }
   }
+  ::closedir(listing);
 }
 
 }  // namespace quorvel_store

@@ -25,8 +25,7 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   auto old_version = db->user_version();
   if (!old_version) return sql_failure(old_version);
   if (*old_version >= 1 && *old_version < current_schema_version) {
-    std::filesystem::path copy =
-        backups / ("schema-v" + std::to_string(*old_version) + "-" + std::to_string(env.now_nanos()) + ".db");
+    const std::filesystem::path copy = upgrade_copy_name(backups, *old_version, env.now_nanos());
     if (auto made = env.create_directories(backups); made) {
       return std::unexpected(texts::fill(texts::upgrade_backup_failed, made.message()));
     }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "quorvel_store/store.hpp"
 #include "quorvel_store/texts.hpp"
@@ -67,20 +71,57 @@ TEST_F(Backup, ThatFailsItsCheckNeverTakesItsName) {
   EXPECT_EQ(testing::entries(dir / "backups"), std::vector<std::string>{});
 }
 
-TEST_F(Backup, CopiesCutOffEarlierAreRemovedAtOpen) {
+TEST_F(Backup, OpenRemovesOnlyWhatCutOffCopiesLeft) {
+  struct Left {
+    const char* name;
+    bool kept;
+  };
+  const std::vector<Left> table = {
+      {"commands-5.db.partial", false},
+      {"commands-5.db.partial-journal", false},
+      {"before-batch-6.db.partial", false},
+      {"before-review-7.db.partial-journal", false},
+      {"schema-v3-8.db.partial", false},
+      {"commands-1.db-journal", true},  // zero bytes, beside the finished copy
+      {"x.db", true},
+      {"x.db-journal", true},
+      {"notes.partial", true},
+      {"x.db.partial", true},
+      {"commands-x.db.partial", true},
+      {"schema-v3.db.partial", true},
+      {"mac-2.db.partial", true},
+  };
   const fs::path backups = dir / "backups";
   ASSERT_TRUE(store.backup(backups / "commands-1.db"));
-  for (const char* left : {"commands-5.db.partial", "commands-5.db.partial-journal", "before-batch-6.db.partial",
-                           "commands-3.db", "commands-3.db-journal", "mac-2.db", "mac-2.db-journal", "notes.txt"}) {
-    std::ofstream(backups / left) << "left by a cut-off write";
+  for (const Left& left : table) {
+    std::ofstream out(backups / left.name);
+    if (std::string_view(left.name) != "commands-1.db-journal") out << "left here";
   }
-  fs::create_directory(backups / "folder.db.partial");
+  fs::create_directory(backups / "commands-9.db.partial");
+
   Store reopened = testing::open_store(dir / "quorvel.db");
-  EXPECT_EQ(testing::entries(backups), (std::vector<std::string>{"commands-1.db", "folder.db.partial", "mac-2.db",
-                                                                  "mac-2.db-journal", "notes.txt"}));
+  std::vector<std::string> expected = {"commands-1.db", "commands-9.db.partial"};
+  for (const Left& left : table) {
+    if (left.kept) expected.push_back(left.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(testing::entries(backups), expected);
   auto copy = Store::read_snapshot(backups / "commands-1.db", 10);
   ASSERT_TRUE(copy) << copy.error();
   EXPECT_EQ(copy->size(), 2u);
+}
+
+TEST(BackupsFolder, ThatIsALinkIsLeftAlone) {
+  testing::TempDir data;
+  const fs::path theirs = data / "theirs";
+  fs::create_directory(theirs);
+  fs::create_directory_symlink(theirs, data / "backups");
+  const std::vector<std::string> names = {"commands-5.db.partial", "commands-5.db.partial-journal", "notes.partial",
+                                          "x.db", "x.db-journal"};
+  for (const auto& name : names) std::ofstream(theirs / name) << "theirs";
+
+  Store opened = testing::open_store(data / "quorvel.db");
+  EXPECT_EQ(testing::entries(theirs), names);
 }
 
 TEST_F(Backup, RefusesAnyExistingEntryAtTheTarget) {

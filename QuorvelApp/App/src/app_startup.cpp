@@ -66,8 +66,7 @@ std::optional<int> AppDelegate::start() {
   if (!loaded) {
     deps_.log.error("settings unavailable, exiting");
     closeEngine();
-    deps_.desktop.showStartupFailure(loaded.error().message);
-    return 1;
+    return failHoldingTheLock(loaded.error().message);
   }
   settings_ = *loaded;
   deps_.desktop.applyAppearance(settings_->appearance);
@@ -146,8 +145,7 @@ std::optional<int> AppDelegate::openEngine() {
   auto opened = Engine::open(config, deps_.engineFunctions, deps_.mainQueue);
   if (!opened) {
     deps_.log.error("engine open failed: " + opened.error().text());
-    deps_.desktop.showStartupFailure(opened.error().message);
-    return 1;
+    return failHoldingTheLock(opened.error().message);
   }
   engine_ = *opened;
   auto info = calls::engineInfo(*engine_);
@@ -155,11 +153,25 @@ std::optional<int> AppDelegate::openEngine() {
     deps_.log.error("engine open failed: " + info.error().text());
     engine_->close();
     engine_.reset();
-    deps_.desktop.showStartupFailure(info.error().message);
-    return 1;
+    return failHoldingTheLock(info.error().message);
   }
   info_ = *info;
   return std::nullopt;
+}
+
+int AppDelegate::failHoldingTheLock(const std::string& message) {
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  // Whatever a later start asked for, this instance cannot do it: the reason it shows is the answer.
+  const bool listening =
+      deps_.desktop.listenForInstances(dataFolder_, [weak](const std::vector<platform::InstanceRequest>&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->deps_.log.info("later start while start-up failed, failure window raised");
+        self->deps_.desktop.raiseStartupFailure();
+      });
+  if (!listening) deps_.log.warn("instance channel unavailable");
+  deps_.desktop.showStartupFailure(message);
+  return 1;
 }
 
 void AppDelegate::wireRouter() {

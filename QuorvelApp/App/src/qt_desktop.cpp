@@ -106,7 +106,14 @@ void QtDesktop::showStartupFailure(const std::string& message) {
     log_.info("SIGTERM received");
     box.done(QDialog::Rejected);
   });
+  startupFailure_ = &box;
   box.exec();
+}
+
+void QtDesktop::raiseStartupFailure() {
+  if (!startupFailure_) return;
+  startupFailure_->raise();
+  startupFailure_->activateWindow();
 }
 
 void QtDesktop::watchTermination(std::function<void()> onTerminate) {

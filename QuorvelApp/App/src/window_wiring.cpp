@@ -1,6 +1,7 @@
 #include "wiring.hpp"
 
 #include "quorvel_app/account_views/account_window.hpp"
+#include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/manager_views/manager_windows.hpp"
 #include "quorvel_app/review/data_transfer.hpp"
 #include "quorvel_app/review_views/qt_window_desktop.hpp"
@@ -22,9 +23,18 @@ std::shared_ptr<settings_views::WindowsHost>& windowsHost() {
   return host;
 }
 
+std::shared_ptr<Desktop> makeWindowDesktop() {
+  return std::make_shared<review_views::QtWindowDesktop>([](std::function<void(const std::string&)> chosen) {
+    const auto& context = windowsHost() ? windowsHost()->context() : nullptr;
+    std::vector<std::filesystem::path> folders;
+    if (context && context->engine) folders = manager_views::applicationFolders(*context->engine);
+    manager_views::DialogFilePicker(std::move(folders)).pick(manager::FilePickerOptions::applications(), std::move(chosen));
+  });
+}
+
 void registerWindows(const WindowParts& parts) {
   // Settings (0), review (2), onboarding (4) and recovery (5).
-  windowsHost() = settings_views::WindowsHost::create(std::make_shared<review_views::QtWindowDesktop>(), parts.loginItem,
+  windowsHost() = settings_views::WindowsHost::create(makeWindowDesktop(), parts.loginItem,
                                                       borrowed(parts.workQueue), parts.mainQueue,
                                                       borrowed(parts.timers), parts.clock);
   windowsHost()->registerWith(parts.registry, account_views::deliverCloudJoin);

@@ -46,5 +46,8 @@ struct WindowParts {
 void registerWindows(const WindowParts& parts);
 // The settings-side windows' holder; start-up calls attach(router, options) once the engine is open.
 std::shared_ptr<settings_views::WindowsHost>& windowsHost();
+// The settings-side windows' desktop: it picks applications with the editors' picker (application bundles, the
+// only applications the engine opens), starting in the folders the catalogue scans.
+std::shared_ptr<Desktop> makeWindowDesktop();
 
 }  // namespace quorvel_app::app

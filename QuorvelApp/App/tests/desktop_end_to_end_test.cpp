@@ -26,24 +26,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quorvel_app::desktop_testing;
 
-class DesktopEndToEnd : public ProgramEndToEndTest {
+class DesktopEndToEnd : public OpenboxTrayEndToEndTest {
  protected:
   explicit DesktopEndToEnd(Accessibility accessibility = Accessibility::none)
-      : ProgramEndToEndTest("desktop", accessibility) {}
-
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::trayer);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log")
-                                   << readFile(root() / "trayer.log");
-  }
-  void TearDown() override {
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-
-  fs::path log() const { return root() / "quorvel.log"; }
+      : OpenboxTrayEndToEndTest("desktop", accessibility) {}
 
   // Whether the tray shows the icon of `app` as it embedded it: mapped, 22 pixels wide.
   bool trayShowsTheIcon(const Child& app) const {
@@ -64,18 +50,18 @@ class DesktopEndToEnd : public ProgramEndToEndTest {
     Child second = start({url}, root() / "second.log");
     ASSERT_EQ(second.wait(20s), std::optional(0)) << readFile(root() / "second.log");
   }
-
-  std::optional<OpenboxDesktop> desktop_;
 };
 
 TEST_F(DesktopEndToEnd, TheTrayIconStaysThroughOnboarding) {
   Child app = start({"--no-open", "--perf-log", perfLog().string()}, log());
   ASSERT_TRUE(app.started());
-  ASSERT_FALSE(tools().waitForWindow("欢迎").empty()) << readFile(log());
+  const std::string welcome = tools().waitForWindow("欢迎");
+  ASSERT_FALSE(welcome.empty()) << readFile(log());
   ASSERT_TRUE(waitFor([&] { return trayShowsTheIcon(app); })) << describeTheIcon(app);
   tools().screenshot("tray-during-onboarding.png");
 
-  // 下一步, then 完成: onboarding closes and the launcher shows.
+  // 下一步, then 完成, typed once the window has the keyboard: onboarding closes and the launcher shows.
+  ASSERT_TRUE(tools().waitForKeyboard(welcome)) << "the keyboard is on " << activeWindow(tools());
   tools().xdotool({"key", "Return", "Return"});
   ASSERT_TRUE(waitFor([&] { return tools().visibleWindow("欢迎").empty() && perfRecords(perfLog(), "shown") > 0; }))
       << readFile(log());

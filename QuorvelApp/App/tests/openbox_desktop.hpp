@@ -9,10 +9,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/desktop_tools.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace quorvel_app::desktop_testing {
@@ -60,6 +63,31 @@ class OpenboxDesktop {
   std::optional<Child> openbox_;
   std::optional<Child> tray_;
   std::string failure_;
+};
+
+// A run of the real program on that desktop, with trayer: openbox and the tray are up before the test starts, the
+// program logs into log().
+class OpenboxTrayEndToEndTest : public ProgramEndToEndTest {
+ protected:
+  OpenboxTrayEndToEndTest(std::string name, Accessibility accessibility)
+      : ProgramEndToEndTest(std::move(name), accessibility) {}
+
+  void SetUp() override {
+    ProgramEndToEndTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    desktop_.emplace(environment(), root(), tools(), SystemTray::trayer);
+    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log")
+                                   << readFile(root() / "trayer.log");
+  }
+  void TearDown() override {
+    desktop_.reset();
+    ProgramEndToEndTest::TearDown();
+  }
+
+  std::filesystem::path log() const { return root() / "quorvel.log"; }
+
+ private:
+  std::optional<OpenboxDesktop> desktop_;
 };
 
 // What the X server tells about one window.

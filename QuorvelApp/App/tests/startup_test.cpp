@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "support/app_fixture.hpp"
 
@@ -86,6 +87,7 @@ TEST(Startup, ALockThatCannotBeTakenShowsWhyAndExitsOne) {
     EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{expected});
     EXPECT_TRUE(app.desktop.forwarded.empty());
     EXPECT_FALSE(app.engine.openConfig().has_value());
+    EXPECT_EQ(position(app.desktop.steps, "listen"), -1) << "the folder is not this start's to answer for";
   }
 }
 
@@ -165,6 +167,42 @@ TEST(Startup, SettingsFailureClosesTheEngineBeforeExitingOne) {
   EXPECT_EQ(app.engine.closeCount(), 1u);
   EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{"读不出"});
   EXPECT_FALSE(app.engine.isOpen());
+}
+
+// A start that fails once it holds the lock keeps the lock while its window shows, so it answers the later starts
+// of the folder itself: each brings that window to the front instead of finding nobody behind the lock.
+TEST(Startup, AFailureWhileHoldingTheLockAnswersLaterStartsByRaisingItsWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(AppFixture&)> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"engine open", [](AppFixture& app) { app.engine.failOpen(R"({"code":"database","message":"版本太新"})"); },
+       "版本太新"},
+      {"engine.info", [](AppFixture& app) { app.engine.replyError("engine.info", "internal", "坏了"); }, "坏了"},
+      {"settings",
+       [](AppFixture& app) {
+         app.scriptHealthyEngine();
+         app.engine.replyError("settings.get", "io", "读不出");
+       },
+       "读不出"},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    c.arrange(app);
+    EXPECT_EQ(app.start({"quorvel-dev://show?q=x"}), 1) << c.name;
+    const auto& steps = app.desktop.steps;
+    ASSERT_NE(position(steps, "listen"), -1) << c.name;
+    EXPECT_LT(position(steps, "listen"), position(steps, "failure")) << c.name;
+    EXPECT_EQ(position(steps, "raiseFailure"), -1) << c.name;
+    app.desktop.onRequests({platform::UrlRequest{"quorvel-dev://show?q=y"}});
+    app.desktop.onRequests({platform::ReopenRequest{}});
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "raiseFailure"), 2) << c.name;
+    EXPECT_TRUE(app.logged(LogLevel::info, "later start while start-up failed, failure window raised")) << c.name;
+    EXPECT_EQ(app.desktop.startupFailures, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(position(steps, "urlHandler:quorvel-dev"), -1) << c.name;
+  }
 }
 
 TEST(Startup, StepsRunInOrder) {

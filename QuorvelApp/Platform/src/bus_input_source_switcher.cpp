@@ -75,7 +75,7 @@ class InputSourceWorker final : public QObject {
     std::optional<InputSource> current() override { return port ? port->current() : std::nullopt; }
     std::optional<InputSource> asciiSource() override { return port ? port->asciiSource() : std::nullopt; }
     bool select(const InputSource& source) override { return port && port->select(source); }
-    bool awaitPanelFocus() override { return port && port->awaitPanelFocus(); }
+    PanelFocus awaitPanelFocus() override { return port ? port->awaitPanelFocus() : PanelFocus::notSeen; }
     void holdPanelFocus() override {
       if (port) port->holdPanelFocus();
     }

@@ -20,8 +20,10 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "bus_calls.hpp"
+#include "quorvel_app/platform/fcitx5_input_contexts.hpp"
 #include "quorvel_app/platform/input_method_ports.hpp"
 
 namespace quorvel_app::platform {
@@ -48,8 +50,6 @@ QVariant entry(const QVariant& section, const QString& key) {
   return values.value(key);
 }
 
-enum class PanelContext { absent, unfocused, focused };
-
 class Fcitx5Port final : public InputMethodPort {
  public:
   Fcitx5Port(QDBusConnection bus, std::function<void()> reannounceFocus)
@@ -57,8 +57,7 @@ class Fcitx5Port final : public InputMethodPort {
         reannounceFocus_(std::move(reannounceFocus)),
         movedIntoGroup_(QGuiApplication::platformName() == QStringLiteral("xcb")),
         // What the Qt front end names this program when it opens an input context.
-        focusedHere_(QStringLiteral("program:") + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                     QStringLiteral(" ")) {
+        program_(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()) {
     sinceStart_.start();
   }
 
@@ -78,15 +77,16 @@ class Fcitx5Port final : public InputMethodPort {
     return call(source.id == kActive ? QStringLiteral("Activate") : QStringLiteral("Deactivate")).has_value();
   }
 
-  bool awaitPanelFocus() override {
+  PanelFocus awaitPanelFocus() override {
     QElapsedTimer waited;
     waited.start();
     unfocusedSince_.reset();
     while (true) {
       const auto panel = lookAtPanel();
-      if (!panel) return false;
-      if (*panel == PanelContext::focused) return true;
-      if (waited.elapsed() >= kPanelFocusWaitMs) return false;
+      if (!panel) return PanelFocus::notSeen;
+      if (*panel == ContextFocus::focused) return PanelFocus::seen;
+      if (*panel == ContextFocus::unreadable) return PanelFocus::unreadable;
+      if (waited.elapsed() >= kPanelFocusWaitMs) return PanelFocus::notSeen;
       QThread::msleep(kPanelFocusPollMs);
     }
   }
@@ -105,30 +105,14 @@ class Fcitx5Port final : public InputMethodPort {
   }
 
  private:
-  // fcitx5 lists its input contexts in DebugInfo, one a line ("  IC [uuid] program:NAME frontend:… focus:1"), each
-  // under the line of its focus group ("Group [x11::0] has 2 InputContext(s)") or of none ("Input Context without
-  // group").
-  PanelContext panelContext(const QString& debugInfo) const {
-    const QStringList lines = debugInfo.split(QLatin1Char('\n'));
-    const bool displayHasGroup = movedIntoGroup_ && debugInfo.contains(QStringLiteral("Group [x11:"));
-    PanelContext found = PanelContext::absent;
-    bool inGroup = false;
-    for (const QString& line : lines) {
-      if (!line.startsWith(QLatin1Char(' '))) inGroup = line.startsWith(QStringLiteral("Group ["));
-      if (!line.contains(focusedHere_) || (displayHasGroup && !inGroup)) continue;
-      if (line.trimmed().endsWith(QStringLiteral(" focus:1"))) return PanelContext::focused;
-      found = PanelContext::unfocused;
-    }
-    return found;
-  }
-
   // Where fcitx5 has the panel's context, nothing when it does not answer. A context left unfocused has its focus
   // announced again.
-  std::optional<PanelContext> lookAtPanel() {
+  std::optional<ContextFocus> lookAtPanel() {
     const auto reply = call(QStringLiteral("DebugInfo"));
     if (!reply || reply->arguments().isEmpty()) return std::nullopt;
-    const PanelContext panel = panelContext(reply->arguments().first().toString());
-    if (panel != PanelContext::unfocused) {
+    const ContextFocus panel =
+        fcitx5ContextFocus(reply->arguments().first().toString().toStdString(), program_, movedIntoGroup_);
+    if (panel != ContextFocus::unfocused) {
       unfocusedSince_.reset();
     } else if (!unfocusedSince_) {
       unfocusedSince_ = sinceStart_.elapsed();
@@ -149,7 +133,7 @@ class Fcitx5Port final : public InputMethodPort {
   std::function<void()> reannounceFocus_;
   // Whether the front end moves its contexts into the X display's focus group.
   bool movedIntoGroup_;
-  QString focusedHere_;
+  std::string program_;
   QElapsedTimer sinceStart_;
   // Since when, on sinceStart_, fcitx5 has listed the panel's context unfocused.
   std::optional<qint64> unfocusedSince_;

@@ -20,7 +20,9 @@ bool InputSourceSwitch::defending() const {
 void InputSourceSwitch::switchToASCII() {
   original_.reset();
   switched_.reset();
-  const bool onPanel = port_.awaitPanelFocus();
+  const PanelFocus focus = port_.awaitPanelFocus();
+  if (focus == PanelFocus::unreadable && report_.info) report_.info(std::string(texts::focusUnreadableLine));
+  const bool onPanel = focus == PanelFocus::seen;
   const auto current = port_.current();
   if (!current || current->asciiCapable) return;
   const auto ascii = port_.asciiSource();
@@ -45,15 +47,17 @@ void InputSourceSwitch::sourceChanged() {
 }
 
 void InputSourceSwitch::restore() {
+  bool restored = false;
   if (inEffect() && !panelOnly_) {
     const auto current = port_.current();
     if (current && current->id == switched_->id) {
       const std::uint64_t start = clock_.uptimeNs();
-      if (port_.select(*original_) && report_.record) {
-        report_.record(std::string(texts::restoreEvent), millisecondsSince(start));
-      }
+      restored = port_.select(*original_);
+      if (restored && report_.record) report_.record(std::string(texts::restoreEvent), millisecondsSince(start));
     }
   }
+  // Said on every hide that gives nothing back, so that the log shows the hide was handled.
+  if (!restored && report_.info) report_.info(std::string(texts::keptLine));
   original_.reset();
   switched_.reset();
 }

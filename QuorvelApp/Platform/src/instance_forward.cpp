@@ -49,7 +49,8 @@ bool awaitReady(int fd, short events, Clock::time_point deadline) {
 // No socket yet (or nobody listening on it) is tried again as well: the instance that holds the lock may still be
 // starting, and it listens only once it is ready.
 enum class Connected { yes, nobody, busy };
-Connected connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+Connected connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadline,
+                        const std::function<void()>& beforeRetry) {
   constexpr auto kRetryPause = std::chrono::milliseconds(20);
   for (;;) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Connected::yes;
@@ -57,6 +58,7 @@ Connected connectBefore(int fd, const sockaddr_un& address, Clock::time_point de
     const bool busy = errno == EAGAIN;
     if (!busy && errno != ENOENT && errno != ECONNREFUSED) return Connected::nobody;
     if (Clock::now() + kRetryPause >= deadline) return busy ? Connected::busy : Connected::nobody;
+    if (beforeRetry) beforeRetry();
     std::this_thread::sleep_for(kRetryPause);
   }
 }
@@ -93,13 +95,13 @@ bool awaitReceipt(int fd, Clock::time_point deadline) {
 }  // namespace
 
 ForwardOutcome forwardToRunningInstance(const std::string& dataFolder, const std::vector<InstanceRequest>& requests,
-                                        int timeoutMs) {
+                                        int timeoutMs, const std::function<void()>& beforeRetry) {
   auto path = UnixSocketPath::make(dataFolder, kSocketFileName);
   if (!path) return ForwardOutcome::noInstance;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (socket.get() < 0) return ForwardOutcome::noInstance;
-  switch (connectBefore(socket.get(), path->address(), deadline)) {
+  switch (connectBefore(socket.get(), path->address(), deadline, beforeRetry)) {
     case Connected::yes: break;
     case Connected::nobody: return ForwardOutcome::noInstance;
     case Connected::busy: return ForwardOutcome::refused;

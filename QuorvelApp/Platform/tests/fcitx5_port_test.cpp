@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
 #include "quorvel_app/platform/input_method_ports.hpp"
 
 namespace quorvel_app::platform {
@@ -28,6 +29,10 @@ class StandInFcitx5 : public QDBusVirtualObject {
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.member() != QStringLiteral("DebugInfo")) return false;
+    if (!listsContexts) {
+      connection.send(message.createReply(QStringLiteral("Addons: 42 loaded\n")));
+      return true;
+    }
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QString info = QStringLiteral("Group [x11::0] has 2 InputContext(s)\n");
     if (panelListed) {
@@ -40,6 +45,7 @@ class StandInFcitx5 : public QDBusVirtualObject {
     return true;
   }
 
+  std::atomic<bool> listsContexts = true;
   std::atomic<bool> panelListed = true;
   std::atomic<bool> panelFocused = false;
 };
@@ -63,7 +69,7 @@ class Fcitx5PortTest : public ::testing::Test {
     service.registerService(QStringLiteral("org.fcitx.Fcitx5"));
   }
   void SetUp() override {
-    if (!fcitx5_) GTEST_SKIP() << "dbus-daemon did not start";
+    if (!fcitx5_) QUORVEL_SKIP_OR_FAIL_IN_CI("dbus-daemon did not start");
   }
   static void TearDownTestSuite() {
     QDBusConnection::disconnectFromBus(QStringLiteral("fcitx5"));
@@ -85,22 +91,26 @@ class Fcitx5PortTest : public ::testing::Test {
 
 struct PanelCase {
   const char* name;
+  bool listsContexts;
   bool listed;
   bool focused;
   bool focusComesWithAnAnnouncement;
-  bool expectFocus;
+  PanelFocus expectFocus;
   bool expectAnnouncement;
 };
 
 TEST_F(Fcitx5PortTest, ThePanelsContextCountsOnceFocusedAndOneLeftUnfocusedIsAnnouncedAgain) {
   const PanelCase cases[] = {
-      {"focused at once", true, true, false, true, false},
-      {"focus taken away by fcitx5", true, false, true, true, true},
+      {"focused at once", true, true, true, false, PanelFocus::seen, false},
+      {"focus taken away by fcitx5", true, true, false, true, PanelFocus::seen, true},
       // A program whose Qt does not use fcitx5: nothing to announce, and after the wait the switch acts anyway.
-      {"never listed", false, false, false, false, false},
+      {"never listed", true, false, false, false, PanelFocus::notSeen, false},
+      // An fcitx5 whose DebugInfo() is no list of input contexts: the switch acts at once.
+      {"no list of input contexts", false, false, false, false, PanelFocus::unreadable, false},
   };
   for (const PanelCase& panel : cases) {
     SCOPED_TRACE(panel.name);
+    fcitx5_->listsContexts = panel.listsContexts;
     fcitx5_->panelListed = panel.listed;
     fcitx5_->panelFocused = panel.focused;
     int announcements = 0;
@@ -117,6 +127,7 @@ TEST_F(Fcitx5PortTest, ThePanelsContextCountsOnceFocusedAndOneLeftUnfocusedIsAnn
 // The window the user came from hands its focus on late (its focus events from the hot key's grab), and fcitx5
 // moves the focus there and away: the panel's context, focused a moment ago, is left unfocused.
 TEST_F(Fcitx5PortTest, AFocusTakenAwayAfterTheShowIsAnnouncedAgainWhileThePanelSettles) {
+  fcitx5_->listsContexts = true;
   fcitx5_->panelListed = true;
   fcitx5_->panelFocused = true;
   int announcements = 0;
@@ -125,7 +136,7 @@ TEST_F(Fcitx5PortTest, AFocusTakenAwayAfterTheShowIsAnnouncedAgainWhileThePanelS
     fcitx5_->panelFocused = true;
   });
   ASSERT_NE(port, nullptr) << "no fcitx5 on the test's bus";
-  ASSERT_TRUE(port->awaitPanelFocus());
+  ASSERT_EQ(port->awaitPanelFocus(), PanelFocus::seen);
   fcitx5_->panelFocused = false;
   for (int look = 0; look < 20 && announcements == 0; ++look) {
     port->holdPanelFocus();

@@ -25,6 +25,7 @@
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/launcher/launcher_texts.hpp"
+#include "quorvel_app/platform/fcitx5_input_contexts.hpp"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct Desktop {
   const char* name;
   Daemon daemon;
   const char* shareInputState;  // fcitx5's: "No" (its default) or "All"
-  // How many switches there were after each of the three shows, and restores after each hide. With one state per
-  // window the panel's own input context starts Latin, and only the user's change in it makes the last show switch.
+  // How many switches and restores there were once each of the three hides was handled. With one state per window
+  // the panel's own input context starts Latin, and only the user's change in it makes the last show switch.
   std::array<std::size_t, 3> switches;
   std::array<std::size_t, 3> restores;
 };
@@ -88,13 +89,20 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
                         "org.fcitx.Fcitx.Controller1." + method},
                        5s);
   }
-  // Whether fcitx5 lists an input context of `program` as focused: its controller acts on that one.
+  // The text of fcitx5's DebugInfo(), without dbus-send's framing (a "method return" line, then string "…").
+  std::string debugInfo() const {
+    const std::string reply = controller("DebugInfo");
+    const std::string tag = "string \"";
+    const auto start = reply.find(tag);
+    const auto end = reply.rfind('"');
+    if (start == std::string::npos || end < start + tag.size()) return {};
+    return reply.substr(start + tag.size(), end - start - tag.size());
+  }
+  // Whether fcitx5 lists an input context of `program` as focused in the display's group: its controller acts on
+  // that one.
   bool fcitx5Focuses(const std::string& program) const {
-    std::istringstream contexts(controller("DebugInfo"));
-    for (std::string line; std::getline(contexts, line);) {
-      if (line.find("program:" + program + " ") != std::string::npos && line.ends_with(" focus:1")) return true;
-    }
-    return false;
+    return quorvel_app::platform::fcitx5ContextFocus(debugInfo(), program, true) ==
+           quorvel_app::platform::ContextFocus::focused;
   }
   // The user's input method as the framework tells it: fcitx5's state (2 on, 1 off) or IBus's global engine.
   std::string inputMethod() const { return fcitx5() ? run({"fcitx5-remote"}) : run({"ibus", "engine"}); }
@@ -202,16 +210,20 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
       ASSERT_TRUE(widgets().textBecomes(kSearchField, typed.substr(0, length))) << searchText();
     }
   }
-  // Hide after show `show` the way the user does: the user's window has the keyboard again, and the restore
-  // expected by then is done.
+  // Hide after show `show` the way the user does: the user's window has the keyboard again. The switch handles the
+  // hide after the show, and says so with a restore or with its log line: then the switches and restores are
+  // exactly those expected.
   void hide(std::size_t show) {
     // Escape clears a query first, and hides the panel once the field is empty.
     tools().xdotool({"key", "ctrl+a", "BackSpace"});
     ASSERT_TRUE(widgets().textBecomes(kSearchField, "")) << searchText();
+    const std::size_t handled = restores() + kept();
     tools().xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return tools().visibleWindows(app_->pid()).empty(); })) << readFile(log());
     ASSERT_TRUE(userWindowHasTheKeyboard()) << controller("DebugInfo");
-    EXPECT_TRUE(waitFor([&] { return restores() == GetParam().restores[show]; })) << readFile(perfLog());
+    ASSERT_TRUE(waitFor([&] { return restores() + kept() > handled; })) << readFile(log()) << readFile(perfLog());
+    EXPECT_EQ(switches(), GetParam().switches[show]) << readFile(perfLog());
+    EXPECT_EQ(restores(), GetParam().restores[show]) << readFile(perfLog());
   }
   std::string searchText() const {
     const auto field = widgets().find(kSearchField);
@@ -219,6 +231,8 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
   }
   std::size_t switches() const { return perfRecords(perfLog(), "ime_switch"); }
   std::size_t restores() const { return perfRecords(perfLog(), "ime_restore"); }
+  // The hides that gave nothing back.
+  std::size_t kept() const { return occurrences(readFile(log()), "input source kept on hide"); }
   // An input method that switched itself back within this long after a switch is switched again; the user's own
   // choice comes later.
   static void pastTheRevertWindow() { std::this_thread::sleep_for(700ms); }
@@ -279,10 +293,8 @@ TEST_P(InputMethodDaemonsEndToEnd, ThePanelTypesLatinAndTheUsersWindowKeepsItsIn
   }
   ASSERT_NO_FATAL_FAILURE(hide(1));
 
-  // Third show: switched from what the user picked; once its switch is done, so is the last hide's restore, which
-  // gave nothing back. The third hide gives back the user's choice.
+  // Third show: switched from what the user picked. The third hide gives back the user's choice.
   ASSERT_NO_FATAL_FAILURE(showAndType(2));
-  EXPECT_EQ(restores(), desktop.restores[1]);
   ASSERT_NO_FATAL_FAILURE(hide(2));
   EXPECT_EQ(inputMethod(), fcitx5() ? "2" : "libbopomofo");
 
@@ -301,6 +313,7 @@ TEST_P(InputMethodDaemonsEndToEnd, ThePanelTypesLatinAndTheUsersWindowKeepsItsIn
   ASSERT_EQ(::kill(app_->pid(), SIGTERM), 0);
   EXPECT_EQ(app_->wait(20s), std::optional(0)) << readFile(log());
   EXPECT_EQ(switches(), desktop.switches[2]);
+  EXPECT_EQ(restores(), desktop.restores[2]);
   EXPECT_TRUE(perfTimes(perfLog(), "ime_revert").empty());
 }
 

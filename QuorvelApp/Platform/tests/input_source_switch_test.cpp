@@ -33,15 +33,15 @@ struct RecordingPort final : InputMethodPort {
     source = chosen;
     return true;
   }
-  bool awaitPanelFocus() override {
+  PanelFocus awaitPanelFocus() override {
     awaitedFocus = true;
-    return focusSeen;
+    return focus;
   }
   bool sharesSourceAcrossWindows() override { return shared; }
   std::optional<InputSource> source;
   std::optional<InputSource> ascii = kUs;
   bool accepts = true;
-  bool focusSeen = true;
+  PanelFocus focus = PanelFocus::seen;
   bool shared = true;
   bool awaitedFocus = false;
   bool readBeforeFocus = false;
@@ -71,13 +71,23 @@ TEST_F(InputSourceSwitchTest, ShowAndHide) {
     std::vector<std::string> eventsOnShow;
     std::vector<std::string> selectedOnHide;
     std::vector<std::string> eventsOnHide;
+    std::vector<std::string> linesOnHide;
   };
+  const std::vector<std::string> kept{"input source kept on hide"};
   const std::vector<Case> cases{
-      {"layout current", kUs, kUs, true, {}, {}, {}, {}},
-      {"input method current", kPinyin, kUs, true, {"xkb:us::eng"}, {"ime_switch"}, {"libpinyin"}, {"ime_restore"}},
-      {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}, {}},
-      {"no current source", std::nullopt, kUs, true, {}, {}, {}, {}},
-      {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}, {}},
+      {"layout current", kUs, kUs, true, {}, {}, {}, {}, kept},
+      {"input method current",
+       kPinyin,
+       kUs,
+       true,
+       {"xkb:us::eng"},
+       {"ime_switch"},
+       {"libpinyin"},
+       {"ime_restore"},
+       {}},
+      {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}, {}, kept},
+      {"no current source", std::nullopt, kUs, true, {}, {}, {}, {}, kept},
+      {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}, {}, kept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,38 +102,48 @@ TEST_F(InputSourceSwitchTest, ShowAndHide) {
     EXPECT_EQ(events, c.eventsOnShow);
     port.selected.clear();
     events.clear();
+    lines.clear();
     sw.restore();
     EXPECT_EQ(port.selected, c.selectedOnHide);
     EXPECT_EQ(events, c.eventsOnHide);
+    EXPECT_EQ(lines, c.linesOnHide);
     EXPECT_FALSE(sw.inEffect());
   }
 }
 
 // A framework that keeps one source per window switched the panel's own: the user's window never changed, so hiding
 // gives nothing back. When the panel's focus was never seen, the switch acted on the user's window, which gets its
-// source back.
+// source back; a framework whose focus cannot be read is said so in the log.
 TEST_F(InputSourceSwitchTest, ThePanelsOwnSourceIsSwitchedOnceTheFrameworkSeesItFocused) {
   struct Case {
     const char* name;
-    bool focusSeen;
+    PanelFocus focus;
     bool shared;
     std::vector<std::string> selectedOnHide;
+    std::vector<std::string> linesOnShow;
   };
   const std::vector<Case> cases{
-      {"one source for every window", true, true, {"libpinyin"}},
-      {"a source per window", true, false, {}},
-      {"a source per window, the panel's focus never seen", false, false, {"libpinyin"}},
+      {"one source for every window", PanelFocus::seen, true, {"libpinyin"}, {}},
+      {"a source per window", PanelFocus::seen, false, {}, {}},
+      {"a source per window, the panel's focus never seen", PanelFocus::notSeen, false, {"libpinyin"}, {}},
+      {"a source per window, the focus unreadable",
+       PanelFocus::unreadable,
+       false,
+       {"libpinyin"},
+       {"input method's focus unreadable, switching without waiting for the panel"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     port = RecordingPort{};
     port.source = kPinyin;
-    port.focusSeen = c.focusSeen;
+    port.focus = c.focus;
     port.shared = c.shared;
+    lines.clear();
     auto sw = make();
     sw.switchToASCII();
     EXPECT_FALSE(port.readBeforeFocus);
     EXPECT_EQ(port.selected, std::vector<std::string>{"xkb:us::eng"});
+    EXPECT_EQ(lines, c.linesOnShow);
     port.selected.clear();
     sw.restore();
     EXPECT_EQ(port.selected, c.selectedOnHide);
@@ -138,6 +158,7 @@ TEST_F(InputSourceSwitchTest, AChoiceTheUserMadeMeanwhileStays) {
   port.selected.clear();
   sw.restore();
   EXPECT_TRUE(port.selected.empty());
+  EXPECT_EQ(lines, std::vector<std::string>{"input source kept on hide"});
 }
 
 TEST_F(InputSourceSwitchTest, ARevertWithinHalfASecondIsOverriddenOnce) {

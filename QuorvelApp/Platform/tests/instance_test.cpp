@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "quorvel_app/platform/data_folder.hpp"
@@ -153,32 +153,46 @@ TEST(InstanceChannel, ForwardReachesTheRunningInstance) {
 }
 
 // The instance that holds the lock may still be starting: the second start waits for its socket, stale or missing.
+// The listener comes up only once the second start has found nobody and is about to try again.
 TEST(InstanceChannel, ForwardWaitsForAnInstanceThatStartsListeningLater) {
-  TempFolder folder("quorvel-channel-later");
-  fs::create_directories(folder.path());
-  {
-    // What a crashed instance leaves: a socket file that nobody listens on.
-    const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    (folder.path() + "/.quorvel.sock").copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(stale);
+  for (const bool staleSocket : {true, false}) {
+    TempFolder folder("quorvel-channel-later");
+    fs::create_directories(folder.path());
+    if (staleSocket) {
+      // What a crashed instance leaves: a socket file that nobody listens on.
+      const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      (folder.path() + "/.quorvel.sock").copy(address.sun_path, sizeof address.sun_path - 1);
+      ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      ::close(stale);
+    }
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> finished = false;
+    std::promise<void> listening;
+    const std::shared_future<void> listened = listening.get_future().share();
+    ForwardOutcome outcome = ForwardOutcome::refused;
+    // A time-out far beyond the test's own pace: only the order of the events decides.
+    std::thread second([&] {
+      outcome = forwardToRunningInstance(folder.path(), {ReopenRequest{}}, 60'000, [&] {
+        waiting = true;
+        listened.wait();
+      });
+      finished = true;
+    });
+    spinUntil([&] { return waiting.load() || finished.load(); });
+    const bool waitedForTheListener = waiting.load();
+    int deliveries = 0;
+    InstanceChannelServer server([&](const std::vector<InstanceRequest>&) { ++deliveries; });
+    const bool listens = server.listen(folder.path());
+    listening.set_value();
+    spinUntil([&] { return finished.load(); });
+    second.join();
+    ASSERT_TRUE(listens) << staleSocket;
+    EXPECT_TRUE(waitedForTheListener) << "gave up before anybody listened; stale socket: " << staleSocket;
+    EXPECT_EQ(outcome, ForwardOutcome::delivered) << staleSocket;
+    EXPECT_EQ(deliveries, 1) << staleSocket;
   }
-  std::atomic<bool> finished = false;
-  ForwardOutcome outcome = ForwardOutcome::refused;
-  std::thread second([&] {
-    outcome = forwardToRunningInstance(folder.path(), {ReopenRequest{}});
-    finished = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up the second start has to wait out
-  int deliveries = 0;
-  InstanceChannelServer server([&](const std::vector<InstanceRequest>&) { ++deliveries; });
-  ASSERT_TRUE(server.listen(folder.path()));
-  spinUntil([&] { return finished.load(); });
-  second.join();
-  EXPECT_EQ(outcome, ForwardOutcome::delivered);
-  EXPECT_EQ(deliveries, 1);
 }
 
 TEST(InstanceChannel, LongFolderPathsStillWork) {

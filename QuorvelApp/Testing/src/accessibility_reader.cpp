@@ -22,7 +22,9 @@ constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 // AT-SPI's numbers for the states and the coordinate type read here.
+constexpr int kStateChecked = 4;
 constexpr int kStateEnabled = 8;
+constexpr int kStateFocused = 12;
 constexpr int kStateShowing = 25;
 constexpr dbus_uint32_t kScreenCoordinates = 0;
 // An application that does not answer in this time counts as gone.
@@ -197,6 +199,8 @@ AccessibleElement describe(const Look& look, const Element& element, std::uint64
   described.role = look.stringReply(look.call(element, kAccessible, "GetRoleName"));
   described.description = look.stringProperty(element, kAccessible, "Description");
   described.enabled = has(states, kStateEnabled);
+  described.checked = has(states, kStateChecked);
+  described.focused = has(states, kStateFocused);
   for (const auto& interface : look.interfaces(element)) {
     if (interface == kText) described.text = look.text(element);
     if (interface == kComponent) described.extents = look.extents(element);

@@ -59,6 +59,13 @@ std::string DesktopTools::waitForWindow(const std::string& title) const {
   return id;
 }
 
+bool DesktopTools::waitForKeyboard(const std::string& window) const {
+  return waitFor([&] {
+    const auto focus = windowIds(xdotool({"getwindowfocus"}));
+    return !focus.empty() && focus.front() == window;
+  });
+}
+
 void DesktopTools::clickAt(int x, int y) const {
   xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }

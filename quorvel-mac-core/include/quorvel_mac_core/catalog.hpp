@@ -44,6 +44,24 @@ struct CatalogDiff {
   friend bool operator==(const CatalogDiff&, const CatalogDiff&) = default;
 };
 
+// What one path the folder watcher named holds now, read from the disk without the catalogue, so that the
+// engine holds the catalogue's lock only to apply it.
+struct BundleChange {
+  enum class Kind {
+    gone,        // missing or not a folder: what lay there goes
+    unreadable,  // a bundle whose Info.plist cannot be read at that moment (half-written): kept as it was
+    bundle,      // a bundle: it replaces the entries at its path
+    folder,      // a folder: what its walk found replaces everything under it
+  };
+  Kind kind = Kind::gone;
+  fs::path path;
+  std::vector<AppEntry> found;  // a bundle's entry when a full scan would list it; a folder's walk
+};
+
+// Re-reads the named paths (bundles, folders, or paths that are gone). `roots` are the scan roots: a path is
+// only walked as deep as a full scan from its root would go, so both always agree.
+std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots);
+
 class Catalog {
  public:
   explicit Catalog(std::vector<AppEntry> entries = {});
@@ -56,9 +74,8 @@ class Catalog {
   std::vector<AppEntry> copies(std::string_view key) const;
 
   CatalogDiff replace_source(AppSource source, std::vector<AppEntry> found);
-  // Re-reads the named paths (bundles, folders, or paths that are gone). `roots` are the scan roots: a path is
-  // only walked as deep as a full scan from its root would go, so both always agree.
-  CatalogDiff apply_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots);
+  // Applies what `read_bundle_changes` found, in order; reads nothing.
+  CatalogDiff apply_bundle_changes(std::vector<BundleChange> changes);
 
  private:
   void rebuild();

@@ -86,8 +86,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   const Platform& platform() const { return *platform_; }
   sync_host::SyncHost& sync_host() { return sync_host_; }
 
-  // Engine close: the sync host refuses helper work from now on and the background threads stop at their next
-  // step. The engine itself lives on until its last reference is gone.
+  // Engine close: the sync host refuses helper work from now on, the background threads and the folder watcher
+  // finish their step and are joined. The caller's reference keeps the engine alive meanwhile, so no background
+  // thread is left holding the last one. The engine itself lives on until its last reference is gone.
   void shutdown();
 
   // Shared with the background threads, which wait on it without holding the engine.
@@ -97,14 +98,16 @@ class Engine : public std::enable_shared_from_this<Engine> {
     bool stopped() const;
     // Waits until `delay` has passed or stop() was called; true when stopped.
     bool wait_for(std::chrono::milliseconds delay) const;
+    // Waits until stop() was called.
+    void wait() const;
 
    private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopped_ = false;
   };
-  // Signalled when the destructor has finished: no background work of this engine runs any more.
-  std::shared_ptr<const StopSignal> destroyed_signal() const { return destroyed_; }
+  // Signalled when the last member is destroyed: the databases are closed and the threads the engine owns ended.
+  std::shared_ptr<const StopSignal> destroyed_signal() const { return destroyed_.signal; }
 
   void emit(const EngineEvent& event) const { sink_.emit(event); }
   // Builds the sync status and emits it as "sync_status"; a status that cannot be read is logged, not sent.
@@ -214,6 +217,15 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // Starts a named background thread the destructor stops and joins; false when the system refused one.
   template <class F>
   bool start_thread(F body);
+  // Joins the background threads but the one this runs on, which ends right after it.
+  void join_threads();
+
+  // Declared first so that it is destroyed last, after every database and thread the members own.
+  struct DestroyedNotice {
+    const std::shared_ptr<StopSignal> signal = std::make_shared<StopSignal>();
+    ~DestroyedNotice() { signal->stop(); }
+  };
+  DestroyedNotice destroyed_;
 
   const EngineConfig config_;
   const paths::DataDirs dirs_;
@@ -261,7 +273,6 @@ class Engine : public std::enable_shared_from_this<Engine> {
   sync_host::SyncHost sync_host_;
 
   const std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
-  const std::shared_ptr<StopSignal> destroyed_ = std::make_shared<StopSignal>();
   std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
 };

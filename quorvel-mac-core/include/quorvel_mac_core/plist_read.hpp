@@ -1,38 +1,65 @@
 // Property lists from files the user or another program controls (bundles, preferences). libplist recurses
-// once per level of nesting, so a file nested deeply enough overflows the stack; every property list the
-// engine reads is checked for its depth here before libplist sees it.
+// once per level of nesting and builds a node, and a copy of every string, for each reference to an object,
+// so a small file can nest deeper than the stack holds or expand to gigabytes. Every property list the engine
+// reads is measured here, without building anything, before libplist sees it.
 #pragma once
 
 #include <plist/plist.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace quorvel_mac_core::plist {
 
-// Real property lists nest a handful of levels; this is far beyond any of them and far below what the stack
-// of any of our threads holds for libplist.
+// What the files we read really hold (an app's Info.plist, a loctable of every language, the system's hot
+// keys, Alfred's preferences): a few kilobytes to a few hundred, a few thousand nodes, strings of tens of
+// kilobytes. The limits lie far beyond all of them and keep one read under about 20 MB and a few milliseconds
+// of libplist's work.
+// Levels of nesting: real lists nest a handful; this is far below what our threads' stacks hold for libplist.
 inline constexpr std::size_t max_depth = 256;
-// Property lists we read are small; anything larger is not one of ours (and libplist takes 32-bit lengths).
-inline constexpr std::size_t max_bytes = 64 << 20;
+// Bytes of a file; larger is not one of ours.
+inline constexpr std::size_t max_bytes = 1 << 20;
+// Nodes libplist would build (each costs about 100 bytes), shared objects counted once per reference.
+inline constexpr std::uint64_t max_nodes = 100'000;
+// Bytes of strings, keys and data libplist would copy into those nodes, again once per reference.
+inline constexpr std::uint64_t max_string_bytes = 4 << 20;
 
+// What one property list may expand to.
+struct Budget {
+  std::size_t depth = max_depth;
+  std::uint64_t nodes = max_nodes;
+  std::uint64_t string_bytes = max_string_bytes;
+};
+
+// What a property list expands to in libplist's nodes (at most; XML counts every element).
+struct Expansion {
+  std::uint64_t nodes = 0;
+  std::uint64_t string_bytes = 0;
+};
+
+// Frees a parsed list; after a large one the allocator hands the freed pages back to the system at once,
+// where it would otherwise keep them for the process's later use.
 struct Free {
-  void operator()(plist_t p) const { plist_free(p); }
+  bool large = false;
+  void operator()(plist_t p) const;
 };
 using Plist = std::unique_ptr<void, Free>;
 
-// True when the elements of an XML text nest at most `limit` levels; an unclosed tag, comment or section, or a
-// closing tag without its opening one, is false.
-bool xml_depth_within(std::string_view text, std::size_t limit);
-// True when the objects of a binary property list ("bplist00") nest at most `limit` levels and libplist would
-// build at most two nodes per byte from them (shared objects count once per reference). Anything that cannot be
-// walked (a table or reference out of range, a cycle) is false.
-bool binary_shape_within(std::string_view bytes, std::size_t limit);
+// What an XML text expands to when it stays within `budget`: its elements nest at most `depth` levels,
+// number at most `nodes`, and the text between and inside them (character data, CDATA) has at most `string_bytes` bytes. An
+// unclosed tag, comment or section, or a closing tag without its opening one, is nothing.
+std::optional<Expansion> xml_shape_within(std::string_view text, const Budget& budget);
+// What the objects of a binary property list ("bplist00") expand to, as libplist expands them (a shared
+// object once per reference), when that stays within `budget`. Anything that cannot be walked (a table,
+// reference or length out of range, a cycle) is nothing.
+std::optional<Expansion> binary_shape_within(std::string_view bytes, const Budget& budget);
 
-// The parsed property list, or nothing when the bytes are empty, not a property list, or nested deeper than
-// `max_depth`.
+// The parsed property list, or nothing when the bytes are empty, longer than `max_bytes`, not a property
+// list, or past the default budget.
 Plist parse(std::string_view bytes);
 // `parse` of a regular file of at most `max_bytes` (opened without blocking, see files::read_file).
 Plist read(const std::filesystem::path& path);

@@ -15,8 +15,8 @@
 
 namespace quorvel_mac_core::settings {
 
-// The largest settings.json read, as for the other small files read whole (the update manifest, the app's own
-// Info.plist): twenty scan roots of the longest path take 80 KB. A larger file is treated as damaged.
+// The largest settings.json read and written, as for the other small files read whole (the update manifest, the
+// app's own Info.plist): twenty scan roots of the longest path take 80 KB. A larger file is set aside unread.
 inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 // Carbon modifier bits.
@@ -84,10 +84,11 @@ struct Settings {
   std::string file_text() const;
 
   struct Loaded;
-  // Never fails: a missing file gives the defaults; an unreadable or damaged one (larger than kMaxFileBytes
-  // included) the defaults and a message.
+  // Never fails: a missing file gives the defaults; an unreadable, damaged or too large (over kMaxFileBytes) one
+  // the defaults and a message saying which.
   static Loaded load(const std::filesystem::path& path, Mode mode);
-  // Validates, then replaces the file atomically; a text longer than kMaxFileBytes is refused and nothing written.
+  // Validates, then replaces the file atomically with file_text(), or with the compact text when that would pass
+  // kMaxFileBytes; a compact text longer than that too is refused and nothing written.
   Result<void> save(const std::filesystem::path& path) const;
 };
 

@@ -148,32 +148,48 @@ void Catalog::remove_under(const fs::path& path) {
   std::erase_if(entries_, [&](const AppEntry& e) { return is_under(e.path, path); });
 }
 
-CatalogDiff Catalog::apply_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots) {
+std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots) {
+  std::vector<BundleChange> changes;
+  changes.reserve(paths.size());
   for (const auto& path : paths) {
+    BundleChange& change = changes.emplace_back(BundleChange{BundleChange::Kind::gone, path, {}});
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-      remove_under(path);
-      continue;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      remove_under(path);
-      continue;
-    }
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
     // A full scan walks a folder d levels below its root with depth d, as long as d stays within the walk
     // limit, and finds bundles one level further down; nothing deeper, nothing hidden, nothing outside.
     const auto depth = depth_below_root(path, roots);
     if (is_app_bundle(path)) {
       const auto read = bundle::read_bundle(path);
-      if (!read) continue;  // half-written: keep what was there
-      std::erase_if(entries_, [&](const AppEntry& e) { return quorvel_mac_sys::same_path(e.path, path); });
+      if (!read) {
+        change.kind = BundleChange::Kind::unreadable;
+        continue;
+      }
+      change.kind = BundleChange::Kind::bundle;
       const bool reachable = depth && *depth >= 1 && *depth <= max_walk_depth + 1;
-      if (reachable && !is_helper(*read)) entries_.push_back(AppEntry::from_bundle(*read, AppSource::Scan));
+      if (reachable && !is_helper(*read)) change.found.push_back(AppEntry::from_bundle(*read, AppSource::Scan));
     } else {
-      std::vector<AppEntry> found;
-      if (depth && *depth <= max_walk_depth) walk(path, *depth, found);
-      remove_under(path);
-      entries_.insert(entries_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      change.kind = BundleChange::Kind::folder;
+      if (depth && *depth <= max_walk_depth) walk(path, *depth, change.found);
     }
+  }
+  return changes;
+}
+
+CatalogDiff Catalog::apply_bundle_changes(std::vector<BundleChange> changes) {
+  for (auto& change : changes) {
+    switch (change.kind) {
+      case BundleChange::Kind::unreadable:
+        continue;
+      case BundleChange::Kind::bundle:
+        std::erase_if(entries_, [&](const AppEntry& e) { return quorvel_mac_sys::same_path(e.path, change.path); });
+        break;
+      case BundleChange::Kind::gone:
+      case BundleChange::Kind::folder:
+        remove_under(change.path);
+        break;
+    }
+    entries_.insert(entries_.end(), std::make_move_iterator(change.found.begin()),
+                    std::make_move_iterator(change.found.end()));
   }
   const auto old = std::move(apps_);
   rebuild();

@@ -161,13 +161,14 @@ void Engine::on_fs_change(const std::vector<fs::path>& paths, bool rescan) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
-  auto roots = scan_roots();
+  // The bundles are read before the catalogue's lock is taken, so no search or call waits for their files.
+  auto changes = catalog::read_bundle_changes(paths, scan_roots());
   catalog::CatalogDiff diff;
   std::vector<catalog::AppEntry> apps;
   {
     std::lock_guard lock(catalog_mutex_);
     const std::vector<catalog::AppEntry> before = catalog_.apps();
-    diff = catalog_.apply_bundle_changes(paths, roots);
+    diff = catalog_.apply_bundle_changes(std::move(changes));
     apps = catalog_.apps();
     if (apps != before) ++apps_generation_;
   }

@@ -169,6 +169,11 @@ bool Engine::StopSignal::wait_for(std::chrono::milliseconds delay) const {
   return changed_.wait_for(lock, delay, [this] { return stopped_; });
 }
 
+void Engine::StopSignal::wait() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return stopped_; });
+}
+
 template <class F>
 bool Engine::start_thread(F body) {
   try {
@@ -180,42 +185,55 @@ bool Engine::start_thread(F body) {
   }
 }
 
+void Engine::join_threads() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(threads_mutex_);
+    threads = std::move(threads_);
+    threads_.clear();
+  }
+  for (auto& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else if (thread.joinable()) {
+      thread.join();
+    }
+  }
+}
+
 void Engine::shutdown() {
   sync_host_.shutdown();
   stop_->stop();
   // What the user typed for a shortcut does not outlive the engine.
   launch::remove_pending_inputs();
+  // The root monitor may start a watcher, so it ends first.
+  join_threads();
+  std::unique_ptr<watch::AppWatcher> watcher;
+  {
+    std::lock_guard lock(watcher_mutex_);
+    watcher = std::move(watcher_);
+  }
+  watcher.reset();
 }
 
 Engine::~Engine() {
   // The sync runner holds the library; it lets go once the helper and the runner are stopped.
   sync_host_.shutdown();
   // Background threads hold only weak references between steps. They are told to stop and joined, except the
-  // one this destructor may run on (it dropped the last reference), which ends right after.
+  // one this destructor may run on (it dropped the last reference).
   stop_->stop();
-  {
-    std::lock_guard lock(threads_mutex_);
-    for (auto& thread : threads_) {
-      if (thread.get_id() == std::this_thread::get_id()) {
-        thread.detach();
-      } else if (thread.joinable()) {
-        thread.join();
-      }
-    }
-  }
+  join_threads();
   // The watcher's destructor does not wait for its thread when it runs on that thread.
   {
     std::lock_guard lock(watcher_mutex_);
     watcher_.reset();
   }
-  // The writer thread never holds the engine, so waiting for it to close quorvel.db cannot wait on ourselves;
-  // once the engine is gone, its databases are closed.
+  // The writer thread never holds the engine, so waiting for it to close quorvel.db cannot wait on ourselves.
   if (service_) {
     auto finished = service_->writer_finished();
     service_.reset();
     finished.wait();
   }
-  destroyed_->stop();
 }
 
 Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink, EngineParts parts) {

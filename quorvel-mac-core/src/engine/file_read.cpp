@@ -24,26 +24,25 @@ ReadOutcome read_file(const std::filesystem::path& path, std::string& out, std::
     ::close(fd);
     return ReadOutcome::too_large;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // Read straight into `out`, so the file is held once; a failed read leaves `out` as it was.
+  const std::size_t kept = out.size();
+  const auto fail = [&](ReadOutcome outcome) {
+    ::close(fd);
+    out.resize(kept);
+    return outcome;
+  };
+  out.reserve(kept + static_cast<std::size_t>(info.st_size));
   char buf[16384];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return ReadOutcome::unreadable;
-    }
+    if (n < 0) return fail(ReadOutcome::unreadable);
     // The file may have grown since fstat: the cap holds for what is read.
-    if (static_cast<std::size_t>(n) > max_bytes - bytes.size()) {
-      ::close(fd);
-      return ReadOutcome::too_large;
-    }
+    if (static_cast<std::size_t>(n) > max_bytes - (out.size() - kept)) return fail(ReadOutcome::too_large);
     if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  out += bytes;
   return ReadOutcome::ok;
 }
 

@@ -264,17 +264,27 @@ std::string Settings::file_text() const {
   return record_tree<ordered_json>(*this, false).dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The same record without the indentation, which costs a long list several bytes per entry.
+std::string compact_file_text(const Settings& s) {
+  return record_tree<ordered_json>(s, false).dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
 Settings::Loaded Settings::load(const fs::path& path, Mode mode) {
   Settings defaults = default_for(mode);
   std::string bytes;
-  const auto damaged = [&]() -> Loaded {
+  const auto set_aside = [&](std::string_view message) -> Loaded {
     files::set_aside(path);
-    return {defaults, std::string(texts::kDamaged)};
+    return {defaults, std::string(message)};
   };
+  const auto damaged = [&] { return set_aside(texts::kDamaged); };
   switch (files::read_file(path, bytes, kMaxFileBytes)) {
     case files::ReadOutcome::missing: return {defaults, std::nullopt};
     case files::ReadOutcome::unreadable: return {defaults, std::string(texts::kUnreadable)};
-    case files::ReadOutcome::too_large: return damaged();  // no record of ours is this long; it stays unread
+    case files::ReadOutcome::too_large: return set_aside(texts::kFileTooLarge);  // no save writes this much
     case files::ReadOutcome::ok: break;
   }
   // Text that is not UTF-8 is refused by the strict parser, so it is set aside like any damaged file.
@@ -297,6 +307,8 @@ Result<void> Settings::save(const fs::path& path) const {
   std::string text;
   try {
     text = file_text();
+    // Near the cap the record is written compactly: a file that loaded can be saved again after a change.
+    if (text.size() > kMaxFileBytes) text = compact_file_text(*this);
   } catch (const std::exception&) {
     return fail(ErrorCode::internal, std::string(texts::kSaveFailed));
   }

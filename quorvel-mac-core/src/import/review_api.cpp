@@ -60,7 +60,11 @@ Result<std::vector<review::CandidatePair>> candidates_for(engine::Engine& engine
     auto paths = param<std::vector<std::filesystem::path>>(params, "paths");
     if (!paths) return std::unexpected(paths.error());
     if (paths->empty()) return refuse(ErrorCode::invalid_argument, review::texts::no_paths);
-    return engine.with_catalog([&](const catalog::Catalog& catalog) { return drop::candidates_from_paths(*paths, catalog); });
+    // Only the entries of the dropped paths are taken under the catalogue's lock: reading the other bundles
+    // takes as long as their files make it, and searches and "engine.info" never wait for that.
+    const catalog::Catalog known =
+        engine.with_catalog([&](const catalog::Catalog& catalog) { return drop::known_apps(*paths, catalog); });
+    return drop::candidates_from_paths(*paths, known);
   }
   if (source == "alfred") return alfred_api::candidates(engine);
   if (source == "import_file") {

@@ -14,11 +14,16 @@ namespace {
 constexpr std::size_t kTrailerBytes = 32;
 constexpr std::string_view kMagic = "bplist00";
 
-// The high nibble of an object's marker byte: the kinds that hold references to other objects.
+// The high nibble of an object's marker byte: the kinds whose marker carries a count (of bytes, UTF-16 units
+// or references), and the integer that follows a marker when its count does not fit.
+constexpr unsigned kInteger = 0x1;
+constexpr unsigned kData = 0x4;
+constexpr unsigned kAsciiString = 0x5;
+constexpr unsigned kUtf16String = 0x6;
+constexpr unsigned kUtf8String = 0x7;
 constexpr unsigned kArray = 0xA;
 constexpr unsigned kSet = 0xC;
 constexpr unsigned kDict = 0xD;
-constexpr unsigned kInteger = 0x1;
 
 class Reader {
  public:
@@ -64,19 +69,44 @@ std::optional<Layout> read_layout(const Reader& in) {
   return layout;
 }
 
-// Where the references of a container object start and how many there are; no references for other objects.
-struct Children {
+// What libplist makes of one object besides its own node: the references it follows (a dictionary lists its
+// keys, then its values) and the bytes of string or data it copies.
+struct Object {
   std::uint64_t first = 0;
-  std::uint64_t count = 0;
+  std::uint64_t refs = 0;
+  std::uint64_t string_bytes = 0;
 };
 
-std::optional<Children> children_of(const Reader& in, const Layout& layout, std::uint64_t object) {
-  const auto offset = in.number(layout.table + object * layout.offset_size, layout.offset_size);
+std::optional<Object> object_at(const Reader& in, const Layout& layout, std::uint64_t index) {
+  const auto offset = in.number(layout.table + index * layout.offset_size, layout.offset_size);
   if (!offset) return std::nullopt;
   const auto marker = in.number(*offset, 1);
   if (!marker) return std::nullopt;
   const unsigned kind = static_cast<unsigned>(*marker >> 4);
-  if (kind != kArray && kind != kSet && kind != kDict) return Children{};
+  // Bytes in the file and bytes copied per counted unit; kinds without a count hold neither.
+  std::uint64_t unit_bytes = 0;
+  std::uint64_t copied_per_unit = 0;
+  switch (kind) {
+    case kData:
+    case kAsciiString:
+    case kUtf8String:
+      unit_bytes = 1;
+      copied_per_unit = 1;
+      break;
+    case kUtf16String:  // each unit becomes at most three bytes of UTF-8
+      unit_bytes = 2;
+      copied_per_unit = 3;
+      break;
+    case kArray:
+    case kSet:
+      unit_bytes = layout.ref_size;
+      break;
+    case kDict:
+      unit_bytes = 2 * layout.ref_size;
+      break;
+    default:
+      return Object{};
+  }
   std::uint64_t count = *marker & 0xF;
   std::uint64_t first = *offset + 1;
   if (count == 0xF) {  // the count follows as an integer object
@@ -88,77 +118,83 @@ std::optional<Children> children_of(const Reader& in, const Layout& layout, std:
     count = *value;
     first += 1 + width;
   }
-  // A dictionary lists its keys, then its values.
-  const std::uint64_t per_entry = kind == kDict ? 2 : 1;
-  if (first > in.size() || count > (in.size() - first) / layout.ref_size / per_entry) return std::nullopt;
-  return Children{first, count * per_entry};
+  if (first > in.size() || count > (in.size() - first) / unit_bytes) return std::nullopt;
+  const bool container = copied_per_unit == 0;
+  return Object{first, container ? count * (unit_bytes / layout.ref_size) : 0, count * copied_per_unit};
 }
 
 }  // namespace
 
-bool binary_shape_within(std::string_view bytes, std::size_t limit) {
-  if (!bytes.starts_with(kMagic)) return false;
+std::optional<Expansion> binary_shape_within(std::string_view bytes, const Budget& budget) {
+  if (!bytes.starts_with(kMagic)) return std::nullopt;
   const Reader in(bytes);
   const auto layout = read_layout(in);
-  if (!layout) return false;
+  if (!layout) return std::nullopt;
 
-  // libplist builds a node for every path to an object, so an object shared by many containers counts as
-  // often: nesting many such levels would make a few bytes into billions of nodes. The nodes may not outnumber
-  // twice the bytes, which the references alone cannot (each takes a byte), unless the file shares whole
-  // containers.
-  const std::uint64_t max_nodes = std::min<std::uint64_t>(2 * std::uint64_t{bytes.size()}, UINT32_MAX - 1);
-  // Each object is walked once and remembers its height (its levels and those below) and its node count;
-  // height 0 is not walked yet, `kOpen` is on the walk's path (a reference back to it is a cycle).
+  // libplist builds a node, and copies the string, for every path to an object, so an object shared by many
+  // containers counts as often: a few shared levels make a small file into billions of nodes. Each object is
+  // walked once and remembers its height (its levels and those below) and what it expands to, so the walk
+  // costs the file's size, not the expansion's; height 0 is not walked yet, `kOpen` is on the walk's path (a
+  // reference back to it is a cycle). Remembered counts never pass the budget, which fits their 32 bits.
   constexpr std::uint16_t kOpen = UINT16_MAX;
   static_assert(max_depth < kOpen);
-  if (limit >= kOpen) limit = kOpen - 1;
+  const std::size_t depth_limit = std::min<std::size_t>(budget.depth, kOpen - 1);
+  const std::uint64_t node_limit = std::min<std::uint64_t>(budget.nodes, UINT32_MAX);
+  const std::uint64_t string_limit = std::min<std::uint64_t>(budget.string_bytes, UINT32_MAX);
   struct Walked {
     std::uint16_t height = 0;
-    std::uint32_t nodes = 0;  // at most max_nodes + 1
+    std::uint32_t nodes = 0;
+    std::uint32_t string_bytes = 0;
   };
   std::vector<Walked> walked(static_cast<std::size_t>(layout->objects));
   struct Frame {
-    std::uint64_t object;
-    Children children;
+    std::uint64_t index;
+    Object object;
     std::uint64_t next = 0;
     std::uint16_t tallest_child = 0;
     std::uint64_t nodes = 1;
+    std::uint64_t string_bytes = 0;
   };
   std::vector<Frame> path;
-  const auto enter = [&](std::uint64_t object) {
-    const auto children = children_of(in, *layout, object);
-    if (!children || path.size() >= limit) return false;
-    walked[object].height = kOpen;
-    path.push_back({object, *children});
-    return true;
+  const auto within = [&](const Frame& frame) {
+    return frame.nodes <= node_limit && frame.string_bytes <= string_limit;
   };
-  // Adds a finished child to the frame on top; false once the nodes pass the bound.
+  const auto enter = [&](std::uint64_t index) {
+    const auto object = object_at(in, *layout, index);
+    if (!object || path.size() >= depth_limit) return false;
+    walked[index].height = kOpen;
+    path.push_back({index, *object, 0, 0, 1, object->string_bytes});
+    return within(path.back());
+  };
+  // Adds a finished child to the frame on top; false once the frame passes the budget.
   const auto add_child = [&](const Walked& child) {
     Frame& parent = path.back();
     if (child.height > parent.tallest_child) parent.tallest_child = child.height;
     parent.nodes += child.nodes;
-    return parent.nodes <= max_nodes;
+    parent.string_bytes += child.string_bytes;
+    return within(parent);
   };
-  if (!enter(layout->top)) return false;
+  if (!enter(layout->top)) return std::nullopt;
   while (true) {
     Frame& frame = path.back();
-    if (frame.next == frame.children.count) {
-      const Walked done{static_cast<std::uint16_t>(frame.tallest_child + 1), static_cast<std::uint32_t>(frame.nodes)};
-      walked[frame.object] = done;
+    if (frame.next == frame.object.refs) {
+      const Walked done{static_cast<std::uint16_t>(frame.tallest_child + 1), static_cast<std::uint32_t>(frame.nodes),
+                        static_cast<std::uint32_t>(frame.string_bytes)};
+      walked[frame.index] = done;
       path.pop_back();
-      if (path.empty()) return true;
-      if (!add_child(done)) return false;
+      if (path.empty()) return Expansion{done.nodes, done.string_bytes};
+      if (!add_child(done)) return std::nullopt;
       continue;
     }
-    const auto child = in.number(frame.children.first + frame.next * layout->ref_size, layout->ref_size);
+    const auto child = in.number(frame.object.first + frame.next * layout->ref_size, layout->ref_size);
     ++frame.next;
-    if (!child || *child >= layout->objects || walked[*child].height == kOpen) return false;
+    if (!child || *child >= layout->objects || walked[*child].height == kOpen) return std::nullopt;
     if (walked[*child].height == 0) {
-      if (!enter(*child)) return false;
+      if (!enter(*child)) return std::nullopt;
       continue;
     }
     // Walked before, from elsewhere: below this frame it reaches as deep as it did there.
-    if (path.size() + walked[*child].height > limit || !add_child(walked[*child])) return false;
+    if (path.size() + walked[*child].height > depth_limit || !add_child(walked[*child])) return std::nullopt;
   }
 }
 

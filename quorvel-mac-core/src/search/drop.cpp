@@ -60,6 +60,14 @@ Candidate candidate_of(const fs::path& path, const catalog::Catalog& catalog) {
 
 }  // namespace
 
+catalog::Catalog known_apps(const std::vector<fs::path>& paths, const catalog::Catalog& catalog) {
+  std::vector<catalog::AppEntry> known;
+  for (std::size_t i = 0; i < std::min(paths.size(), kMaxDroppedPaths); ++i) {
+    if (const catalog::AppEntry* entry = catalog.find_by_path(paths[i])) known.push_back(*entry);
+  }
+  return catalog::Catalog(std::move(known));
+}
+
 std::vector<Candidate> candidates_from_paths(const std::vector<fs::path>& paths, const catalog::Catalog& catalog) {
   std::vector<Candidate> out;
   const std::size_t taken = std::min(paths.size(), kMaxDroppedPaths);

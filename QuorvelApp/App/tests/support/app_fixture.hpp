@@ -60,7 +60,11 @@ class RecordingDesktop final : public AppDesktop {
     forwarded = sent;
     return forwardOutcome;
   }
-  void showStartupFailure(const std::string& message) override { startupFailures.push_back(message); }
+  void showStartupFailure(const std::string& message) override {
+    steps.push_back("failure");
+    startupFailures.push_back(message);
+  }
+  void raiseStartupFailure() override { steps.push_back("raiseFailure"); }
   void watchTermination(std::function<void()> onTerminate) override {
     steps.push_back("sigterm");
     terminateSignal = std::move(onTerminate);

@@ -64,16 +64,20 @@ void LauncherController::show(bool playSound) {
   const bool reduceMotion = surface.prefersReducedMotion();
   surface.setAlpha(reduceMotion || needsSwitch ? 1 : 0);
   surface.present(Field::search);
-  deps_.perfLog->recordSince("shown", "hotkey");
+  // The hot key's mark belongs to this show alone: a show nobody asked for (a failed launch bringing the panel
+  // back) finds no mark and measures nothing, instead of timing from an older hot key.
+  const std::optional<std::uint64_t> asked = deps_.perfLog->takeMark("hotkey");
+  if (asked) deps_.perfLog->recordSince("shown", *asked);
   if (needsSwitch) {
     inputSwitcher_->switchToASCII();
-    deps_.perfLog->recordSince("switched", "hotkey");
+    if (asked) deps_.perfLog->recordSince("switched", *asked);
   }
   const Rect f = surface.frame();
   shownTopLeft_ = Point{f.minX(), f.maxY()};
   if (!reduceMotion && !needsSwitch) {
-    surface.fadeIn(metrics().fadeSeconds, [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->deps_.perfLog->recordSince("faded", "hotkey");
+    surface.fadeIn(metrics().fadeSeconds, [weak = weak_from_this(), asked] {
+      auto self = weak.lock();
+      if (self && asked) self->deps_.perfLog->recordSince("faded", *asked);
     });
   }
 }
@@ -91,6 +95,7 @@ void LauncherController::show(const std::string& query) {
 void LauncherController::hide(bool playSound) {
   auto& surface = *deps_.surface;
   if (!surface.isVisible()) return;
+  deps_.perfLog->takeMark("hotkey");  // the hot key that hides the panel asks for no show
   const Settings s = settings();
   if (playSound && s.sounds) deps_.sounds->play(SoundCue::hide);
   surface.orderOut();

@@ -137,6 +137,23 @@ TEST_F(LauncherTest, ReducedMotionAndAnInputSwitchShowWithoutFade) {
   EXPECT_EQ(l.switchersMade, 1);
 }
 
+// "shown" times the show a hot key asked for: the app bringing the panel back by itself (a failed launch does)
+// measures from neither the hot key that showed the panel before nor the one that hid it.
+TEST_F(LauncherTest, OnlyAShowTheHotKeyAskedForRecordsShown) {
+  l.surface->reducedMotion = true;  // no fade to record
+  l.perf.mark("hotkey");
+  l.controller->show(true);
+  l.controller->hide(false);
+  l.controller->show(false);  // by the app
+  l.perf.mark("hotkey");      // the press that hides the visible panel
+  l.controller->hide(true);
+  l.controller->show(false);  // by the app
+  l.controller->hide(false);
+  l.perf.mark("hotkey");
+  l.controller->show(true);
+  EXPECT_EQ(l.perfEvents(), (std::vector<std::string>{"shown", "shown"}));
+}
+
 TEST_F(LauncherTest, HideClosesEverythingThatMustNotSurvive) {
   l.answer({itemJson("cmd:1", "command", "Echo", {{"accepts_args", true}})});
   l.controller->show(true);

@@ -56,7 +56,15 @@ void DataPaneModel::openDataFolder() {
         if (toast_) toast_(std::string(texts::dataFolderOpened));
         return;
     }
-    if (context_.desktop) context_.desktop->openFolder(context_.dataDir);
+    if (!context_.desktop) return;
+    // The user asked for the folder: a desktop that cannot open it says so in the pane, as every failure here does.
+    std::weak_ptr<DataPaneModel> weak = weak_from_this();
+    context_.desktop->openFolder(context_.dataDir, [weak, folder = context_.dataDir](bool opened) {
+        auto self = weak.lock();
+        if (opened || !self) return;
+        self->failure_ = cannotOpenFolderText(folder);
+        self->changed.notify();
+    });
 }
 
 void DataPaneModel::openRecovery() {

@@ -1,5 +1,7 @@
 #include "quorvel_app/settings/pane_rules.hpp"
 
+#include <filesystem>
+
 #include "quorvel_app/settings/settings_texts.hpp"
 
 namespace quorvel_app::settings {
@@ -92,6 +94,11 @@ std::string clearedHabitsToast(std::int64_t count) {
 }
 std::string alfredFoundText(std::int64_t habits) {
     return "检测到 Alfred，有 " + std::to_string(habits) + " 条学习记录（只读取，不会修改 Alfred）";
+}
+std::string cannotOpenFolderText(const std::string& path) {
+    std::filesystem::path folder(path);
+    if (!folder.has_filename()) folder = folder.parent_path();  // "/data/Quorvel/" names "Quorvel" too
+    return "无法打开“" + folder.filename().string() + "”";
 }
 std::string upToDateTitle(std::string_view version) {
     return "已是最新版本（v" + std::string(version) + "）";

@@ -308,6 +308,20 @@ TEST_F(DataPaneTest, OpenDataFolderUnderNoOpenOnlyLogsAndToasts) {
     AppLog::shared().setSink(nullptr);
 }
 
+// A data folder the desktop cannot open is said in the pane's failure bar, named as every failed open names it.
+TEST_F(DataPaneTest, ADataFolderTheDesktopCannotOpenIsSaid) {
+    auto pane = make(false);
+    int changes = 0;
+    pane->changed.connect([&] { ++changes; });
+    pane->openDataFolder();
+    EXPECT_EQ(pane->failure(), std::nullopt);
+    desktop->folderOpens = false;
+    pane->openDataFolder();
+    EXPECT_EQ(pane->failure(), "无法打开“Quorvel-Dev”");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(cannotOpenFolderText("/data/Quorvel/"), "无法打开“Quorvel”");
+}
+
 TEST_F(DataPaneTest, AlfredStatusTextAndImport) {
     auto pane = make(false);
     EXPECT_EQ(pane->alfredStatusText(), "");

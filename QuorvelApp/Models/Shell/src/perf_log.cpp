@@ -72,6 +72,14 @@ std::optional<std::uint64_t> PerfLog::markValue(const std::string& name) const {
   return found->second;
 }
 
+std::optional<std::uint64_t> PerfLog::takeMark(const std::string& name) {
+  auto found = marks_.find(name);
+  if (found == marks_.end()) return std::nullopt;
+  const std::uint64_t value = found->second;
+  marks_.erase(found);
+  return value;
+}
+
 std::string PerfLog::formatLine(const std::string& event, double ms, const std::map<std::string, double>& fields) {
   std::string line = "{\"event\":\"" + event + "\",\"ms\":";
   appendNumber(line, ms);
@@ -91,9 +99,11 @@ void PerfLog::record(const std::string& event, std::optional<double> ms, const s
 
 void PerfLog::recordSince(const std::string& event, const std::string& markName) {
   if (!path_) return;
-  auto mark = markValue(markName);
-  if (!mark) return;
-  record(event, millisBetween(*mark, clock_.uptimeNs()));
+  if (auto mark = markValue(markName)) recordSince(event, *mark);
+}
+
+void PerfLog::recordSince(const std::string& event, std::uint64_t markNs) {
+  record(event, millisBetween(markNs, clock_.uptimeNs()));
 }
 
 }  // namespace quorvel_app

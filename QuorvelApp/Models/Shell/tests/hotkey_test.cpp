@@ -5,6 +5,7 @@
 #include "quorvel_app/shell/hotkey_center.hpp"
 #include "quorvel_app/shell/hotkey_recorder_model.hpp"
 #include "quorvel_app/shell/key_names.hpp"
+#include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/main_menu.hpp"
 #include "quorvel_app/shell/testing/fake_hotkey_backend.hpp"
 #include "quorvel_app/shell/testing/recording_log_sink.hpp"
@@ -199,13 +200,25 @@ TEST_F(HotKeyCenterTest, UnregisterStopsPresses) {
   EXPECT_EQ(presses, 0);
 }
 
+// The application's menu, named for the app in the mode it runs in, holds the quit alone, on Q.
 TEST(MainMenuTest, AppMenuHoldsTheQuit) {
-  auto menu = mainMenuModel();
-  EXPECT_EQ(menu.appMenuTitle, "Quorvel Dev");
-  ASSERT_EQ(menu.appEntries.size(), 1u);
-  EXPECT_EQ(menu.appEntries[0].title, "退出 Quorvel Dev");
-  EXPECT_EQ(menu.appEntries[0].action, MainMenuAction::quit);
-  EXPECT_EQ(menu.appEntries[0].key, "q");
+  struct Case {
+    const char* mode;
+    const char* menuTitle;
+    const char* quitTitle;
+  };
+  const Case cases[] = {{"prod", "Quorvel", "退出 Quorvel"}, {"dev", "Quorvel Dev", "退出 Quorvel Dev"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    AppMode::setInfoReader([&c] { return std::optional<std::string>(c.mode); });
+    const MainMenuModel menu = mainMenuModel();
+    EXPECT_EQ(menu.appMenuTitle, c.menuTitle);
+    ASSERT_EQ(menu.appEntries.size(), 1u);
+    EXPECT_EQ(menu.appEntries[0].title, c.quitTitle);
+    EXPECT_EQ(menu.appEntries[0].action, MainMenuAction::quit);
+    EXPECT_EQ(menu.appEntries[0].key, "q");
+  }
+  AppMode::setInfoReader(nullptr);
 }
 
 TEST(MainMenuTest, EditMenuEntries) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
 #include "quorvel_app/shell/perf_log.hpp"
 #include "quorvel_app/shell/testing/fake_clock.hpp"
 
@@ -62,7 +63,10 @@ bool useGermanLocale() {
 }
 
 TEST(PerfLogLine, GermanLocaleStillWritesAPoint) {
-  if (!useGermanLocale()) GTEST_SKIP() << "no German locale available";
+  if (!useGermanLocale()) {
+    QUORVEL_SKIP_OR_FAIL_IN_CI("no German locale, and localedef could not compile one (the locales package brings "
+                               "its sources)");
+  }
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.2f", 3.25);
   const std::string line = PerfLog::formatLine("layout", 3.25, {{"panel_h", 525}});
@@ -93,6 +97,21 @@ TEST_F(PerfLogTest, FirstRecordCreatesTheFileLaterOnesAppend) {
   EXPECT_EQ(readAll(file),
             "{\"event\":\"ready\",\"ms\":1000.00}\n{\"event\":\"shown\",\"ms\":12.00}\n"
             "{\"event\":\"switched\",\"ms\":15.00}\n");
+}
+
+// A taken mark is spent: events after it measure from the taken value alone, and the name from nothing.
+TEST_F(PerfLogTest, ATakenMarkIsGoneAndItsValueStillMeasures) {
+  log.setPath(file.string());
+  log.mark("hotkey");
+  clock.advanceMs(5);
+  const auto taken = log.takeMark("hotkey");
+  EXPECT_EQ(taken, 5'000'000'000u);
+  EXPECT_EQ(log.takeMark("hotkey"), std::nullopt);
+  clock.advanceMs(20);
+  log.recordSince("shown", "hotkey");
+  ASSERT_TRUE(taken);
+  log.recordSince("faded", *taken);
+  EXPECT_EQ(readAll(file), "{\"event\":\"faded\",\"ms\":25.00}\n");
 }
 
 TEST_F(PerfLogTest, ExistingContentIsKeptAndAMissingFolderIsNotCreated) {

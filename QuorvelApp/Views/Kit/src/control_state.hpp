@@ -38,9 +38,10 @@ struct ControlState {
 };
 
 // Set while the widget holds a focus it got from the keyboard: only that focus draws a ring, as on the desktop
-// the windows stand in for (a click leaves none). A window coming back to the front, or a pop-up closing, hands
-// the focus back as it was, ring or not; a control can also be given the keyboard's focus outright (the control
-// Return or Space presses when a confirmation opens).
+// the windows stand in for (a click leaves none). The focus a window hands its first control as it opens is the
+// keyboard's too: the keys go there before anything is clicked. A window coming back to the front, or a pop-up
+// closing, hands the focus back as it was, ring or not; a control can also be given the keyboard's focus outright
+// (the control Return or Space presses when a confirmation opens).
 inline constexpr const char* kKeyboardFocusProperty = "quorvel.keyboardFocus";
 
 class KeyboardFocusWatch : public QObject {
@@ -54,13 +55,25 @@ class KeyboardFocusWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+      const bool firstFocus = !watched->property(kKeyboardFocusProperty).isValid();
+      if (event->type() == QEvent::FocusIn && firstFocus) watched->setProperty(kKeyboardFocusProperty, true);
+      return false;
+    }
     const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                           reason == Qt::ShortcutFocusReason;
     watched->setProperty(kKeyboardFocusProperty, event->type() == QEvent::FocusIn && keyboard);
     return false;
   }
 };
+
+// Hands the focus on from `from` to `to` as it came: a focus from the keyboard stays one, ring and all. Works also
+// while the window is in the background, where the focus waits for the window's return.
+inline void handFocusOn(const QWidget* from, QWidget* to) {
+  const bool keyboard = from->property(kKeyboardFocusProperty).toBool();
+  to->setProperty(kKeyboardFocusProperty, keyboard);
+  to->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
 
 inline ControlState stateOf(const QWidget* widget) {
   ControlState state;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/info_bar.hpp"
 #include "quorvel_app/kit/label.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_label_view.hpp"
@@ -208,6 +210,50 @@ TEST_F(Controls, ChoiceBarNamesItsSegmentsAndWritesOnlyNewValues) {
   EXPECT_EQ(bar.selection(), "dark");
   EXPECT_EQ(bar.accessibleDescription(), "dark");
   EXPECT_EQ(bar.segment(0)->font().weight(), QFont::Normal);
+}
+
+// A choice bar is one Tab stop, its selected segment; the arrow keys choose the segment beside it, stop at the ends,
+// and take the keyboard along, ring and all.
+TEST_F(Controls, AChoiceBarIsOneTabStopWhoseArrowsChoose) {
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* before = new PrimaryButton("之前");
+  auto* bar = new ChoiceBar("appearance", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light");
+  auto* after = new PrimaryButton("之后");
+  for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(bar), static_cast<QWidget*>(after)})
+    layout->addWidget(widget);
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  before->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), bar->segment(1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after) << "one Tab stop for the whole bar";
+  QTest::keyClick(after, Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), bar->segment(1));
+
+  QSignalSpy spy(bar, &ChoiceBar::selectionChanged);
+  struct Step {
+    Qt::Key key;
+    QString selection;
+    int segment;
+    int emitted;  // so far
+  };
+  const std::vector<Step> steps = {{Qt::Key_Right, "dark", 2, 1},  {Qt::Key_Right, "dark", 2, 1},
+                                   {Qt::Key_Left, "light", 1, 2},  {Qt::Key_Left, "system", 0, 3},
+                                   {Qt::Key_Left, "system", 0, 3}, {Qt::Key_Down, "light", 1, 4}};
+  for (const Step& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(bar->selection(), step.selection);
+    EXPECT_EQ(QApplication::focusWidget(), bar->segment(step.segment)) << step.selection.toStdString();
+    EXPECT_TRUE(hasKeyboardFocus(bar->segment(step.segment))) << step.selection.toStdString();
+    EXPECT_EQ(spy.count(), step.emitted);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 TEST_F(Controls, TextFieldFocusesFromItsPaddingAndOutlinesFocus) {

@@ -25,6 +25,7 @@
 #include "quorvel_app/kit/info_bar.hpp"
 #include "quorvel_app/kit/label.hpp"
 #include "quorvel_app/kit/list_row.hpp"
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/panel_toast_view.hpp"
 #include "quorvel_app/kit/pop_up_button.hpp"
 #include "quorvel_app/kit/symbols.hpp"
@@ -93,6 +94,8 @@ std::vector<Control> controls() {
       {"Toggle", [] { return new Toggle("操作提示"); }, twoState},
       {"ChoiceBar", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "system"); },
        {State::hover, State::focused, State::disabled, State::checked}, secondSegment},
+      {"ChoiceBar (selected)", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light"); },
+       {State::focused, State::disabled}, secondSegment},
       {"TextField", [] { return new TextField("搜索"); }, field},
       {"ToolbarField", [] {
          auto* row = new QWidget;
@@ -184,8 +187,8 @@ void apply(State state, QWidget* control, QWidget* target) {
   }
 }
 
-QImage render(const Control& control, State state) {
-  QWidget frame;
+// Makes the control in `frame`, a window of the look's background with s2 around the control.
+QWidget* makeInFrame(const Control& control, QWidget& frame) {
   frame.setAutoFillBackground(true);
   frame.setPalette(Theme::shared().palette());
   auto* layout = new QHBoxLayout(&frame);
@@ -193,6 +196,12 @@ QImage render(const Control& control, State state) {
   layout->setContentsMargins(s2, s2, s2, s2);
   QWidget* widget = control.make();
   layout->addWidget(widget);
+  return widget;
+}
+
+QImage render(const Control& control, State state) {
+  QWidget frame;
+  QWidget* widget = makeInFrame(control, frame);
   QWidget* target = control.target(widget);
   apply(state, widget, target);
   frame.show();
@@ -274,11 +283,13 @@ QImage fieldDialogPicture(const QString& typed) {
   return dialogPicture(dialog, [&] { dialog.field()->insert(typed); });
 }
 
-// The controls whose focus ring runs along a fill: the buttons, and a check box and a switch while checked.
+// The controls whose focus ring runs along a fill: the buttons, a choice bar's selected segment, and a check box
+// and a switch while checked.
 std::vector<Control> filledControls() {
   std::vector<Control> filled;
   for (const Control& control : controls()) {
     if (control.name.endsWith("Button") && control.name != "PopUpButton") filled.push_back(control);
+    if (control.name == "ChoiceBar (selected)") filled.push_back(control);
     if (control.name == "CheckBox" || control.name == "Toggle") {
       Control checked = control;
       checked.name += " (checked)";
@@ -306,11 +317,71 @@ TEST(Gallery, EveryFilledControlShowsItsFocusRingInBothLooks) {
       int outline = (normal.width() - 2 * s2) + (normal.height() - 2 * s2);
       if (control.name.startsWith("CheckBox")) outline = 16 + 16;
       if (control.name.startsWith("Toggle")) outline = 36;
+      if (control.name.startsWith("ChoiceBar")) {
+        const std::unique_ptr<QWidget> bar(control.make());
+        const QSize segment = control.target(bar.get())->sizeHint();
+        outline = segment.width() + segment.height();
+      }
       EXPECT_GE(visiblyChangedPixels(normal, focused), outline)
           << control.name.toStdString() << (look == Appearance::dark ? " (dark)" : " (light)");
     }
   }
   Theme::shared().setAppearance(Appearance::light);
+}
+
+// A control alone in a window takes the keyboard as the window opens (Space presses it) and shows it as one
+// reached by Tab does: a page's default button, a choice bar's selected segment.
+TEST(Gallery, TheControlAWindowOpensWithShowsItsFocusRingInBothLooks) {
+  const std::vector<Control> openings = {
+      {"PrimaryButton (default)", [] {
+         auto* next = new PrimaryButton("下一步");
+         next->setDefault(true);
+         return next;
+       }, {}},
+      {"ChoiceBar (selected)", [] { return new ChoiceBar("gallery", {{"mouse", "鼠标所在屏幕"}, {"main", "主屏幕"}}, "mouse"); },
+       {}, [](QWidget* bar) -> QWidget* { return static_cast<ChoiceBar*>(bar)->segment(0); }},
+  };
+  std::vector<QImage> pictures;
+  for (Appearance look : {Appearance::light, Appearance::dark}) {
+    Theme::shared().setAppearance(look);
+    for (const Control& control : openings) {
+      const std::string what = control.name.toStdString() + (look == Appearance::dark ? " (dark)" : " (light)");
+      auto picture = [&](bool keepTheFocus) {
+        QWidget frame;
+        QWidget* target = control.target(makeInFrame(control, frame));
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); })) << what << ": the window gave it no focus";
+        if (keepTheFocus) EXPECT_TRUE(hasKeyboardFocus(target)) << what;
+        else target->clearFocus();
+        for (QWidget* child : frame.findChildren<QWidget*>()) child->setAttribute(Qt::WA_UnderMouse, false);
+        return std::pair(frame.grab().toImage().convertToFormat(QImage::Format_ARGB32), target->sizeHint());
+      };
+      const auto [normal, size] = picture(false);
+      const QImage focused = picture(true).first;
+      EXPECT_GE(visiblyChangedPixels(normal, focused), size.width() + size.height()) << what << " shows no ring";
+      pictures.push_back(focused);
+    }
+  }
+  Theme::shared().setAppearance(Appearance::light);
+  int width = 0;
+  int height = 0;
+  for (const QImage& picture : pictures) {
+    width += picture.width();
+    height = std::max(height, picture.height());
+  }
+  QImage sheet(width, height, QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  int x = 0;
+  for (const QImage& picture : pictures) {
+    painter.drawImage(x, 0, picture);
+    x += picture.width();
+  }
+  painter.end();
+  EXPECT_FALSE(screenshot_testing::saveScreenshot(sheet, "kit/gallery-window-opened-focus").empty());
 }
 
 TEST(Gallery, EveryControlInEveryStateInBothLooks) {

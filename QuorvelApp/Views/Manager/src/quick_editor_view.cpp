@@ -59,6 +59,8 @@ QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> mode
 
   token_ = model_->observe([this](manager::QuickEditorProperty) { refresh(); });
   refresh();
+  // The window opens with the keyboard in the alias, so that what is typed at once is not lost.
+  if (model_->draft()) fields_->focusAlias();
 }
 
 QuickEditorView::~QuickEditorView() { model_->unobserve(token_); }

@@ -123,6 +123,8 @@ TEST_F(CommandEditorViewTest, TheFormIsDrawnByTheKit) {
   view->activateWindow();
   QApplication::setActiveWindow(view.get());
   QApplication::processEvents();
+  // The window hands its first control the keyboard, ring and all; the outlines below are those without focus.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   auto picture = [&] { return view->grab().toImage(); };
   const char* fields[] = {"manager.editor.alias", "manager.editor.extraAliases", "manager.editor.title",
                           "manager.editor.target", "manager.editor.args.0", "manager.editor.workingDir",

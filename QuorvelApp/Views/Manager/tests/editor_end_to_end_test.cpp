@@ -24,6 +24,7 @@
 #include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace quorvel_app::desktop_testing {
@@ -82,7 +83,9 @@ class EditorEndToEnd : public ProgramEndToEndTest {
 };
 
 TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
-  if (!accessible()) GTEST_SKIP() << "the accessibility bus cannot start here; the end-to-end test reads over it";
+  if (!accessible()) {
+    QUORVEL_SKIP_OR_FAIL_IN_CI("the accessibility bus cannot start here; the end-to-end test reads over it");
+  }
   ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
   seedAndShowTheLauncher();
   if (HasFatalFailure()) return;

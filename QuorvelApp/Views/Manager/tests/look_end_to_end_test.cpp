@@ -23,6 +23,7 @@
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
 #include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/kit/theme.hpp"
@@ -91,7 +92,7 @@ class LookEndToEnd : public ProgramEndToEndTest {
 };
 
 TEST_F(LookEndToEnd, EveryOpenWindowTakesTheColoursOfTheNewLook) {
-  if (!accessible()) GTEST_SKIP() << "the buses cannot start here; the end-to-end test needs them";
+  if (!accessible()) QUORVEL_SKIP_OR_FAIL_IN_CI("the buses cannot start here; the end-to-end test needs them");
   ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
   const fs::path portalLog = root() / "portal.log";
   portal_.emplace(std::vector<std::string>{QUORVEL_FAKE_SERVICES, "portal"}, environment(), portalLog);

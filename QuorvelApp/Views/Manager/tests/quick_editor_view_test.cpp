@@ -1,5 +1,7 @@
 #include "quorvel_app/manager_views/quick_editor_view.hpp"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
 #include "type_text.hpp"
@@ -27,6 +30,13 @@ class QuickEditorViewTest : public testing::ViewFixture {
     view->resize(520, 360);
     view->show();
     QApplication::processEvents();
+    return view;
+  }
+  // Opened as the window that has the keyboard.
+  std::unique_ptr<QuickEditorView> openActive(const QuickEditorRequest& request) {
+    auto view = open(request);
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
     return view;
   }
   std::vector<std::string> saved;
@@ -92,6 +102,54 @@ TEST_F(QuickEditorViewTest, RowsFollowTheKind) {
   apps->install("com.example.Editor", "/Applications/Editor.app");
   picker->choose("/Applications/Editor.app");
   EXPECT_EQ(find<QWidget>(*view, "quickEditor.openWithApp")->accessibleDescription(), "com.example.Editor");
+}
+
+// As the manager's editor, the quick editor opens with the keyboard in its first text field: what is typed at once
+// becomes the alias of a new command; a command being edited opens there too.
+TEST_F(QuickEditorViewTest, OpensWithTheKeyboardInTheAlias) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  fake.replyData("commands.get", command(4, "dl", "path", "~/Downloads"));
+  for (const auto& request : {QuickEditorRequest::newCommand(""), QuickEditorRequest::edit(4)}) {
+    auto view = openActive(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus->objectName().toStdString(), "quickEditor.alias");
+    if (request.kind != QuickEditorRequest::Kind::newCommand) continue;
+    QTest::keyClicks(focus, "gh");
+    EXPECT_EQ(view->model().draft()->alias, "gh");
+  }
+}
+
+// The eight types are one Tab stop, the chosen one; the arrow keys choose the next or the previous type, from one
+// line of the chooser to the other, and the keyboard goes along with the choice.
+TEST_F(QuickEditorViewTest, TheTypeChooserIsOneTabStopWhoseArrowsChoose) {
+  fake.replyData("commands.draft_for_item", command(0, "", "path", ""));
+  auto view = openActive(QuickEditorRequest::newCommand(""));
+  auto* alias = find<QWidget>(*view, "quickEditor.alias");
+  alias->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alias->hasFocus(); }));
+  std::vector<QString> stops;
+  for (int i = 0; i < 20 && (stops.empty() || QApplication::focusWidget() != alias); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    stops.push_back(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_EQ(std::count_if(stops.begin(), stops.end(), [](const QString& stop) { return stop.startsWith("quickEditor.type."); }),
+            1)
+      << stops.size() << " Tab stops";
+  QTest::keyClick(alias, Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "quickEditor.type.path");
+
+  const std::vector<std::pair<Qt::Key, std::string>> steps = {
+      {Qt::Key_Right, "url"}, {Qt::Key_Right, "web_search"}, {Qt::Key_Right, "open_with"},
+      {Qt::Key_Left, "web_search"}, {Qt::Key_Left, "url"}};
+  for (const auto& [key, kind] : steps) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(manager::rawValue(view->model().draft()->kind()), kind);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "quickEditor.type." + kind);
+    EXPECT_TRUE(kit::hasKeyboardFocus(QApplication::focusWidget())) << kind << " shows no focus ring";
+  }
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-type-focused");
 }
 
 // The script of a terminal command is the kit's multi-line field: outlined in the border colour, ringed in the

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "desktop_open.hpp"
 #include "quorvel_app/review/data_transfer.hpp"
 #include "quorvel_app/review/review_texts.hpp"
 
@@ -28,6 +29,9 @@ std::optional<std::string> chosen(const QString& path) {
 
 }  // namespace
 
+QtWindowDesktop::QtWindowDesktop(ApplicationChooser chooseApplication)
+    : chooseApplication_(std::move(chooseApplication)) {}
+
 std::optional<std::string> QtWindowDesktop::chooseImportFile() {
     // JSON exports and database copies, one file; folders are not offered.
     return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), qs(review::texts::importPanelMessage),
@@ -38,9 +42,8 @@ std::optional<std::string> QtWindowDesktop::chooseFolder(const std::string& mess
     return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), qs(message), QDir::homePath()));
 }
 
-std::optional<std::string> QtWindowDesktop::chooseApplication() {
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QStringLiteral("/usr/share/applications"),
-                                               QStringLiteral("Applications (*.desktop *.app)")));
+void QtWindowDesktop::chooseApplication(std::function<void(const std::string& path)> chosen) {
+    if (chooseApplication_) chooseApplication_(std::move(chosen));
 }
 
 void QtWindowDesktop::revealFolder(const std::string& path) {
@@ -60,8 +63,8 @@ void QtWindowDesktop::revealFolder(const std::string& path) {
     });
 }
 
-void QtWindowDesktop::openFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+void QtWindowDesktop::openFolder(const std::string& path, std::function<void(bool opened)> done) {
+    openWithDesktop(qs(path), std::move(done));
 }
 
 bool QtWindowDesktop::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::StrictMode)); }

@@ -75,7 +75,7 @@ TEST(RevealFolder, TheFileManagerIsAskedWithoutWaitingAndARefusalOpensTheParent)
         OpenedUrls opened;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
 
-        QtWindowDesktop desktop;
+        QtWindowDesktop desktop{nullptr};
         desktop.revealFolder("/home/lin/Downloads/quorvel-exports");
         EXPECT_TRUE(opened.urls.empty()) << "returned before the file manager answered, without a fallback";
         ASSERT_TRUE(spinUntil([&] { return manager.held().has_value(); }));

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include "panes.hpp"
 #include "quorvel_app/kit/controls.hpp"
@@ -37,12 +36,11 @@ public:
     explicit AboutPane(const PaneContext& context)
         : StoreBoundPane(context.window->settings), context_(context), updater_(context.window->updateChecker) {
         kit::identify(this, "settings.pane.about");
-        auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
         if (updater_) {
-            stateWatch_ = updater_->stateChanged.connect(later);
-            copiedWatch_ = updater_->copiedFeedbackChanged.connect(later);
+            stateWatch_ = updater_->stateChanged.connect([this] { refreshLater(); });
+            copiedWatch_ = updater_->copiedFeedbackChanged.connect([this] { refreshLater(); });
         }
-        rebuild();
+        setUp();
     }
     ~AboutPane() override {
         if (!updater_) return;
@@ -52,7 +50,7 @@ public:
 
 protected:
     void build(Form& form) override {
-        addSettingsErrorBar(form, *store_);
+        errors_ = form.region();
         Section build = form.section(kit::qs(Copy::appName()));
         build.row(kit::qs(tx::aboutVersion), selectable(kit::label(kit::qs(context_.window->engine->version())), "settings.version"));
         build.row(kit::qs(tx::aboutBuild), selectable(kit::label(infoValue(QStringLiteral("CFBundleVersion"))), "settings.build"));
@@ -70,94 +68,138 @@ protected:
             credits.row(kit::qs(component.name), kit::label(kit::qs(component.license), "body", kit::FontWeight::regular, kit::ColorName::text2));
     }
 
+    void refresh() override {
+        showSettingsError(*errors_, *store_);
+        if (!updater_) return;
+        showChecked(autoCheck_, store_->settings().autoCheckUpdates.value_or(false));
+        showCheckLine();
+        check_->setEnabled(!updater_->isChecking());
+        showCheckResult();
+    }
+
 private:
     void buildUpdates(Form& form) {
-        const Settings& s = store_->settings();
         Section section = form.section(kit::qs(tx::sectionUpdates), kit::qs(tx::updatesFooter));
-        section.toggle(kit::qs(tx::autoCheck), "settings.update.autoCheck", s.autoCheckUpdates.value_or(false), [this](bool on) {
+        autoCheck_ = section.toggle(kit::qs(tx::autoCheck), "settings.update.autoCheck", [this](bool on) {
             store_->setAutoCheckUpdates(on);
             if (store_->saved() && context_.toast) context_.toast(std::string(tx::saved));
         });
         auto* line = new QHBoxLayout;
         line->setSpacing(kit::space("s3"));
-        if (updater_->isChecking()) {
-            // A busy indicator and its text, one element for accessibility.
-            auto* checking = new QWidget;
-            auto* pair = new QHBoxLayout(checking);
-            pair->setContentsMargins(0, 0, 0, 0);
-            pair->setSpacing(kit::space("s2"));
-            auto* busy = new kit::BusyBar;
-            busy->setFixedSize(kit::size("controlH"), kit::space("s2"));
-            pair->addWidget(busy);
-            pair->addWidget(kit::label(kit::qs(tx::checking), "caption", kit::FontWeight::regular, kit::ColorName::text2));
-            kit::identify(checking, "settings.update.checking");
-            checking->setAccessibleName(kit::qs(tx::checking));
-            checking->setAccessibleDescription(kit::qs(tx::checking));
-            line->addWidget(checking);
-        } else if (!s.lastUpdateCheckMs) {
-            line->addWidget(kit::label(kit::qs(tx::checkUpdates)));
-        } else {
-            QLabel* last = kit::label(kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs)),
-                                     "caption", kit::FontWeight::regular, kit::ColorName::text2);
-            kit::identify(last, "settings.update.lastChecked");
-            line->addWidget(last);
-        }
+        checkLine_ = new Region(0);
+        line->addWidget(checkLine_);
         line->addStretch();
-        QPushButton* check = new kit::SecondaryButton(kit::qs(tx::checkUpdates), kit::size("controlH"));
-        kit::identify(check, "settings.update.check");
-        check->setEnabled(!updater_->isChecking());
-        QObject::connect(check, &QPushButton::clicked, this, [this] {
+        check_ = new kit::SecondaryButton(kit::qs(tx::checkUpdates), kit::size("controlH"));
+        kit::identify(check_, "settings.update.check");
+        QObject::connect(check_, &QPushButton::clicked, this, [this] {
             if (!updater_->isChecking()) updater_->check(false);
         });
-        line->addWidget(check);
+        line->addWidget(check_);
         section.add(line);
+        checkResult_ = section.region();
+    }
 
+    // While checking, a busy indicator and its text; else when the last check was, if ever.
+    void showCheckLine() {
+        const Settings& s = store_->settings();
+        QString shape = QStringLiteral("never");
+        if (updater_->isChecking()) shape = QStringLiteral("checking");
+        else if (s.lastUpdateCheckMs) shape = kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs));
+        checkLine_->reshape(shape, [&](QVBoxLayout& column) {
+            if (updater_->isChecking()) {
+                // A busy indicator and its text, one element for accessibility.
+                auto* checking = new QWidget;
+                auto* pair = new QHBoxLayout(checking);
+                pair->setContentsMargins(0, 0, 0, 0);
+                pair->setSpacing(kit::space("s2"));
+                auto* busy = new kit::BusyBar;
+                busy->setFixedSize(kit::size("controlH"), kit::space("s2"));
+                pair->addWidget(busy);
+                pair->addWidget(kit::label(kit::qs(tx::checking), "caption", kit::FontWeight::regular, kit::ColorName::text2));
+                kit::identify(checking, "settings.update.checking");
+                checking->setAccessibleName(kit::qs(tx::checking));
+                checking->setAccessibleDescription(kit::qs(tx::checking));
+                column.addWidget(checking);
+            } else if (!s.lastUpdateCheckMs) {
+                column.addWidget(kit::label(kit::qs(tx::checkUpdates)));
+            } else {
+                QLabel* last = kit::label(shape, "caption", kit::FontWeight::regular, kit::ColorName::text2);
+                kit::identify(last, "settings.update.lastChecked");
+                column.addWidget(last);
+            }
+        });
+    }
+
+    // The outcome of the last check, with what an available update offers.
+    void showCheckResult() {
         using namespace settings::update_state;
         const auto& state = updater_->state();
-        QWidget* bar = nullptr;
-        if (const auto* upToDate = std::get_if<UpToDate>(&state)) {
-            bar = new kit::InfoBar(kit::Tone::success, kit::qs(settings::upToDateTitle(upToDate->version)),
-                              kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs)));
-        } else if (const auto* failed = std::get_if<Failed>(&state)) {
-            bar = new kit::InfoBar(kit::Tone::warning, kit::qs(failed->message), QString());
-        } else if (const auto* available = std::get_if<Available>(&state)) {
-            // Manifest texts are outside input: shown as plain text, links only when safe.
-            bar = new kit::InfoBar(kit::Tone::info, kit::qs(settings::availableTitle(available->result.latestVersion)),
-                              kit::qs(available->result.notesSummary));
-        }
-        if (!bar) return;
-        kit::identify(bar, "settings.update.status");
-        section.add(bar);
         const auto* available = std::get_if<Available>(&state);
-        if (!available) return;
+        const bool pageLink = available && settings::isSafeHttpsLink(available->result.downloadPage);
+        const bool notesLink = available && !available->result.notesUrl.empty() && settings::isSafeHttpsLink(available->result.notesUrl);
+        kit::Tone tone = kit::Tone::info;
+        QString title;
+        QString message;
+        if (const auto* upToDate = std::get_if<UpToDate>(&state)) {
+            tone = kit::Tone::success;
+            title = kit::qs(settings::upToDateTitle(upToDate->version));
+            message = kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs));
+        } else if (const auto* failed = std::get_if<Failed>(&state)) {
+            tone = kit::Tone::warning;
+            title = kit::qs(failed->message);
+        } else if (available) {
+            // Manifest texts are outside input: shown as plain text, links only when safe.
+            title = kit::qs(settings::availableTitle(available->result.latestVersion));
+            message = kit::qs(available->result.notesSummary);
+        }
+        const bool shown = std::holds_alternative<UpToDate>(state) || std::holds_alternative<Failed>(state) || available;
+        const QString shape = shown ? QString::number(static_cast<int>(tone)) + QLatin1Char('|') + title + QLatin1Char('|') +
+                                          message + QLatin1Char('|') + QString::number(pageLink) + QString::number(notesLink)
+                                    : QString();
+        checkResult_->reshape(shape, [&](QVBoxLayout& column) {
+            QWidget* bar = new kit::InfoBar(tone, title, message);
+            kit::identify(bar, "settings.update.status");
+            column.addWidget(bar);
+            if (available) column.addLayout(updateButtons(pageLink, notesLink));
+        });
+        if (auto* copy = checkResult_->findChild<QPushButton*>(QStringLiteral("settings.update.copyCmd")))
+            copy->setText(kit::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
+    }
+
+    QHBoxLayout* updateButtons(bool pageLink, bool notesLink) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(kit::space("s2"));
-        QPushButton* copy = new kit::PrimaryButton(kit::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
+        QPushButton* copy = new kit::PrimaryButton(kit::qs(tx::copyCommand));
         kit::identify(copy, "settings.update.copyCmd");
         QObject::connect(copy, &QPushButton::clicked, this, [this] {
             if (updater_->copyInstallCommand() && context_.toast) context_.toast(std::string(tx::copied));
         });
         buttons->addWidget(copy);
-        if (settings::isSafeHttpsLink(available->result.downloadPage)) {
+        if (pageLink) {
             QPushButton* page = new kit::SecondaryButton(kit::qs(tx::downloadPage), kit::size("controlH"));
             kit::identify(page, "settings.update.downloadPage");
             QObject::connect(page, &QPushButton::clicked, this, [this] { updater_->openDownloadPage(); });
             buttons->addWidget(page);
         }
-        if (!available->result.notesUrl.empty() && settings::isSafeHttpsLink(available->result.notesUrl)) {
+        if (notesLink) {
             QPushButton* notes = new kit::SecondaryButton(kit::qs(tx::releaseNotes), kit::size("controlH"));
             kit::identify(notes, "settings.update.notes");
             QObject::connect(notes, &QPushButton::clicked, this, [this] { updater_->openReleaseNotes(); });
             buttons->addWidget(notes);
         }
         buttons->addStretch();
-        section.add(buttons);
+        return buttons;
     }
 
     PaneContext context_;
     std::shared_ptr<settings::UpdateChecker> updater_;
     std::uint64_t stateWatch_ = 0;
     std::uint64_t copiedWatch_ = 0;
+    Region* errors_ = nullptr;
+    QAbstractButton* autoCheck_ = nullptr;
+    Region* checkLine_ = nullptr;
+    QPushButton* check_ = nullptr;
+    Region* checkResult_ = nullptr;
 };
 
 }  // namespace

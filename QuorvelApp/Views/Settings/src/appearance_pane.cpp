@@ -12,31 +12,40 @@ class AppearancePane final : public StoreBoundPane {
 public:
     explicit AppearancePane(const PaneContext& context) : StoreBoundPane(context.window->settings), toast_(context.toast) {
         kit::identify(this, "settings.pane.appearance");
-        rebuild();
+        setUp();
     }
 
 protected:
     void build(Form& form) override {
-        const Settings& s = store_->settings();
-        addSettingsErrorBar(form, *store_);
+        errors_ = form.region();
         Section scheme = form.section(kit::qs(tx::sectionAppearance));
-        scheme.row(kit::qs(tx::sectionAppearance),
-                   kit::choiceBar("settings.appearance",
-                                 {{"system", kit::qs(tx::appearanceSystem)},
-                                  {"light", kit::qs(tx::appearanceLight)},
-                                  {"dark", kit::qs(tx::appearanceDark)}},
-                                 std::string(rawValue(s.appearance)), [this](const std::string& key) {
-                                     if (const auto appearance = appearanceFromRaw(key))
-                                         settings::saveBound(*store_, toast_, [&](Settings& x) { x.appearance = *appearance; });
-                                 }));
+        appearance_ = kit::choiceBar("settings.appearance",
+                                     {{"system", kit::qs(tx::appearanceSystem)},
+                                      {"light", kit::qs(tx::appearanceLight)},
+                                      {"dark", kit::qs(tx::appearanceDark)}},
+                                     {}, [this](const std::string& key) {
+                                         if (const auto appearance = appearanceFromRaw(key))
+                                             settings::saveBound(*store_, toast_, [&](Settings& x) { x.appearance = *appearance; });
+                                     });
+        scheme.row(kit::qs(tx::sectionAppearance), appearance_);
         Section hint = form.section({}, kit::qs(KeyNames::shortcutText(tx::actionHintFooter)));
-        hint.toggle(kit::qs(tx::actionHint), "settings.actionHint", s.showActionHint, [this](bool on) {
+        actionHint_ = hint.toggle(kit::qs(tx::actionHint), "settings.actionHint", [this](bool on) {
             settings::saveBound(*store_, toast_, [on](Settings& x) { x.showActionHint = on; });
         });
     }
 
+    void refresh() override {
+        const Settings& s = store_->settings();
+        showSettingsError(*errors_, *store_);
+        appearance_->setSelection(kit::qs(rawValue(s.appearance)));
+        showChecked(actionHint_, s.showActionHint);
+    }
+
 private:
     settings::Toast toast_;
+    Region* errors_ = nullptr;
+    kit::ChoiceBar* appearance_ = nullptr;
+    QAbstractButton* actionHint_ = nullptr;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include "drop_zone.hpp"
 #include "panes.hpp"
@@ -32,7 +31,7 @@ private:
     std::function<void()> tapped_;
 };
 
-class AppsPane final : public RebuildingPane {
+class AppsPane final : public LivePane {
 public:
     explicit AppsPane(const PaneContext& context)
         : model_(settings::AppsPaneModel::create(context.window->engine, context.window->settings, context.toast,
@@ -42,11 +41,10 @@ public:
                     {[this](const std::string& key) { model_->unhide(key); },
                      [this](const std::string& folder) { model_->addRoot(folder); }, [this] { model_->rescan(); }}) {
         kit::identify(this, "settings.pane.apps");
-        auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
-        watch_ = model_->changed.connect(later);
-        diagnoseWatch_ = diagnose_.changed.connect(later);
+        watch_ = model_->changed.connect([this] { refreshLater(); });
+        diagnoseWatch_ = diagnose_.changed.connect([this] { refreshLater(); });
         model_->load();
-        rebuild();
+        setUp();
     }
     ~AppsPane() override {
         model_->changed.disconnect(watch_);
@@ -56,29 +54,38 @@ public:
 protected:
     void build(Form& form) override {
         const int h = kit::size("controlH");
-        if (const auto& failure = model_->failure())
-            form.add(new kit::InfoBar(kit::Tone::danger, kit::qs(tx::operationFailedTitle), kit::qs(*failure)));
+        failure_ = form.region();
 
         Section catalog = form.section(kit::qs(tx::sectionCatalog));
         auto* rescanRow = new QHBoxLayout;
         rescanRow->setSpacing(kit::space("s3"));
-        QPushButton* rescan = new kit::SecondaryButton(kit::qs(model_->scanning() ? tx::scanning : tx::rescanNow), h);
-        kit::identify(rescan, "settings.rescan");
-        rescan->setEnabled(!model_->scanning());
-        QObject::connect(rescan, &QPushButton::clicked, this, [this] { model_->rescan(); });
-        rescanRow->addWidget(rescan);
-        if (const auto& result = model_->result()) {
-            QLabel* text = kit::label(kit::qs(*result), "caption", kit::FontWeight::regular, kit::ColorName::text2);
-            kit::identify(text, "settings.rescan.result");
-            rescanRow->addWidget(text);
-        }
+        rescan_ = new kit::SecondaryButton(kit::qs(tx::rescanNow), h);
+        kit::identify(rescan_, "settings.rescan");
+        QObject::connect(rescan_, &QPushButton::clicked, this, [this] { model_->rescan(); });
+        rescanRow->addWidget(rescan_);
+        rescanResult_ = kit::label(QString(), "caption", kit::FontWeight::regular, kit::ColorName::text2);
+        kit::identify(rescanResult_, "settings.rescan.result");
+        rescanRow->addWidget(rescanResult_);
         rescanRow->addStretch();
         catalog.add(rescanRow);
 
         buildDiagnose(form);
-        buildRoots(form);
-        buildHidden(form);
-        buildSystemItems(form);
+        Section roots = form.section(kit::qs(tx::sectionRoots));
+        roots.name("settings.roots", kit::qs(tx::sectionRoots));
+        roots_ = roots.region();
+        auto* addLine = new QHBoxLayout;
+        addLine->addStretch();
+        QPushButton* add = new kit::SecondaryButton(kit::qs(tx::addFolder), kit::size("controlH"));
+        kit::identify(add, "settings.roots.add");
+        QObject::connect(add, &QPushButton::clicked, this, [this] { model_->pickFolder(); });
+        addLine->addWidget(add);
+        roots.add(addLine);
+        Section hidden = form.section(kit::qs(tx::sectionHidden));
+        hidden.name("settings.hidden", kit::qs(tx::sectionHidden));
+        hidden_ = hidden.region();
+        Section systemItems = form.section(kit::qs(tx::sectionSystemItems));
+        systemItems.name("settings.systemItems", kit::qs(tx::sectionSystemItems));
+        systemItems_ = systemItems.region();
 
         Section habits = form.section(kit::qs(tx::sectionHabits));
         QPushButton* clear = new kit::SecondaryButton(kit::qs(tx::clearHabits), h);
@@ -91,6 +98,18 @@ protected:
         habits.row(kit::qs(tx::habitsRow), clear);
     }
 
+    void refresh() override {
+        showNotice(*failure_, kit::Tone::danger, tx::operationFailedTitle, model_->failure());
+        rescan_->setText(kit::qs(model_->scanning() ? tx::scanning : tx::rescanNow));
+        rescan_->setEnabled(!model_->scanning());
+        rescanResult_->setVisible(model_->result().has_value());
+        rescanResult_->setText(kit::qs(model_->result().value_or(std::string())));
+        showDiagnose();
+        showRoots();
+        showHidden();
+        showSystemItems();
+    }
+
 private:
     void buildDiagnose(Form& form) {
         Section section = form.section(kit::qs(tx::sectionDiagnose));
@@ -100,114 +119,144 @@ private:
         kit::identify(input, "settings.diagnose.input");
         input->setAccessibleName(kit::qs(tx::diagnosePrompt));
         input->setText(kit::qs(diagnose_.query()));
-        QPushButton* check = new kit::SecondaryButton(kit::qs(tx::diagnoseCheck), kit::size("controlH") + kit::space("s2"));
-        kit::identify(check, "settings.diagnose.check");
-        check->setEnabled(diagnose_.canCheck());
-        QObject::connect(input, &QLineEdit::textEdited, this, [this, check](const QString& text) {
+        check_ = new kit::SecondaryButton(kit::qs(tx::diagnoseCheck), kit::size("controlH") + kit::space("s2"));
+        kit::identify(check_, "settings.diagnose.check");
+        QObject::connect(input, &QLineEdit::textEdited, this, [this](const QString& text) {
             diagnose_.setQuery(text.toStdString());
-            check->setEnabled(diagnose_.canCheck());
+            check_->setEnabled(diagnose_.canCheck());
         });
         QObject::connect(input, &QLineEdit::returnPressed, this, [this] { diagnose_.check(); });
-        QObject::connect(check, &QPushButton::clicked, this, [this] { diagnose_.check(); });
+        QObject::connect(check_, &QPushButton::clicked, this, [this] { diagnose_.check(); });
         nameRow->addWidget(input, 1);
-        nameRow->addWidget(check);
+        nameRow->addWidget(check_);
         section.add(nameRow);
         section.add(new DropZone(kit::qs(tx::diagnoseDrop),
                                  [this](const std::vector<std::string>& paths) { return diagnose_.handleDrop(paths); }));
-        if (const auto& failure = diagnose_.failure())
-            section.add(new kit::InfoBar(kit::Tone::danger, kit::qs(tx::operationFailedTitle), kit::qs(*failure)));
-        if (const auto& result = diagnose_.result()) {
+        diagnoseFailure_ = section.region();
+        diagnosis_ = section.region();
+    }
+
+    void showDiagnose() {
+        check_->setEnabled(diagnose_.canCheck());
+        showNotice(*diagnoseFailure_, kit::Tone::danger, tx::operationFailedTitle, diagnose_.failure());
+        const auto& result = diagnose_.result();
+        const auto title = diagnose_.actionTitle();
+        const QString shape = result ? kit::qs(std::string(diagnose_.tone()) + "|" + result->verdict + "|" + result->detail + "|" +
+                                               title.value_or(std::string()))
+                                     : QString();
+        diagnosis_->reshape(shape, [&](QVBoxLayout& column) {
             const auto tone = diagnose_.tone() == "info" ? kit::Tone::info : kit::Tone::warning;
             QWidget* bar = new kit::InfoBar(tone, kit::qs(Copy::dropStatus(result->verdict)), kit::qs(result->detail));
             kit::identify(bar, "settings.diagnose.result");
             bar->setAccessibleDescription(kit::qs(result->verdict));
-            section.add(bar);
-            if (const auto title = diagnose_.actionTitle()) {
-                QPushButton* action = new kit::SecondaryButton(kit::qs(*title), kit::size("controlH"));
-                kit::identify(action, "settings.diagnose.action");
-                QObject::connect(action, &QPushButton::clicked, this, [this] { diagnose_.runAction(); });
-                auto* line = new QHBoxLayout;
-                line->addWidget(action);
-                line->addStretch();
-                section.add(line);
-            }
-        }
-    }
-
-    void buildRoots(Form& form) {
-        Section section = form.section(kit::qs(tx::sectionRoots));
-        section.name("settings.roots", kit::qs(tx::sectionRoots));
-        int i = 0;
-        for (const RootStatus& root : model_->roots()) {
-            if (i > 0) section.add(new kit::Divider(Qt::Horizontal));
-            const std::string index = std::to_string(i++);
-            auto* content = new QWidget;
-            auto* line = new QHBoxLayout(content);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(kit::space("s3"));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(kit::elidedLabel(kit::qs(root.path), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle));
-            texts->addWidget(kit::label(kit::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled)), "caption",
-                                       kit::FontWeight::regular, root.exists ? kit::ColorName::text2 : kit::ColorName::warningFg));
-            line->addLayout(texts, 1);
-            if (root.builtin) {
-                auto* toggle = new kit::Toggle;
-                toggle->setChecked(model_->builtinRootOn(root.path));
-                toggle->setAccessibleName(kit::qs(root.path));
-                kit::identify(toggle, "settings.roots.toggle." + index);
-                toggle->setAccessibleName(kit::qs(root.path));
-                const std::string p = root.path;
-                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, p](bool on) { model_->setBuiltinRoot(p, on); });
-                line->addWidget(toggle);
-            } else {
-                QPushButton* remove = new kit::SecondaryButton(kit::qs(tx::remove), kit::size("controlH"));
-                kit::identify(remove, "settings.roots.remove." + index);
-                const std::string p = root.path;
-                QObject::connect(remove, &QPushButton::clicked, this, [this, p] { model_->removeRoot(p); });
-                line->addWidget(remove);
-            }
-            QWidget* row = new kit::SettingsListRow(content);
-            kit::identify(row, "settings.roots.row." + index);
-            section.add(row);
-        }
-        auto* addLine = new QHBoxLayout;
-        addLine->addStretch();
-        QPushButton* add = new kit::SecondaryButton(kit::qs(tx::addFolder), kit::size("controlH"));
-        kit::identify(add, "settings.roots.add");
-        QObject::connect(add, &QPushButton::clicked, this, [this] { model_->pickFolder(); });
-        addLine->addWidget(add);
-        section.add(addLine);
-    }
-
-    void buildHidden(Form& form) {
-        Section section = form.section(kit::qs(tx::sectionHidden));
-        section.name("settings.hidden", kit::qs(tx::sectionHidden));
-        if (model_->hidden().empty()) section.add(kit::label(kit::qs(tx::noHidden), "body", kit::FontWeight::regular, kit::ColorName::text2));
-        int i = 0;
-        for (const auto& entry : model_->hidden()) {
-            if (i > 0) section.add(new kit::Divider(Qt::Horizontal));
-            const std::string index = std::to_string(i++);
-            auto* content = new QWidget;
-            auto* line = new QHBoxLayout(content);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(kit::label(kit::qs(entry.title)));
+            column.addWidget(bar);
+            if (!title) return;
+            QPushButton* action = new kit::SecondaryButton(kit::qs(*title), kit::size("controlH"));
+            kit::identify(action, "settings.diagnose.action");
+            QObject::connect(action, &QPushButton::clicked, this, [this] { diagnose_.runAction(); });
+            auto* line = new QHBoxLayout;
+            line->addWidget(action);
             line->addStretch();
-            QPushButton* restore = new kit::SecondaryButton(kit::qs(tx::restore), kit::size("controlH"));
-            restore->setAccessibleName(kit::qs("恢复“" + entry.title + "”"));
-            restore->setObjectName(kit::qs("settings.hidden.restore." + index));
-            const std::string key = entry.key;
-            QObject::connect(restore, &QPushButton::clicked, this, [this, key] { model_->unhide(key); });
-            line->addWidget(restore);
-            QWidget* row = new kit::SettingsListRow(content);
-            kit::identify(row, "settings.hidden.row." + index);
-            section.add(row);
+            column.addLayout(line);
+        });
+    }
+
+    // The rows change with the folders; a row's switch and status line follow the settings in place.
+    void showRoots() {
+        const auto& roots = model_->roots();
+        QString shape = QStringLiteral("roots");
+        for (const RootStatus& root : roots)
+            shape += QLatin1Char('|') + kit::qs(root.path) + (root.builtin ? QStringLiteral(":builtin") : QString()) +
+                     (root.exists ? QString() : QStringLiteral(":missing"));
+        roots_->reshape(shape, [&](QVBoxLayout& column) {
+            int i = 0;
+            for (const RootStatus& root : roots) {
+                if (i > 0) column.addWidget(new kit::Divider(Qt::Horizontal));
+                column.addWidget(rootRow(root, std::to_string(i++)));
+            }
+        });
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            const RootStatus& root = roots[i];
+            const std::string index = std::to_string(i);
+            if (auto* status = roots_->findChild<QLabel*>(kit::qs("settings.roots.status." + index)))
+                status->setText(kit::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled)));
+            if (auto* toggle = roots_->findChild<QAbstractButton*>(kit::qs("settings.roots.toggle." + index)))
+                showChecked(toggle, model_->builtinRootOn(root.path));
         }
     }
 
-    void buildSystemItems(Form& form) {
-        Section section = form.section(kit::qs(tx::sectionSystemItems));
-        section.name("settings.systemItems", kit::qs(tx::sectionSystemItems));
+    QWidget* rootRow(const RootStatus& root, const std::string& index) {
+        auto* content = new QWidget;
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(kit::space("s3"));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(kit::elidedLabel(kit::qs(root.path), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle));
+        QLabel* status = kit::label(QString(), "caption", kit::FontWeight::regular,
+                                    root.exists ? kit::ColorName::text2 : kit::ColorName::warningFg);
+        status->setObjectName(kit::qs("settings.roots.status." + index));
+        texts->addWidget(status);
+        line->addLayout(texts, 1);
+        const std::string p = root.path;
+        if (root.builtin) {
+            auto* toggle = new kit::Toggle;
+            kit::identify(toggle, "settings.roots.toggle." + index);
+            toggle->setAccessibleName(kit::qs(root.path));
+            QObject::connect(toggle, &QAbstractButton::toggled, this, [this, p](bool on) { model_->setBuiltinRoot(p, on); });
+            line->addWidget(toggle);
+        } else {
+            QPushButton* remove = new kit::SecondaryButton(kit::qs(tx::remove), kit::size("controlH"));
+            kit::identify(remove, "settings.roots.remove." + index);
+            QObject::connect(remove, &QPushButton::clicked, this, [this, p] { model_->removeRoot(p); });
+            line->addWidget(remove);
+        }
+        QWidget* row = new kit::SettingsListRow(content);
+        kit::identify(row, "settings.roots.row." + index);
+        return row;
+    }
+
+    void showHidden() {
+        const auto& hidden = model_->hidden();
+        QString shape = QStringLiteral("hidden");
+        for (const auto& entry : hidden) shape += QLatin1Char('|') + kit::qs(entry.key + "=" + entry.title);
+        hidden_->reshape(shape, [&](QVBoxLayout& column) {
+            if (hidden.empty()) column.addWidget(kit::label(kit::qs(tx::noHidden), "body", kit::FontWeight::regular, kit::ColorName::text2));
+            int i = 0;
+            for (const auto& entry : hidden) {
+                if (i > 0) column.addWidget(new kit::Divider(Qt::Horizontal));
+                const std::string index = std::to_string(i++);
+                auto* content = new QWidget;
+                auto* line = new QHBoxLayout(content);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->addWidget(kit::label(kit::qs(entry.title)));
+                line->addStretch();
+                QPushButton* restore = new kit::SecondaryButton(kit::qs(tx::restore), kit::size("controlH"));
+                restore->setAccessibleName(kit::qs("恢复“" + entry.title + "”"));
+                restore->setObjectName(kit::qs("settings.hidden.restore." + index));
+                const std::string key = entry.key;
+                QObject::connect(restore, &QPushButton::clicked, this, [this, key] { model_->unhide(key); });
+                line->addWidget(restore);
+                QWidget* row = new kit::SettingsListRow(content);
+                kit::identify(row, "settings.hidden.row." + index);
+                column.addWidget(row);
+            }
+        });
+    }
+
+    // The items are the engine's own and stay; their switches follow the settings in place.
+    void showSystemItems() {
+        const auto& items = model_->systemItems();
+        QString shape = QStringLiteral("items");
+        for (const auto& item : items)
+            shape += QLatin1Char('|') + kit::qs(item.id + "=" + item.title + (item.dangerous ? "!" : ""));
+        systemItems_->reshape(shape, [&](QVBoxLayout& column) { buildSystemItems(column); });
+        for (const auto& item : items)
+            if (auto* toggle = systemItems_->findChild<QAbstractButton*>(kit::qs("settings.systemItems." + item.id)))
+                showChecked(toggle, item.enabled);
+    }
+
+    void buildSystemItems(QVBoxLayout& column) {
         for (settings::SystemItemGroup group : settings::kSystemItemGroups) {
             bool first = true;
             for (const auto& item : model_->systemItems()) {
@@ -216,9 +265,9 @@ private:
                     QLabel* header = kit::label(kit::qs(settings::groupHeader(group)), "caption", kit::FontWeight::semibold, kit::ColorName::text2);
                     header->setContentsMargins(0, group == settings::SystemItemGroup::panes ? 0 : kit::space("s4"), 0,
                                                kit::space("s1"));
-                    section.add(header);
+                    column.addWidget(header);
                 } else {
-                    section.add(new kit::Divider(Qt::Horizontal));
+                    column.addWidget(new kit::Divider(Qt::Horizontal));
                 }
                 first = false;
                 auto* line = new QHBoxLayout;
@@ -241,7 +290,7 @@ private:
                 const SystemItems::Entry entry = item;
                 QObject::connect(toggle, &QAbstractButton::toggled, this, [this, entry](bool on) { model_->setSystemItem(entry, on); });
                 line->addWidget(toggle);
-                section.add(line);
+                column.addLayout(line);
             }
         }
     }
@@ -250,6 +299,15 @@ private:
     settings::DiagnoseModel diagnose_;
     std::uint64_t watch_ = 0;
     std::uint64_t diagnoseWatch_ = 0;
+    Region* failure_ = nullptr;
+    QPushButton* rescan_ = nullptr;
+    QLabel* rescanResult_ = nullptr;
+    QPushButton* check_ = nullptr;
+    Region* diagnoseFailure_ = nullptr;
+    Region* diagnosis_ = nullptr;
+    Region* roots_ = nullptr;
+    Region* hidden_ = nullptr;
+    Region* systemItems_ = nullptr;
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 
+#include "live_pane.hpp"
 #include "quorvel_app/kit/controls.hpp"
 
 namespace quorvel_app::settings_views {
@@ -26,17 +26,21 @@ void Section::name(std::string_view identifier, const QString& label) {
 void Section::add(QWidget* widget) { rows_->addWidget(widget); }
 void Section::add(QLayout* layout) { rows_->addLayout(layout); }
 
-QAbstractButton* Section::toggle(const QString& title, std::string_view identifier, bool on,
-                                 std::function<void(bool)> changed) {
+QAbstractButton* Section::toggle(const QString& title, std::string_view identifier, std::function<void(bool)> changed) {
     auto* box = new kit::Toggle(title);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);  // the label at the leading edge, the switch at the trailing
-    box->setChecked(on);
     kit::identify(box, identifier);
     QObject::connect(box, &QAbstractButton::toggled, box, [changed = std::move(changed)](bool value) {
         if (changed) changed(value);
     });
     rows_->addWidget(box);
     return box;
+}
+
+Region* Section::region() {
+    auto* region = new Region(rows_->spacing());
+    rows_->addWidget(region);
+    return region;
 }
 
 void Section::caption(const QString& text, std::string_view identifier) {
@@ -55,6 +59,12 @@ Form::Form(QWidget* content) : layout_(new QVBoxLayout(content)) {
 }
 
 void Form::add(QWidget* widget) { layout_->addWidget(widget); }
+
+Region* Form::region() {
+    auto* region = new Region(layout_->spacing());
+    layout_->addWidget(region);
+    return region;
+}
 
 Section Form::section(const QString& header, const QString& footer, std::string_view footerIdentifier) {
     auto* column = new QVBoxLayout;
@@ -75,26 +85,6 @@ Section Form::section(const QString& header, const QString& footer, std::string_
     }
     layout_->addLayout(column);
     return Section(rows);
-}
-
-RebuildingPane::RebuildingPane(QWidget* parent) : QScrollArea(parent) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-}
-
-void RebuildingPane::rebuild() {
-    const int scrolled = verticalScrollBar()->value();
-    auto* content = new QWidget;
-    Form form(content);
-    build(form);
-    static_cast<QVBoxLayout*>(content->layout())->addStretch();
-    // The old content goes later: a control of it may be inside its own signal.
-    if (QWidget* old = takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    setWidget(content);
-    verticalScrollBar()->setValue(scrolled);
 }
 
 }  // namespace quorvel_app::settings_views

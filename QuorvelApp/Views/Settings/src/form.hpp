@@ -1,15 +1,16 @@
 #pragma once
 // The grouped form of the settings panes: sections with a header, rows of label and control, and
-// captions; a pane's content is rebuilt from its model, keeping the scroll position.
+// captions.
 
 #include <QAbstractButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <string_view>
 
 namespace quorvel_app::settings_views {
+
+class Region;
 
 class Section {
 public:
@@ -18,8 +19,11 @@ public:
     void row(const QString& label, QWidget* control);
     void add(QWidget* widget);
     void add(QLayout* layout);
-    QAbstractButton* toggle(const QString& title, std::string_view identifier, bool on, std::function<void(bool)> changed);
+    // A switch, off until its pane shows the setting in it.
+    QAbstractButton* toggle(const QString& title, std::string_view identifier, std::function<void(bool)> changed);
     void caption(const QString& text, std::string_view identifier = {});
+    // A place for rows that come and go, spaced as the section's rows.
+    Region* region();
     QVBoxLayout* layout() const { return rows_; }
     // Names the section's box, the container of its rows, for accessibility.
     void name(std::string_view identifier, const QString& label);
@@ -32,21 +36,12 @@ class Form {
 public:
     explicit Form(QWidget* content);
     void add(QWidget* widget);
+    Region* region();
     // A section with an optional header and footer caption.
     Section section(const QString& header = {}, const QString& footer = {}, std::string_view footerIdentifier = {});
 
 private:
     QVBoxLayout* layout_;
-};
-
-// A pane whose content is built afresh by `build` each time `rebuild` is called.
-class RebuildingPane : public QScrollArea {
-public:
-    explicit RebuildingPane(QWidget* parent = nullptr);
-    void rebuild();
-
-protected:
-    virtual void build(Form& form) = 0;
 };
 
 }  // namespace quorvel_app::settings_views

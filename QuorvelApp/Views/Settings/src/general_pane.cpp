@@ -1,7 +1,6 @@
 #include <QDir>
-#include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include "panes.hpp"
 #include "quorvel_app/kit/controls.hpp"
@@ -23,88 +22,64 @@ public:
           context_(context),
           model_(context.window->engine, context.window->settings, context.window->loginItem, context.toast) {
         kit::identify(this, "settings.pane.general");
-        watch_ = model_.changed.connect([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
+        watch_ = model_.changed.connect([this] { refreshLater(); });
         model_.appear();
-        rebuild();
+        setUp();
     }
     ~GeneralPane() override { model_.changed.disconnect(watch_); }
 
 protected:
     void build(Form& form) override {
-        const Settings& s = store_->settings();
-        addSettingsErrorBar(form, *store_);
+        errors_ = form.region();
 
         Section launcher = form.section(kit::qs(tx::sectionLauncher));
-        launcher.row(kit::qs(tx::hotkeyRow), new HotkeyRecorder(s.hotkey, [this](const HotkeySpec& spec) {
-                         model_.bind([spec](Settings& x) { x.hotkey = spec; });
-                     }));
-        if (!model_.conflicts().empty()) {
-            QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(model_.conflictText()), QString());
-            kit::identify(bar, "settings.hotkey.warning");
-            launcher.add(bar);
-        }
-        launcher.row(kit::qs(tx::positionRow),
-                     kit::choiceBar("settings.position",
+        hotkey_ = new HotkeyRecorder(store_->settings().hotkey, [this](const HotkeySpec& spec) {
+            model_.bind([spec](Settings& x) { x.hotkey = spec; });
+        });
+        launcher.row(kit::qs(tx::hotkeyRow), hotkey_);
+        conflicts_ = launcher.region();
+        position_ = kit::choiceBar("settings.position",
                                    {{"pointer_screen", kit::qs(tx::positionPointer)},
                                     {"main_screen", kit::qs(tx::positionMain)},
                                     {"remember", kit::qs(tx::positionRemember)}},
-                                   std::string(rawValue(s.windowPosition)), [this](const std::string& key) {
+                                   {}, [this](const std::string& key) {
                                        const auto position = windowPositionFromRaw(key);
                                        if (position) model_.bind([&](Settings& x) { x.windowPosition = *position; });
-                                   }));
+                                   });
+        launcher.row(kit::qs(tx::positionRow), position_);
         std::vector<std::pair<std::string, QString>> counts;
         for (int n : kit::maxResultsChoices()) counts.emplace_back(std::to_string(n), QString::number(n));
-        launcher.row(kit::qs(tx::maxResultsRow),
-                     kit::choiceBar("settings.maxResults", counts, std::to_string(s.maxResults),
-                                   [this](const std::string& key) {
-                                       const std::int64_t n = std::stoll(key);
-                                       model_.bind([n](Settings& x) { x.maxResults = n; });
-                                   }));
-        launcher.toggle(kit::qs(tx::clearOnHide), "settings.clearOnHide", s.clearOnHide,
-                        [this](bool on) { model_.bind([on](Settings& x) { x.clearOnHide = on; }); });
-        launcher.toggle(kit::qs(tx::asciiInput), "settings.asciiInput", s.switchToAsciiInput,
-                        [this](bool on) { model_.bind([on](Settings& x) { x.switchToAsciiInput = on; }); });
-        launcher.toggle(kit::qs(tx::sounds), "settings.sounds", s.sounds,
-                        [this](bool on) { model_.bind([on](Settings& x) { x.sounds = on; }); });
+        maxResults_ = kit::choiceBar("settings.maxResults", counts, {}, [this](const std::string& key) {
+            const std::int64_t n = std::stoll(key);
+            model_.bind([n](Settings& x) { x.maxResults = n; });
+        });
+        launcher.row(kit::qs(tx::maxResultsRow), maxResults_);
+        clearOnHide_ = launcher.toggle(kit::qs(tx::clearOnHide), "settings.clearOnHide",
+                                       [this](bool on) { model_.bind([on](Settings& x) { x.clearOnHide = on; }); });
+        asciiInput_ = launcher.toggle(kit::qs(tx::asciiInput), "settings.asciiInput",
+                                      [this](bool on) { model_.bind([on](Settings& x) { x.switchToAsciiInput = on; }); });
+        sounds_ = launcher.toggle(kit::qs(tx::sounds), "settings.sounds",
+                                  [this](bool on) { model_.bind([on](Settings& x) { x.sounds = on; }); });
 
         Section app = form.section(kit::qs(tx::sectionApplication));
-        app.toggle(kit::qs(tx::loginItem), "settings.loginItem", model_.loginToggleOn(),
-                   [this](bool on) { model_.setLoginItem(on); });
-        if (model_.loginStatus() == LoginItemStatus::requiresApproval) {
-            QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(tx::loginApprovalTitle), kit::qs(tx::loginApprovalMessage),
-                                       kit::qs(tx::openSystemSettings), [this] {
-                                           // The login items' place on this desktop: the autostart folder.
-                                           if (context_.window->desktop)
-                                               context_.window->desktop->openFolder(
-                                                   (QDir::homePath() + QStringLiteral("/.config/autostart")).toStdString());
-                                       });
-            kit::identify(bar, "settings.loginItem.warning");
-            app.add(bar);
-        }
-        if (model_.loginError())
-            app.add(new kit::InfoBar(kit::Tone::danger, kit::qs(tx::loginErrorTitle), kit::qs(*model_.loginError())));
-        app.toggle(kit::qs(tx::menuBarIcon), "settings.menuBarIcon", s.showMenuBarIcon,
-                   [this](bool on) { model_.bind([on](Settings& x) { x.showMenuBarIcon = on; }); });
+        loginItem_ = app.toggle(kit::qs(tx::loginItem), "settings.loginItem",
+                                [this](bool on) { model_.setLoginItem(on); });
+        loginApproval_ = app.region();
+        loginError_ = app.region();
+        menuBarIcon_ = app.toggle(kit::qs(tx::menuBarIcon), "settings.menuBarIcon",
+                                  [this](bool on) { model_.bind([on](Settings& x) { x.showMenuBarIcon = on; }); });
 
         Section terminal = form.section(kit::qs(tx::sectionTerminal), kit::qs(KeyNames::shortcutText(tx::terminalFooter)));
-        std::vector<std::pair<std::string, QString>> terminals{{"terminal", kit::qs(tx::terminalDefault)}};
-        const std::string choice(settings::terminalChoiceKey(s.terminalApp));
-        if (choice == "iterm") terminals.emplace_back("iterm", kit::qs(tx::terminalITerm));
-        terminals.emplace_back("other", choice == "other" ? kit::qs(terminalDisplayName(s.terminalApp)) : kit::qs(tx::terminalOther));
-        auto* picker = kit::choiceBar("settings.terminal", terminals, choice, [this](const std::string& key) {
-            if (model_.chooseTerminal(key)) return;
-            if (!context_.window->desktop) return;
-            if (auto app = context_.window->desktop->chooseApplication()) model_.useTerminalApp(terminalIdentity(*app));
-        });
-        picker->setAccessibleDescription(kit::qs(s.terminalApp));
-        terminal.row(kit::qs(tx::terminalRow), picker);
+        terminals_ = new Region(0);
+        terminals_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        terminal.row(kit::qs(tx::terminalRow), terminals_);
 
         Section shortcuts = form.section(kit::qs(tx::sectionShortcuts), kit::qs(KeyNames::shortcutText(tx::shortcutsFooter)), "settings.shortcuts");
         for (const auto& row : settings::shortcutRows()) shortcuts.row(kit::qs(row.title), new kit::KeyCap(kit::qs(KeyNames::shortcutText(row.keys))));
 
         Section account = form.section(kit::qs(tx::sectionAccount));
-        account.toggle(kit::qs(tx::accountEntryHidden), "settings.accountEntryHidden", s.accountEntryHidden.value_or(false),
-                       [this](bool on) { store_->setAccountEntryHidden(on); });
+        accountEntryHidden_ = account.toggle(kit::qs(tx::accountEntryHidden), "settings.accountEntryHidden",
+                                             [this](bool on) { store_->setAccountEntryHidden(on); });
         QPushButton* open = new kit::SecondaryButton(kit::qs(tx::openAccount), kit::size("controlH"));
         kit::identify(open, "settings.openAccount");
         QObject::connect(open, &QPushButton::clicked, this, [this] {
@@ -113,10 +88,89 @@ protected:
         account.row(kit::qs(tx::accountRow), open);
     }
 
+    void refresh() override {
+        const Settings& s = store_->settings();
+        showSettingsError(*errors_, *store_);
+        hotkey_->setHotkey(s.hotkey);
+        const QString conflict = model_.conflicts().empty() ? QString() : kit::qs(model_.conflictText());
+        conflicts_->reshape(conflict, [&](QVBoxLayout& column) {
+            QWidget* bar = new kit::InfoBar(kit::Tone::warning, conflict, QString());
+            kit::identify(bar, "settings.hotkey.warning");
+            column.addWidget(bar);
+        });
+        position_->setSelection(kit::qs(rawValue(s.windowPosition)));
+        maxResults_->setSelection(QString::number(s.maxResults));
+        showChecked(clearOnHide_, s.clearOnHide);
+        showChecked(asciiInput_, s.switchToAsciiInput);
+        showChecked(sounds_, s.sounds);
+        showChecked(loginItem_, model_.loginToggleOn());
+        showLoginApproval();
+        showNotice(*loginError_, kit::Tone::danger, tx::loginErrorTitle, model_.loginError());
+        showChecked(menuBarIcon_, s.showMenuBarIcon);
+        showTerminals(s);
+        showChecked(accountEntryHidden_, s.accountEntryHidden.value_or(false));
+    }
+
 private:
+    void showLoginApproval() {
+        const bool approval = model_.loginStatus() == LoginItemStatus::requiresApproval;
+        loginApproval_->reshape(approval ? QStringLiteral("approval") : QString(), [this](QVBoxLayout& column) {
+            QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(tx::loginApprovalTitle), kit::qs(tx::loginApprovalMessage),
+                                            kit::qs(tx::openSystemSettings), [this] {
+                                                // The login items' place on this desktop: the autostart folder.
+                                                if (context_.window->desktop)
+                                                    context_.window->desktop->openFolder(
+                                                        (QDir::homePath() + QStringLiteral("/.config/autostart")).toStdString(),
+                                                        [](bool) {});
+                                            });
+            kit::identify(bar, "settings.loginItem.warning");
+            column.addWidget(bar);
+        });
+    }
+
+    // The chooser's options follow the stored terminal: iTerm only while it is the one chosen, and "其他…" named
+    // after the chosen application.
+    void showTerminals(const Settings& s) {
+        std::vector<std::pair<std::string, QString>> options{{"terminal", kit::qs(tx::terminalDefault)}};
+        const std::string choice(settings::terminalChoiceKey(s.terminalApp));
+        if (choice == "iterm") options.emplace_back("iterm", kit::qs(tx::terminalITerm));
+        options.emplace_back("other", choice == "other" ? kit::qs(terminalDisplayName(s.terminalApp)) : kit::qs(tx::terminalOther));
+        QString shape;
+        for (const auto& [key, title] : options) shape += kit::qs(key) + QLatin1Char('=') + title + QLatin1Char(';');
+        terminals_->reshape(shape, [&](QVBoxLayout& column) {
+            terminalPicker_ = kit::choiceBar("settings.terminal", options, choice, [this](const std::string& key) {
+                if (model_.chooseTerminal(key)) return;
+                if (context_.window->desktop)
+                    context_.window->desktop->chooseApplication([pane = QPointer<GeneralPane>(this)](const std::string& app) {
+                        if (pane) pane->model_.useTerminalApp(terminalIdentity(app));
+                    });
+                // Until the picker hands an application over, the setting stays: the chooser shows the stored one.
+                refreshLater();
+            });
+            column.addWidget(terminalPicker_);
+        });
+        terminalPicker_->setSelection(kit::qs(choice));
+        terminalPicker_->setAccessibleDescription(kit::qs(s.terminalApp));
+    }
+
     PaneContext context_;
     settings::GeneralPaneModel model_;
     std::uint64_t watch_ = 0;
+    Region* errors_ = nullptr;
+    HotkeyRecorder* hotkey_ = nullptr;
+    Region* conflicts_ = nullptr;
+    kit::ChoiceBar* position_ = nullptr;
+    kit::ChoiceBar* maxResults_ = nullptr;
+    QAbstractButton* clearOnHide_ = nullptr;
+    QAbstractButton* asciiInput_ = nullptr;
+    QAbstractButton* sounds_ = nullptr;
+    QAbstractButton* loginItem_ = nullptr;
+    Region* loginApproval_ = nullptr;
+    Region* loginError_ = nullptr;
+    QAbstractButton* menuBarIcon_ = nullptr;
+    Region* terminals_ = nullptr;
+    kit::ChoiceBar* terminalPicker_ = nullptr;
+    QAbstractButton* accountEntryHidden_ = nullptr;
 };
 
 }  // namespace

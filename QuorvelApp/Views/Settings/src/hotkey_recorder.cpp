@@ -20,6 +20,11 @@ HotkeyRecorder::HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeyS
     QObject::connect(this, &QPushButton::clicked, this, [this] { startRecording(); });
 }
 
+void HotkeyRecorder::setHotkey(HotkeySpec spec) {
+    spec_ = spec;
+    if (!recording_) setText(kit::qs(KeyNames::hotkeyText(spec_)));
+}
+
 void HotkeyRecorder::startRecording() {
     recording_ = true;
     setText(kit::qs(settings::texts::recording));

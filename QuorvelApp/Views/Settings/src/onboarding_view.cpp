@@ -28,7 +28,10 @@ OnboardingView::OnboardingView(std::shared_ptr<settings::OnboardingModel> model,
     watch_ = model_->changed.connect([this](settings::OnboardingField field) {
         using F = settings::OnboardingField;
         if (field == F::launchAtLogin || field == F::importAlfred) return;
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        // A new page is built at once: a second Return typed before a deferred rebuild would reach the old page's
+        // button and be lost.
+        if (field == F::page) rebuild();
+        else QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     rebuild();
 }
@@ -55,8 +58,16 @@ void OnboardingView::rebuild() {
     else buildOptionsPage(page);
     root_->addWidget(page_, 1);
     QWidget* again = focused.isEmpty() ? nullptr : page_->findChild<QWidget*>(focused);
+    // A control that the new page lacks hands the keyboard to the page's default button, so Return goes on.
+    if (!again && !focused.isEmpty()) again = defaultButton();
     if (again && byKeyboard) kit::giveKeyboardFocus(again);
     else if (again) again->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* OnboardingView::defaultButton() const {
+    for (QPushButton* button : page_->findChildren<QPushButton*>())
+        if (button->isDefault()) return button;
+    return nullptr;
 }
 
 void OnboardingView::buildHotkeyPage(QVBoxLayout* page) {

@@ -1,13 +1,17 @@
 #pragma once
-// The five panes of the settings window, each built afresh when it is selected.
+// The five panes of the settings window, each built when it is selected and then kept up to date in place.
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "form.hpp"
+#include "live_pane.hpp"
+#include "quorvel_app/kit/tone.hpp"
 #include "quorvel_app/settings/window_context.hpp"
 
 namespace quorvel_app::settings_views {
@@ -23,12 +27,15 @@ QWidget* makeAppsPane(const PaneContext& context);
 QWidget* makeDataPane(const PaneContext& context);
 QWidget* makeAboutPane(const PaneContext& context);
 
-// "设置没有保存" with the store's last error, or nothing; the General, Appearance and About panes
-// put it first.
-void addSettingsErrorBar(Form& form, const settings::SettingsStore& store);
+// One notice bar in `place` while `message` holds a value: `title` over the message, in `tone`.
+void showNotice(Region& place, kit::Tone tone, std::string_view title, const std::optional<std::string>& message,
+                std::string_view identifier = {});
+// "设置没有保存" with the store's last error, or nothing, in the region that the General, Appearance and About
+// panes put first.
+void showSettingsError(Region& place, const settings::SettingsStore& store);
 
-// A pane that rebuilds whenever the settings store tells of a change (and on `also`).
-class StoreBoundPane : public RebuildingPane {
+// A pane that shows the settings again whenever the store tells of a change.
+class StoreBoundPane : public LivePane {
 public:
     explicit StoreBoundPane(std::shared_ptr<settings::SettingsStore> store);
     ~StoreBoundPane() override;

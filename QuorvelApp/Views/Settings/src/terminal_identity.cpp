@@ -10,10 +10,6 @@ namespace quorvel_app::settings_views {
 
 std::optional<std::string> terminalIdentity(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
-    if (info.isFile() && info.suffix() == QStringLiteral("desktop")) {
-        const QString name = info.completeBaseName();
-        return name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString());
-    }
     if (!info.isDir()) return std::nullopt;
     QFile plist(info.absoluteFilePath() + QStringLiteral("/Contents/Info.plist"));
     if (!plist.open(QIODevice::ReadOnly)) return std::nullopt;

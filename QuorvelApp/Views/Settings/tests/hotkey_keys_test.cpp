@@ -29,11 +29,12 @@ TEST(HotkeyKeys, ModifiersBecomeTheCarbonMask) {
     EXPECT_EQ(carbonMaskFor(Qt::NoModifier), 0);
 }
 
-TEST(TerminalIdentity, DesktopEntriesAndBundles) {
+// Only a bundle names a terminal the engine can open: a desktop entry would be stored and never work.
+TEST(TerminalIdentity, BundlesOnly) {
     QTemporaryDir dir;
     const QString entry = dir.path() + "/org.gnome.Terminal.desktop";
     QFile(entry).open(QIODevice::WriteOnly);
-    EXPECT_EQ(terminalIdentity(entry.toStdString()), "org.gnome.Terminal");
+    EXPECT_EQ(terminalIdentity(entry.toStdString()), std::nullopt);
     QDir(dir.path()).mkpath("iTerm.app/Contents");
     QFile plist(dir.path() + "/iTerm.app/Contents/Info.plist");
     ASSERT_TRUE(plist.open(QIODevice::WriteOnly));

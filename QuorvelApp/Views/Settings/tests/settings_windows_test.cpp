@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +383,106 @@ TEST_F(SettingsWindowsTest, TheSidebarsFocusRingFollowsTheChosenPane) {
     screenshot_testing::saveScreenshot(*view, "windows/settings-appearance-after-click");
 }
 
+// A change from the keyboard leaves the keyboard where it was, in every pane: the pane is updated in place, so the
+// control that changed (for a choice, the segment chosen) is the very widget it was, still has the focus and its
+// ring, and Tab goes on to the control drawn after it.
+TEST_F(SettingsWindowsTest, AChangeFromTheKeyboardKeepsTheFocusOnTheSameControl) {
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    struct Case {
+        SettingsPane pane;
+        const char* control;  // where the keyboard starts
+        Keys keys;
+        const char* call;     // the engine call the change makes
+        const char* focused;  // the control with the keyboard afterwards
+        const char* next;     // where Tab goes from there
+    };
+    fake.replyError("catalog.diagnose", "not_found", "没有找到");
+    fake.replyData("data.export", {{"count", 3}});
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const std::vector<Case> cases{
+        {SettingsPane::general, "settings.asciiInput", {{Qt::Key_Space, none}}, "settings.set", "settings.asciiInput",
+         "settings.sounds"},
+        {SettingsPane::general, "settings.hotkey", {{Qt::Key_Space, none}, {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier}},
+         "settings.set", "settings.hotkey", "settings.position.pointer_screen"},
+        {SettingsPane::general, "settings.maxResults.8", {{Qt::Key_Right, none}}, "settings.set", "settings.maxResults.12",
+         "settings.clearOnHide"},
+        {SettingsPane::general, "settings.loginItem", {{Qt::Key_Space, none}}, "settings.set", "settings.loginItem",
+         "settings.menuBarIcon"},
+        {SettingsPane::appearance, "settings.appearance.system", {{Qt::Key_Right, none}, {Qt::Key_Right, none}},
+         "settings.set", "settings.appearance.dark", "settings.actionHint"},
+        {SettingsPane::appearance, "settings.actionHint", {{Qt::Key_Space, none}}, "settings.set", "settings.actionHint", nullptr},
+        {SettingsPane::apps, "settings.roots.toggle.0", {{Qt::Key_Space, none}}, "settings.set", "settings.roots.toggle.0",
+         "settings.roots.remove.1"},
+        {SettingsPane::apps, "settings.systemItems.sys.shutdown", {{Qt::Key_Space, none}}, "settings.set",
+         "settings.systemItems.sys.shutdown", "settings.systemItems.quorvel.manager"},
+        {SettingsPane::apps, "settings.diagnose.input", {{Qt::Key_X, none}, {Qt::Key_Return, none}}, "catalog.diagnose",
+         "settings.diagnose.input", "settings.diagnose.check"},
+        // The export's button is disabled while it runs; the keyboard comes back to it when it is done.
+        {SettingsPane::data, "settings.export", {{Qt::Key_Space, none}}, "data.export", "settings.export", "settings.import"},
+        {SettingsPane::about, "settings.update.autoCheck", {{Qt::Key_Space, none}}, "settings.set",
+         "settings.update.autoCheck", "settings.update.check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        auto view = open();
+        view->select(c.pane);
+        settle();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        auto* control = find<QWidget>(*view, c.control);
+        ASSERT_NE(control, nullptr);
+        kit::giveKeyboardFocus(control);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
+        const QPointer<QWidget> focused = find<QWidget>(*view, c.focused);
+        ASSERT_FALSE(focused.isNull());
+        const std::size_t calls = fake.callsOf(c.call).size();
+        for (const auto& [key, modifiers] : c.keys) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            QApplication::processEvents();  // the pane shows each key's change before the next key comes
+        }
+        settle();
+        EXPECT_GT(fake.callsOf(c.call).size(), calls) << "nothing changed";
+        if (focused.isNull()) {
+            ADD_FAILURE() << "the control was built again";
+            continue;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, focused.data()) << (focus ? focus->objectName().toStdString() : "nothing has the keyboard");
+        EXPECT_TRUE(kit::hasKeyboardFocus(focused));
+        if (c.pane == SettingsPane::appearance && c.next) screenshot_testing::saveScreenshot(*view, "windows/settings-appearance-dark-by-keyboard");
+        if (!c.next || !focus) continue;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : "", c.next);
+    }
+    kit::Theme::shared().setAppearance(kit::Appearance::light);
+}
+
+// Tab from the sidebar's last entry goes straight to the pane's first control: the pane's scrolling area is no
+// stop of its own, where the keyboard would vanish from sight.
+TEST_F(SettingsWindowsTest, TabFromTheSidebarReachesThePanesFirstControl) {
+    const std::vector<std::pair<SettingsPane, const char*>> firsts{
+        {SettingsPane::general, "settings.hotkey"},
+        {SettingsPane::appearance, "settings.appearance.system"},
+        {SettingsPane::apps, "settings.rescan"},
+        {SettingsPane::data, "settings.export"},
+        {SettingsPane::about, "settings.update.autoCheck"}};
+    auto view = open();
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    for (const auto& [pane, first] : firsts) {
+        SCOPED_TRACE(first);
+        view->select(pane);
+        settle();
+        auto* about = find<QWidget>(*view, "settings.nav.about");
+        kit::giveKeyboardFocus(about);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return about->hasFocus(); }));
+        QTest::keyClick(about, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : "", first);
+    }
+}
+
 TEST_F(SettingsWindowsTest, TheHabitsDialogNamesBothButtonsAndCancelSendsNothing) {
     auto view = open();
     view->select(SettingsPane::apps);
@@ -434,6 +537,27 @@ protected:
     }
     std::shared_ptr<settings::OnboardingModel> model;
 };
+
+// Return, Return typed at once walks both pages: the second key reaches the options page's 完成, not the hot-key
+// page's 下一步 it replaced.
+TEST_F(OnboardingViewTest, ReturnTwiceWithoutAPauseFinishes) {
+    model = std::make_shared<settings::OnboardingModel>(engine, context->settings, context->loginItem,
+                                                        HotkeySpec{49, 0x800}, [] {}, Background::over(work, main));
+    OnboardingView view(model);
+    view.show();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    settle();
+    auto* next = find<QPushButton>(view, "onboarding.next");
+    kit::giveKeyboardFocus(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }));
+    for (int i = 0; i < 2; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &view, Qt::Key_Return);
+    }
+    settle();
+    EXPECT_TRUE(context->settings->settings().onboardingDone);
+}
 
 // Space on the login switch flips it and the keyboard stays on it, ring and all.
 TEST_F(OnboardingViewTest, SpaceOnTheLoginSwitchKeepsTheKeyboardThere) {

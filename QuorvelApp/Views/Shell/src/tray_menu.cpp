@@ -1,6 +1,7 @@
 #include "quorvel_app/shell_views/tray_menu.hpp"
 
 #include <QAction>
+#include <QCursor>
 #include <QIcon>
 #include <QKeySequence>
 
@@ -40,6 +41,11 @@ TrayMenu::TrayMenu(std::shared_ptr<MenuBarModel> model, const QString& iconPath,
   icon_->setIcon(QIcon(iconPath));
   icon_->setToolTip(accessibleName);
   icon_->setContextMenu(menu_.get());
+  // The status item's menu opens on any click: the tray opens the context menu on a right click itself, and a
+  // left click (Trigger) opens the same menu where the pointer is.
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, menu_.get(), [menu = menu_.get()](auto reason) {
+    if (reason == QSystemTrayIcon::Trigger) menu->popup(QCursor::pos());
+  });
   rebuildMenu();
   icon_->show();
 }

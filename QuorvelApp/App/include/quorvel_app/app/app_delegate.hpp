@@ -95,6 +95,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Engine threads never outlive main: every exit after the open goes through here.
   void closeEngine();
   std::optional<int> openEngine();
+  // A start that fails while it holds the folder's lock: its window shows `message`, and later starts of the
+  // folder, which cannot take the lock before this one ends, reach it and bring that window to the front. The
+  // exit status.
+  int failHoldingTheLock(const std::string& message);
   // Another process holds the folder's lock: this start's requests go to it; the exit status.
   int handOver();
   void wireRouter();

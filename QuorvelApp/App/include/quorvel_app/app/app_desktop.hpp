@@ -48,6 +48,8 @@ class AppDesktop {
   // A fatal start-up failure: its message in a window, until the user closes it or SIGTERM comes (the app then
   // exits non-zero).
   virtual void showStartupFailure(const std::string& message) = 0;
+  // A later start reached this instance while that window shows: the window comes to the front.
+  virtual void raiseStartupFailure() = 0;
 
   // ---- the running instance ----
   // Reads SIGTERM from now on; `onTerminate` runs on the main thread.

@@ -2,7 +2,9 @@
 // The desktop of the real program: Qt widgets, the X11 hot key, the tray, the single-instance lock and channel,
 // SIGTERM through signalfd, and the XDG entries.
 
+#include <QDialog>
 #include <QPalette>
+#include <QPointer>
 
 #include <memory>
 
@@ -34,6 +36,7 @@ class QtDesktop final : public AppDesktop {
   platform::ForwardOutcome forward(const std::string& dataFolder,
                                    const std::vector<platform::InstanceRequest>& requests) override;
   void showStartupFailure(const std::string& message) override;
+  void raiseStartupFailure() override;
   void watchTermination(std::function<void()> onTerminate) override;
   bool listenForInstances(const std::string& dataFolder,
                           std::function<void(const std::vector<platform::InstanceRequest>&)> onRequests) override;
@@ -64,6 +67,7 @@ class QtDesktop final : public AppDesktop {
   Timers& timers_;
   const Clock& clock_;
   std::unique_ptr<platform::TerminationWatcher> termination_;
+  QPointer<QDialog> startupFailure_;  // while it shows
   std::unique_ptr<platform::InstanceChannelServer> channel_;
   std::unique_ptr<platform::WakeWatcher> wake_;
   std::shared_ptr<HotkeyBackend> hotkeys_;

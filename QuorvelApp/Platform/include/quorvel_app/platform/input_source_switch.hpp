@@ -21,6 +21,14 @@ struct InputSource {
   bool operator==(const InputSource&) const = default;
 };
 
+// What the framework has seen of the panel taking the keyboard, before a switch.
+enum class PanelFocus {
+  seen,
+  notSeen,
+  // The framework answered in a form that tells nothing of the focus: no use waiting.
+  unreadable,
+};
+
 // The framework's calls; each blocks for at most a short time-out and answers nothing (or false) when the
 // framework does not answer in time.
 class InputMethodPort {
@@ -33,7 +41,7 @@ class InputMethodPort {
   // Waits, a short while at most, until the framework has seen the launcher's panel take the keyboard, so that the
   // calls after it read and select the panel's own source; answers whether it has. A framework with one source for
   // the whole desktop needs no wait.
-  virtual bool awaitPanelFocus() { return true; }
+  virtual PanelFocus awaitPanelFocus() { return PanelFocus::seen; }
   // Called now and then while the panel settles after a show: a framework that has since lost the panel's focus is
   // told it again.
   virtual void holdPanelFocus() {}
@@ -62,7 +70,7 @@ class InputSourceSwitch {
   // Runs on every change of the current source (or every look at it while a switch is defended).
   void sourceChanged();
   // Back to the original source unless the user picked another meanwhile, or the switch changed the panel's own
-  // source alone; always ends the switch.
+  // source alone; always ends the switch. A hide that gives nothing back says so in the log.
   void restore();
 
   bool inEffect() const { return original_ && switched_; }

@@ -23,9 +23,10 @@ enum class ForwardOutcome { delivered, noInstance, refused };
 // Client side (the second start): connects, sends the requests and waits for the receipt, all within `timeoutMs`
 // (a running instance that does not answer, or whose queue of connections is full, is given up, never waited on).
 // Until the socket is there and listening it is tried again: the instance may be starting. `noInstance` when
-// nobody listened before the time-out.
+// nobody listened before the time-out. `beforeRetry`, when given, runs on the caller's thread each time an attempt
+// found nobody to take the connection and another will follow.
 ForwardOutcome forwardToRunningInstance(const std::string& dataFolder, const std::vector<InstanceRequest>& requests,
-                                        int timeoutMs = 3000);
+                                        int timeoutMs = 3000, const std::function<void()>& beforeRetry = {});
 
 // Server side (the running instance), on the Qt event loop. Requests arrive on the main thread. A connection has
 // `readDeadlineMs` to deliver its whole message, and at most `maxPeers` are open at once: a client that connects

@@ -26,6 +26,9 @@ struct AccessibleElement {
   std::string text;
   ScreenRect extents;
   bool enabled = false;
+  bool checked = false;
+  // Whether it has the keyboard.
+  bool focused = false;
 };
 
 // Reads the widgets that the programs of a sandbox publish on its accessibility bus, asking them afresh at every look.

@@ -28,6 +28,10 @@ class DesktopTools {
   // The same once such a window shows; "" when none does in time.
   std::string waitForWindow(const std::string& title) const;
 
+  // True once `window` has the keyboard (the X input focus), false when it does not get it in time. Keys meant
+  // for a window that has just shown wait for this: a window manager gives the focus some time after the map.
+  bool waitForKeyboard(const std::string& window) const;
+
   // A left click at a point of the screen; without a window manager that is the root window's coordinates.
   void clickAt(int x, int y) const;
   // Saves `window` (the whole screen by default) as `name` below the screenshots folder, replacing an older one;

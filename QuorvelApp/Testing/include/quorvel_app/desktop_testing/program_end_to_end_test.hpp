@@ -17,6 +17,7 @@
 #include "quorvel_app/desktop_testing/perf_log.hpp"
 #include "quorvel_app/desktop_testing/program_paths.hpp"
 #include "quorvel_app/desktop_testing/sanitizer_settings.hpp"
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/desktop_testing/widgets.hpp"
 
@@ -35,7 +36,7 @@ enum class Accessibility {
 
 // The base of the tests that run the real program: a fresh sandbox with its own Xvfb per test and, as asked, the
 // buses and a reader of the widgets; the desktop's tools and the program's command line. Skips the test, saying
-// why, when what it needs cannot start here. A header, since only the tests link GoogleTest.
+// why, when what it needs cannot start here (fails it under CI). A header, since only the tests link GoogleTest.
 class ProgramEndToEndTest : public ::testing::Test {
  protected:
   // `name` names the sandbox folder; the widgets are found below the element named `scope` (none: anywhere).
@@ -47,12 +48,13 @@ class ProgramEndToEndTest : public ::testing::Test {
     sandbox_.emplace(std::filesystem::temp_directory_path() /
                      ("quorvel-" + name_ + "-e2e-" + std::to_string(::getpid())));
     if (sandbox_->display().empty()) {
-      GTEST_SKIP() << "Xvfb cannot start here; the end-to-end test needs it";
+      QUORVEL_SKIP_OR_FAIL_IN_CI("Xvfb cannot start here; the end-to-end test needs it");
     }
     if (accessibility_ != Accessibility::none) accessible_ = sandbox_->startAccessibility();
     const bool busesNeeded = accessibility_ == Accessibility::sessionBus || accessibility_ == Accessibility::widgets;
     if (busesNeeded && !accessible_) {
-      GTEST_SKIP() << "the session and accessibility buses cannot start here; the end-to-end test needs them";
+      QUORVEL_SKIP_OR_FAIL_IN_CI("the session and accessibility buses cannot start here; the end-to-end test needs "
+                                 "them");
     }
     tools_.emplace(environment(), root());
     if (accessible_ && accessibility_ != Accessibility::sessionBus) {

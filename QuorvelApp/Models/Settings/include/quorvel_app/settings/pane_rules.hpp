@@ -45,6 +45,8 @@ std::string alfredFoundText(std::int64_t habits);      // "检测到 Alfred，�
 std::string upToDateTitle(std::string_view version);   // "已是最新版本（vX）"
 std::string availableTitle(std::string_view version);  // "发现新版本 vX"
 std::string welcomeTitle(std::string_view appName);    // "欢迎使用 Quorvel"
+// A folder the desktop did not open, named by its last component as every failed open is: "无法打开“Quorvel”".
+std::string cannotOpenFolderText(const std::string& path);
 
 // Trims spaces and tabs at both ends (the diagnosis check button's rule).
 std::string_view trimSpacesAndTabs(std::string_view text);

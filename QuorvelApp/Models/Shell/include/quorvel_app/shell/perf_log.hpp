@@ -27,6 +27,8 @@ class PerfLog {
   // Stamps the mark with the clock's current uptime, replacing any earlier value.
   void mark(const std::string& name);
   std::optional<std::uint64_t> markValue(const std::string& name) const;
+  // Answers the mark and removes it, so that no later event measures from it; nothing when it is not set.
+  std::optional<std::uint64_t> takeMark(const std::string& name);
 
   // Writes {"event":…,"ms":…, extra fields sorted by name}; `ms` defaults to the time since launch.
   // Does nothing without a path.
@@ -34,6 +36,8 @@ class PerfLog {
               const std::map<std::string, double>& fields = {});
   // Writes the time since the mark; nothing when the mark was never set.
   void recordSince(const std::string& event, const std::string& markName);
+  // Writes the time since `markNs`, the uptime a mark held when it was taken.
+  void recordSince(const std::string& event, std::uint64_t markNs);
 
   // The line of one record, line feed included; numbers with two decimals whatever the locale.
   static std::string formatLine(const std::string& event, double ms, const std::map<std::string, double>& fields);

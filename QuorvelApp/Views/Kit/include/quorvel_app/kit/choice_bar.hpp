@@ -1,7 +1,9 @@
 #pragma once
 // A segmented choice: one flat segment per option (accentSolid/textOnAccent, semibold when selected; surface2/text
 // otherwise), clipped to a radius-sm rounded row. Segment object names are "<identifier>.<key>"; the bar's object
-// name is the identifier and its accessible description the selected key.
+// name is the identifier and its accessible description the selected key. For the keyboard the bar is one Tab stop,
+// its selected segment (the first one while none is); the arrow keys choose the previous or the next segment, and
+// the keyboard goes along with the choice.
 
 #include <functional>
 #include <string>
@@ -31,25 +33,33 @@ class ChoiceBar : public QWidget {
   void setSelection(const QString& key);
   QAbstractButton* segment(int index) const;
   int count() const;
+  // Whether the first segment is the Tab stop while no segment is selected (by default it is).
+  void setTabStopWithoutSelection(bool tabStop);
 
  Q_SIGNALS:
-  // Only when a segment that was not selected is clicked.
+  // Only when a segment that was not selected is clicked or chosen with an arrow key.
   void selectionChanged(const QString& key);
+  // An arrow key past the first (-1) or the last (+1) segment.
+  void steppedPast(int direction);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void refresh();
+  void choose(const QString& key);
+  void step(int from, int direction);
 
   QString identifier_;
   std::vector<Choice> options_;
   QString selection_;
   std::vector<QAbstractButton*> segments_;
+  bool tabStopWithoutSelection_ = true;
 };
 
 // A segmented choice whose options change while it is shown, on one line or `perRow` options per line (each line
-// a ChoiceBar). Segments are identified as identifier + "." + key; pressing the selected one does nothing.
+// a ChoiceBar). Segments are identified as identifier + "." + key; pressing the selected one does nothing. All the
+// lines are one Tab stop, and the arrow keys run on from the end of one line to the next.
 class ChoiceRows : public QWidget {
   Q_OBJECT
  public:
@@ -61,6 +71,9 @@ class ChoiceRows : public QWidget {
   std::function<void(const QString& key)> onChoose;
 
  private:
+  void choose(const QString& key);
+  void stepPast(std::size_t line, int direction);
+
   QString identifier_;
   int perRow_;
   QString selection_;

@@ -15,6 +15,8 @@ class HotkeyRecorder : public QPushButton {
 public:
     HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeySpec&)> recorded, QWidget* parent = nullptr);
     bool recording() const { return recording_; }
+    // Shows `spec` as the hot key; a recording under way goes on.
+    void setHotkey(HotkeySpec spec);
     void startRecording();
 
 protected:

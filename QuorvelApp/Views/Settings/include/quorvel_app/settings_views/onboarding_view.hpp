@@ -24,6 +24,7 @@ private:
     void rebuild();
     void buildHotkeyPage(QVBoxLayout* page);
     void buildOptionsPage(QVBoxLayout* page);
+    QWidget* defaultButton() const;
 
     std::shared_ptr<settings::OnboardingModel> model_;
     std::uint64_t watch_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The identifier stored for a terminal chosen with "其他…": the bundle identifier of an application
-// bundle (its Contents/Info.plist), or the desktop-entry name of a Linux application
-// ("org.gnome.Terminal" for org.gnome.Terminal.desktop). Nothing for anything else.
+// bundle (its Contents/Info.plist). Nothing for anything else, a desktop entry included: the engine opens
+// terminals by bundle only.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
-// The menu-bar item on Linux: a QSystemTrayIcon whose QMenu is rebuilt from the menu model's rows on every change.
+// The menu-bar item on Linux: a QSystemTrayIcon whose QMenu is rebuilt from the menu model's rows on every change
+// and opens on a left click as on a right one, as a click opens the status item's menu.
 
 #include <QMenu>
 #include <QSystemTrayIcon>

@@ -1,6 +1,7 @@
 #pragma once
 // A desktop for tests: answers scripted choices and records what it was asked to show.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +20,14 @@ public:
         folderMessages.push_back(message);
         return folderChoice;
     }
-    std::optional<std::string> chooseApplication() override { return applicationChoice; }
+    void chooseApplication(std::function<void(const std::string&)> chosen) override {
+        if (applicationChoice) chosen(*applicationChoice);
+    }
     void revealFolder(const std::string& path) override { revealed.push_back(path); }
-    void openFolder(const std::string& path) override { opened.push_back(path); }
+    void openFolder(const std::string& path, std::function<void(bool)> done) override {
+        opened.push_back(path);
+        done(folderOpens);
+    }
     bool openUrl(const std::string& url) override {
         urls.push_back(url);
         return true;
@@ -31,6 +37,7 @@ public:
     std::optional<std::string> importChoice;
     std::optional<std::string> folderChoice;
     std::optional<std::string> applicationChoice;
+    bool folderOpens = true;
     int importPanels = 0;
     std::vector<std::string> folderMessages, revealed, opened, urls, copied;
 };

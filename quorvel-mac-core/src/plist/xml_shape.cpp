@@ -32,31 +32,41 @@ std::size_t past(std::string_view text, std::size_t from, std::string_view termi
 
 }  // namespace
 
-bool xml_depth_within(std::string_view text, std::size_t limit) {
+std::optional<Expansion> xml_shape_within(std::string_view text, const Budget& budget) {
+  // Every element becomes at most one node and every node's string comes from the text around or inside
+  // the elements, so counting both bounds what libplist builds.
   std::size_t depth = 0;
-  for (std::size_t i = text.find('<'); i != npos; i = text.find('<', i)) {
-    const std::string_view rest = text.substr(i);
+  std::uint64_t elements = 0;
+  std::uint64_t text_bytes = 0;
+  std::size_t i = 0;
+  for (std::size_t open = text.find('<'); open != npos; open = text.find('<', i)) {
+    text_bytes += open - i;
+    const std::string_view rest = text.substr(open);
     std::size_t next = npos;
     if (rest.starts_with("<!--")) {
-      next = past(text, i + 4, "-->");
+      next = past(text, open + 4, "-->");
     } else if (rest.starts_with("<![CDATA[")) {
-      next = past(text, i + 9, "]]>");
+      next = past(text, open + 9, "]]>");
+      if (next != npos) text_bytes += next - open - 12;
     } else if (rest.starts_with("<?")) {
-      next = past(text, i + 2, "?>");
+      next = past(text, open + 2, "?>");
     } else if (rest.starts_with("<!")) {
-      next = tag_end(text, i);
+      next = tag_end(text, open);
     } else if (rest.starts_with("</")) {
-      if (depth == 0) return false;
+      if (depth == 0) return std::nullopt;
       --depth;
-      next = tag_end(text, i);
+      next = tag_end(text, open);
     } else {
-      next = tag_end(text, i);
-      if (next != npos && text[next - 2] != '/' && ++depth > limit) return false;
+      next = tag_end(text, open);
+      if (next != npos && ++elements > budget.nodes) return std::nullopt;
+      if (next != npos && text[next - 2] != '/' && ++depth > budget.depth) return std::nullopt;
     }
-    if (next == npos) return false;
+    if (next == npos || text_bytes > budget.string_bytes) return std::nullopt;
     i = next;
   }
-  return true;
+  text_bytes += text.size() - i;
+  if (text_bytes > budget.string_bytes) return std::nullopt;
+  return Expansion{elements, text_bytes};
 }
 
 }  // namespace quorvel_mac_core::plist

@@ -1,0 +1,65 @@
+// The real program under openbox, the way a keyboard user meets the quick editor: the hot key shows the launcher,
+// ⌃N opens the quick editor, and what is typed as soon as the window has the keyboard lands in its alias. The alias
+// is read over AT-SPI; a screenshot goes under the build folder. Skipped, with a message, only when Xvfb or the
+// accessibility bus cannot start (under CI a missing bus fails).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "openbox_desktop.hpp"
+#include "quorvel_app/desktop_testing/child_process.hpp"
+#include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
+#include "quorvel_app/desktop_testing/skip_or_fail.hpp"
+#include "quorvel_app/desktop_testing/wait_for.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvel_app::desktop_testing;
+
+class QuickEditorEndToEnd : public ProgramEndToEndTest {
+ protected:
+  QuickEditorEndToEnd()
+      : ProgramEndToEndTest("quick-editor", Accessibility::widgetsWhenAvailable, "quickEditor.window") {}
+
+  void SetUp() override {
+    ProgramEndToEndTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
+    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
+  }
+  void TearDown() override {
+    app_.reset();
+    desktop_.reset();
+    ProgramEndToEndTest::TearDown();
+  }
+  fs::path log() const { return root() / "quorvel.log"; }
+
+  std::optional<OpenboxDesktop> desktop_;
+  std::optional<Child> app_;
+};
+
+TEST_F(QuickEditorEndToEnd, WhatIsTypedRightAfterCtrlNLandsInTheAlias) {
+  if (!accessible()) {
+    QUORVEL_SKIP_OR_FAIL_IN_CI("the accessibility bus cannot start here; the end-to-end test reads over it");
+  }
+  ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
+  startAndShowTheLauncher(app_, log());
+  if (HasFatalFailure()) return;
+
+  tools().xdotool({"key", "ctrl+n"});
+  const std::string quick = tools().waitForWindow("新建命令");
+  ASSERT_FALSE(quick.empty()) << readFile(log());
+  ASSERT_TRUE(waitFor([&] { return activeWindow(tools()) == quick; }))
+      << "the window manager gave the quick editor no keyboard";
+  ASSERT_TRUE(widgets().showing("quickEditor.alias")) << readFile(log());
+
+  tools().xdotool({"type", "--delay", "40", "qvnew"});
+  EXPECT_TRUE(widgets().textBecomes("quickEditor.alias", "qvnew")) << readFile(log());
+  EXPECT_TRUE(fs::exists(tools().screenshot(fs::path("manager") / "quick-editor-e2e-typed.png", quick)));
+}
+
+}  // namespace
