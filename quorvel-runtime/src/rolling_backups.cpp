@@ -15,13 +15,14 @@ namespace quorvel_runtime {
 namespace {
 
 constexpr std::size_t rolling_copies_kept = 20;
-constexpr std::string_view rolling_prefix = "commands-";
+using quorvel_store::rolling_copy_prefix;
 
 bool is_rolling_copy(const std::filesystem::path& path) {
   if (path.extension() != ".db") return false;
   std::string stem = path.stem().string();
-  if (!stem.starts_with(rolling_prefix) || stem.size() == rolling_prefix.size()) return false;
-  return std::all_of(stem.begin() + rolling_prefix.size(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!stem.starts_with(rolling_copy_prefix) || stem.size() == rolling_copy_prefix.size()) return false;
+  return std::all_of(stem.begin() + rolling_copy_prefix.size(), stem.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A count that cannot be read counts as none, so trimming errs on the side of keeping a copy.
@@ -48,7 +49,7 @@ std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, st
 }
 
 std::expected<void, std::string> backup_and_trim(Writer& writer) {
-  auto copied = backup_copy(writer, rolling_prefix);
+  auto copied = backup_copy(writer, rolling_copy_prefix);
   if (!copied) return std::unexpected(copied.error());
   trim_backups(writer.data_dir / "backups", list_folder,
                library_holds_commands(writer) ? HoldsCommands() : HoldsCommands(offers_commands));

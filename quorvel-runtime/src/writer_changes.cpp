@@ -38,7 +38,7 @@ void apply_batch(Writer& writer, const Batch& batch, ReplySender<BatchOutcome>& 
   }
   auto usage = writer.store.load_usage();
   if (!usage) return fail(reply, usage.error());
-  auto safety = backup_copy(writer, "before-batch-");
+  auto safety = backup_copy(writer, quorvel_store::before_batch_copy_prefix);
   if (!safety) return fail(reply, std::string(texts::batch_backup_failed) + safety.error());
 
   quorvel_store::Result<std::vector<Command>> after;

@@ -21,7 +21,7 @@ void apply_plan(Writer& writer, const review::ReviewPlan& plan, ReplySender<revi
   auto current = writer.store.load();
   if (!current) return fail(current.error());
   if (*current != plan.expected) return fail(std::string(texts::review_library_changed));
-  auto safety = backup_copy(writer, "before-review-");
+  auto safety = backup_copy(writer, quorvel_store::before_review_copy_prefix);
   if (!safety) return fail(std::string(texts::review_backup_failed) + safety.error());
 
   quorvel_store::Result<std::vector<Command>> after = apply();

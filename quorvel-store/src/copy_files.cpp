@@ -22,9 +22,9 @@ namespace {
 constexpr std::string_view unfinished_suffix = ".partial";
 constexpr std::string_view journal_suffix = "-journal";
 constexpr std::string_view copy_extension = ".db";
-// The names the library's copies take in backups/: the library service's rolling and safety copies are a prefix
-// and a decimal stamp, the copy before a schema upgrade also carries the old version.
-constexpr std::array<std::string_view, 3> stamped_copy_prefixes = {"commands-", "before-batch-", "before-review-"};
+// The copy before a schema upgrade carries the old version before its stamp.
+constexpr std::array<std::string_view, 3> stamped_copy_prefixes = {rolling_copy_prefix, before_batch_copy_prefix,
+                                                                    before_review_copy_prefix};
 constexpr std::string_view upgrade_copy_prefix = "schema-v";
 
 bool is_decimal(std::string_view text) {

@@ -52,6 +52,11 @@ void giveKeyboardFocus(QWidget* widget) {
   widget->setFocus(Qt::TabFocusReason);
 }
 
+void moveFocus(QWidget* widget, bool byKeyboard) {
+  if (byKeyboard) giveKeyboardFocus(widget);
+  else widget->setFocus(Qt::OtherFocusReason);
+}
+
 void fill(QWidget* widget, ColorName name) {
   widget->setAutoFillBackground(true);
   detail::followTheme(widget, [widget, name] {

@@ -8,14 +8,6 @@
 #include "quorvel_app/kit/controls.hpp"
 
 namespace quorvel_app::settings_views {
-namespace {
-
-void focusAgain(QWidget* control, bool byKeyboard) {
-    if (byKeyboard) kit::giveKeyboardFocus(control);
-    else control->setFocus(Qt::OtherFocusReason);
-}
-
-}  // namespace
 
 Region::Region(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
     auto* layout = new QVBoxLayout(this);
@@ -43,7 +35,7 @@ bool Region::reshape(const QString& shape, const std::function<void(QVBoxLayout&
         page_->show();
         // Before the old widgets go: hiding the one with the keyboard would first hand it to the next control.
         QWidget* again = focusedName.isEmpty() ? nullptr : page_->findChild<QWidget*>(focusedName);
-        if (again) focusAgain(again, byKeyboard);
+        if (again) kit::moveFocus(again, byKeyboard);
     }
     if (old) {
         // Later: a control of the old widgets may still be inside its own signal (a confirmation's event loop).
@@ -85,7 +77,7 @@ void LivePane::refreshNow() {
     refresh();
     chainTabs();
     if (parked_ && parked_->isEnabled() && parked_->isVisibleTo(widget())) {
-        if (QApplication::focusWidget() == parkedAt_.data()) focusAgain(parked_, parkedByKeyboard_);
+        if (QApplication::focusWidget() == parkedAt_.data()) kit::moveFocus(parked_, parkedByKeyboard_);
         parked_ = nullptr;
     }
     if (focused && !focused->isEnabled() && QApplication::focusWidget() != focused) {

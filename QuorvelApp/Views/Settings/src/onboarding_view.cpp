@@ -60,8 +60,7 @@ void OnboardingView::rebuild() {
     QWidget* again = focused.isEmpty() ? nullptr : page_->findChild<QWidget*>(focused);
     // A control that the new page lacks hands the keyboard to the page's default button, so Return goes on.
     if (!again && !focused.isEmpty()) again = defaultButton();
-    if (again && byKeyboard) kit::giveKeyboardFocus(again);
-    else if (again) again->setFocus(Qt::OtherFocusReason);
+    if (again) kit::moveFocus(again, byKeyboard);
 }
 
 QWidget* OnboardingView::defaultButton() const {

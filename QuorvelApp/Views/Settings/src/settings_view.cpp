@@ -82,8 +82,7 @@ void SettingsView::refreshSidebar() {
     }
     // The sidebar's focus follows the chosen pane, keeping its ring when the keyboard had put it there.
     if (!focused || focused == chosen) return;
-    if (kit::hasKeyboardFocus(focused)) kit::giveKeyboardFocus(chosen);
-    else chosen->setFocus(Qt::OtherFocusReason);
+    kit::moveFocus(chosen, kit::hasKeyboardFocus(focused));
 }
 
 }  // namespace quorvel_app::settings_views

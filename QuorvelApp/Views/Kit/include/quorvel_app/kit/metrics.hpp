@@ -39,6 +39,9 @@ bool hasKeyboardFocus(const QWidget* widget);
 // Gives a kit control (or a tracked one) the focus as the keyboard would, ring and all, also before its window
 // shows: for the control the keys go to when a window opens.
 void giveKeyboardFocus(QWidget* widget);
+// Moves the focus to `widget` the way the control that had it got it: as the keyboard would when `byKeyboard`
+// (ring and all), otherwise without a ring.
+void moveFocus(QWidget* widget, bool byKeyboard);
 
 // Fills the widget's background with a token colour, again after every change of look.
 void fill(QWidget* widget, ColorName name);
