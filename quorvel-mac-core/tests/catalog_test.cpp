@@ -145,6 +145,32 @@ TEST(Scan, FixedListIsReadWithoutFilters) {
   EXPECT_EQ(found[0].key, "app:com.apple.finder");
 }
 
+// A stop asked for while a bundle is read ends the walk right after it, and the result says it is partial.
+TEST(Scan, StopsBetweenBundlesAndSaysSo) {
+  TempTree tree;
+  const auto root = tree.path();
+  for (int i = 0; i < 5; ++i) make_bundle(root / ("Group" + std::to_string(i)), "App.app", {.id = "com.x.app"});
+  make_bundle(root, "Top.app", {.id = "com.x.top"});
+  std::stop_source stop;
+  int reads = 0;
+  const ScanContext context{[&](const fs::path& path) {
+                              if (++reads == 2) stop.request_stop();
+                              return bundle::read_bundle(path);
+                            },
+                            stop.get_token()};
+  const auto stopped = scan({root}, context);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(stopped.apps.size(), 2u);
+  EXPECT_TRUE(scan_fixed({root / "Top.app"}, context).empty());
+  EXPECT_TRUE(read_bundle_changes({root / "Top.app", root / "Group0"}, {root}, context).empty());
+  EXPECT_EQ(reads, 2);
+
+  const auto whole = scan({root});
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(whole.apps.size(), 6u);
+}
+
 TEST(ApplyBundleChanges, DeletedUnreadableAndNewFolders) {
   TempTree tree;
   const auto root = tree.path();

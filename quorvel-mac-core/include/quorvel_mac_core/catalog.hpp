@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +47,17 @@ struct CatalogDiff {
   friend bool operator==(const CatalogDiff&, const CatalogDiff&) = default;
 };
 
+// Reads one bundle as bundle::read_bundle does; tests put readers of their own in its place.
+using BundleReader = std::function<std::optional<bundle::BundleInfo>(const fs::path&)>;
+
+// What a walk reads bundles with, and the stop it looks at before each bundle: once stopped, it reads nothing
+// more, and what it found so far is not all there is.
+struct ScanContext {
+  BundleReader read = bundle::read_bundle;
+  std::stop_token stop;
+  bool stopped() const { return stop.stop_requested(); }
+};
+
 // What one path the folder watcher named holds now, read from the disk without the catalogue, so that the
 // engine holds the catalogue's lock only to apply it.
 struct BundleChange {
@@ -59,8 +73,10 @@ struct BundleChange {
 };
 
 // Re-reads the named paths (bundles, folders, or paths that are gone). `roots` are the scan roots: a path is
-// only walked as deep as a full scan from its root would go, so both always agree.
-std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots);
+// only walked as deep as a full scan from its root would go, so both always agree. After a stop the changes
+// are incomplete: the caller drops them.
+std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots,
+                                              const ScanContext& context = {});
 
 class Catalog {
  public:
@@ -92,11 +108,12 @@ CatalogDiff diff(const std::vector<AppEntry>& old_apps, const std::vector<AppEnt
 struct ScanResult {
   std::vector<AppEntry> apps;
   double ms = 0;
+  bool stopped = false;  // the stop came before the walk was done: `apps` holds only part of the roots
 };
 
-ScanResult scan(const std::vector<fs::path>& roots);
-void walk(const fs::path& folder, int depth, std::vector<AppEntry>& found);
-std::vector<AppEntry> scan_fixed(const std::vector<fs::path>& paths);
+ScanResult scan(const std::vector<fs::path>& roots, const ScanContext& context = {});
+void walk(const fs::path& folder, int depth, std::vector<AppEntry>& found, const ScanContext& context = {});
+std::vector<AppEntry> scan_fixed(const std::vector<fs::path>& paths, const ScanContext& context = {});
 std::vector<fs::path> default_roots(const fs::path& home);
 bool is_helper(const bundle::BundleInfo& info);
 bool is_app_bundle(const fs::path& path);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct ScanSummary {
 struct EngineParts {
   std::shared_ptr<Platform> platform;
   std::shared_ptr<SearchServices> search;
+  catalog::BundleReader read_bundle = bundle::read_bundle;  // how scans and the watcher read bundles
 };
 
 class Engine : public std::enable_shared_from_this<Engine> {
@@ -87,9 +89,12 @@ class Engine : public std::enable_shared_from_this<Engine> {
   sync_host::SyncHost& sync_host() { return sync_host_; }
 
   // Engine close: the sync host refuses helper work from now on, the background threads and the folder watcher
-  // finish their step and are joined. The caller's reference keeps the engine alive meanwhile, so no background
-  // thread is left holding the last one. The engine itself lives on until its last reference is gone.
+  // finish their step and are joined. A scan stops after the bundle it is reading and publishes nothing, and a
+  // wait for a half-written bundle ends at once. The caller's reference keeps the engine alive meanwhile, so no
+  // background thread is left holding the last one. The engine itself lives on until its last reference is gone.
   void shutdown();
+  // Requested when close begins; scans and the watcher's waits look at it between bundles.
+  std::stop_token stop_token() const { return stop_->token(); }
 
   // Shared with the background threads, which wait on it without holding the engine.
   class StopSignal {
@@ -100,11 +105,14 @@ class Engine : public std::enable_shared_from_this<Engine> {
     bool wait_for(std::chrono::milliseconds delay) const;
     // Waits until stop() was called.
     void wait() const;
+    // Requested by stop(), for work that only looks between its steps.
+    std::stop_token token() const { return source_.get_token(); }
 
    private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopped_ = false;
+    std::stop_source source_;
   };
   // Signalled when the last member is destroyed: the databases are closed and the threads the engine owns ended.
   std::shared_ptr<const StopSignal> destroyed_signal() const { return destroyed_.signal; }
@@ -212,7 +220,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
   };
   // The inputs and their basis; the commands only when asked for.
   IndexInputs collect_index_inputs(IndexBasis& basis, bool with_commands);
-  std::vector<catalog::AppEntry> spotlight_apps() const;
+  // Nothing when stopped before every bundle Spotlight named was read.
+  std::optional<std::vector<catalog::AppEntry>> spotlight_apps(const catalog::ScanContext& context) const;
+  // The bundle reader and the close's stop, for one scan or one round of the watcher.
+  catalog::ScanContext scan_context() const { return {read_bundle_, stop_->token()}; }
   void save_cache(const std::vector<catalog::AppEntry>& apps);
   // Starts a named background thread the destructor stops and joins; false when the system refused one.
   template <class F>
@@ -234,6 +245,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   const EventSink sink_;
   const std::shared_ptr<Platform> platform_;
   const std::shared_ptr<SearchServices> search_services_;
+  const catalog::BundleReader read_bundle_;
 
   mutable std::mutex settings_mutex_;
   settings::Settings settings_;

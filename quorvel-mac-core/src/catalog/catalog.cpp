@@ -148,10 +148,12 @@ void Catalog::remove_under(const fs::path& path) {
   std::erase_if(entries_, [&](const AppEntry& e) { return is_under(e.path, path); });
 }
 
-std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots) {
+std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths, const std::vector<fs::path>& roots,
+                                              const ScanContext& context) {
   std::vector<BundleChange> changes;
   changes.reserve(paths.size());
   for (const auto& path : paths) {
+    if (context.stopped()) break;
     BundleChange& change = changes.emplace_back(BundleChange{BundleChange::Kind::gone, path, {}});
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
@@ -159,7 +161,7 @@ std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths
     // limit, and finds bundles one level further down; nothing deeper, nothing hidden, nothing outside.
     const auto depth = depth_below_root(path, roots);
     if (is_app_bundle(path)) {
-      const auto read = bundle::read_bundle(path);
+      const auto read = context.read(path);
       if (!read) {
         change.kind = BundleChange::Kind::unreadable;
         continue;
@@ -169,7 +171,7 @@ std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths
       if (reachable && !is_helper(*read)) change.found.push_back(AppEntry::from_bundle(*read, AppSource::Scan));
     } else {
       change.kind = BundleChange::Kind::folder;
-      if (depth && *depth <= max_walk_depth) walk(path, *depth, change.found);
+      if (depth && *depth <= max_walk_depth) walk(path, *depth, change.found, context);
     }
   }
   return changes;
@@ -215,15 +217,16 @@ CatalogDiff diff(const std::vector<AppEntry>& old_apps, const std::vector<AppEnt
   return d;
 }
 
-ScanResult scan(const std::vector<fs::path>& roots) {
+ScanResult scan(const std::vector<fs::path>& roots, const ScanContext& context) {
   const auto start = std::chrono::steady_clock::now();
   ScanResult result;
-  for (const auto& root : roots) walk(root, 0, result.apps);
+  for (const auto& root : roots) walk(root, 0, result.apps, context);
   result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  result.stopped = context.stopped();
   return result;
 }
 
-void walk(const fs::path& folder, int depth, std::vector<AppEntry>& found) {
+void walk(const fs::path& folder, int depth, std::vector<AppEntry>& found, const ScanContext& context) {
   DIR* dir = ::opendir(folder.c_str());  // opendir opens its descriptor close-on-exec
   if (dir == nullptr) return;
   std::vector<std::string> names;
@@ -234,22 +237,25 @@ void walk(const fs::path& folder, int depth, std::vector<AppEntry>& found) {
   }
   ::closedir(dir);
   for (const auto& name : names) {
+    // Bundles are read one by one, so a stop waits for at most the one being read.
+    if (context.stopped()) return;
     const fs::path child = folder / name;
     if (!is_dir_following_links(child)) continue;
     if (is_app_bundle(child)) {
-      if (const auto info = bundle::read_bundle(child); info && !is_helper(*info)) {
+      if (const auto info = context.read(child); info && !is_helper(*info)) {
         found.push_back(AppEntry::from_bundle(*info, AppSource::Scan));
       }
     } else if (depth != max_walk_depth) {
-      walk(child, depth + 1, found);
+      walk(child, depth + 1, found, context);
     }
   }
 }
 
-std::vector<AppEntry> scan_fixed(const std::vector<fs::path>& paths) {
+std::vector<AppEntry> scan_fixed(const std::vector<fs::path>& paths, const ScanContext& context) {
   std::vector<AppEntry> out;
   for (const auto& path : paths) {
-    if (const auto info = bundle::read_bundle(path)) out.push_back(AppEntry::from_bundle(*info, AppSource::Scan));
+    if (context.stopped()) break;
+    if (const auto info = context.read(path)) out.push_back(AppEntry::from_bundle(*info, AppSource::Scan));
   }
   return out;
 }

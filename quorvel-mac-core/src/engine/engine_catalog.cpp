@@ -1,6 +1,5 @@
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "quorvel_mac_core/alfred.hpp"
 #include "quorvel_mac_core/engine.hpp"
@@ -38,6 +37,10 @@ bool has_app_extension(const fs::path& p) {
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".app";
 }
+
+// How often and how long the watcher waits for a bundle that cannot be read yet (it may still be copied).
+constexpr int kBundleTries = 3;
+constexpr std::chrono::milliseconds kBundleRetryWait{500};
 
 std::uint64_t rounded_ms(double ms) {
   if (!(ms > 0)) return 0;
@@ -79,40 +82,58 @@ ScanSummary Engine::full_scan() {
   // Scans may overlap; the generation lets a slower, older scan lose to a newer one that finished first.
   std::uint64_t generation = ++scan_generation_;
   scanning_ = true;
-  auto found = catalog::scan(scan_roots());
-  if (!config_.roots_override) {
-    for (auto& fixed : catalog::scan_fixed({"/System/Library/CoreServices/Finder.app"})) {
+  const catalog::ScanContext context = scan_context();
+  auto found = catalog::scan(scan_roots(), context);
+  if (!config_.roots_override && !found.stopped) {
+    for (auto& fixed : catalog::scan_fixed({"/System/Library/CoreServices/Finder.app"}, context)) {
       found.apps.push_back(std::move(fixed));
     }
   }
-  CatalogChanges folder = replace_source(catalog::AppSource::Scan, std::move(found.apps), generation);
-  last_scan_ms_ = rounded_ms(found.ms);
-  auto spotlight = spotlight_apps();
-  std::size_t spotlight_count = spotlight.size();
-  CatalogChanges from_spotlight = replace_source(catalog::AppSource::Spotlight, std::move(spotlight), generation);
-  std::uint64_t apps = catalog_size();
+  // A walk stopped by close found only part of the applications: the catalogue, the app cache and the last
+  // scan time stay as they were, and the next open scans anew. A stop during the Spotlight pass leaves what
+  // the finished walk published, beside the Spotlight entries of before.
+  ScanSummary summary{0, 0, 0, 0, found.ms};
+  std::optional<std::size_t> spotlight_count;
+  if (!context.stopped()) {
+    CatalogChanges folder = replace_source(catalog::AppSource::Scan, std::move(found.apps), generation);
+    last_scan_ms_ = rounded_ms(found.ms);
+    summary = {folder.added, folder.removed, folder.changed, 0, found.ms};
+    if (auto spotlight = spotlight_apps(context)) {
+      spotlight_count = spotlight->size();
+      CatalogChanges from_spotlight = replace_source(catalog::AppSource::Spotlight, std::move(*spotlight), generation);
+      summary.added += from_spotlight.added;
+      summary.removed += from_spotlight.removed;
+      summary.changed += from_spotlight.changed;
+    }
+  }
+  summary.apps = catalog_size();
   scanning_ = false;
+  if (!spotlight_count) {
+    log_->info("scan stopped: engine closing");
+    return summary;
+  }
   char ms_text[32];
   std::snprintf(ms_text, sizeof ms_text, "%.1f", found.ms);
-  log_->info("scan done: " + std::to_string(apps) + " apps in " + ms_text + " ms, spotlight " +
-             std::to_string(spotlight_count));
-  return ScanSummary{folder.added + from_spotlight.added, folder.removed + from_spotlight.removed,
-                     folder.changed + from_spotlight.changed, apps, found.ms};
+  log_->info("scan done: " + std::to_string(summary.apps) + " apps in " + ms_text + " ms, spotlight " +
+             std::to_string(*spotlight_count));
+  return summary;
 }
 
-std::vector<catalog::AppEntry> Engine::spotlight_apps() const {
+std::optional<std::vector<catalog::AppEntry>> Engine::spotlight_apps(const catalog::ScanContext& context) const {
   std::vector<fs::path> roots;
   for (const auto& root : root_status()) roots.push_back(root.path);
   std::vector<catalog::AppEntry> out;
   std::vector<fs::path> taken;
   for (const auto& path : platform_->spotlight_app_paths()) {
+    if (context.stopped()) return std::nullopt;
     if (std::any_of(roots.begin(), roots.end(), [&](const fs::path& r) { return is_within(path, r); })) continue;
     if (std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
     taken.push_back(path);
-    auto info = bundle::read_bundle(path);
+    auto info = context.read(path);
     if (!info || catalog::is_helper(*info)) continue;
     out.push_back(catalog::AppEntry::from_bundle(*info, catalog::AppSource::Spotlight));
   }
+  if (context.stopped()) return std::nullopt;
   return out;
 }
 
@@ -153,16 +174,21 @@ void Engine::on_fs_change(const std::vector<fs::path>& paths, bool rescan) {
     full_scan();
     return;
   }
+  // Close ends these waits at once and drops the paths: they are read again by the next open's scan.
+  const catalog::ScanContext context = scan_context();
+  const auto dropped = [&] { log_->info("fs change dropped: engine closing"); };
   for (const auto& path : paths) {
+    if (context.stopped()) return dropped();
     if (!has_app_extension(path)) continue;
     // An application still being copied has no readable bundle yet; give it a moment.
-    for (int attempt = 0; attempt < 3 && is_dir(path); ++attempt) {
-      if (bundle::read_bundle(path)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int attempt = 0; attempt < kBundleTries && is_dir(path); ++attempt) {
+      if (context.read(path)) break;
+      if (stop_->wait_for(kBundleRetryWait)) return dropped();
     }
   }
   // The bundles are read before the catalogue's lock is taken, so no search or call waits for their files.
-  auto changes = catalog::read_bundle_changes(paths, scan_roots());
+  auto changes = catalog::read_bundle_changes(paths, scan_roots(), context);
+  if (context.stopped()) return dropped();
   catalog::CatalogDiff diff;
   std::vector<catalog::AppEntry> apps;
   {

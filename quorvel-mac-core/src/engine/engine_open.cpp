@@ -145,6 +145,7 @@ Engine::Engine(EngineConfig config, paths::DataDirs dirs, fs::path home, std::sh
       sink_(std::move(sink)),
       platform_(std::move(parts.platform)),
       search_services_(std::move(parts.search)),
+      read_bundle_(std::move(parts.read_bundle)),
       settings_(std::move(settings)),
       catalog_(std::move(catalog)),
       macdb_(std::move(macdb)),
@@ -156,6 +157,7 @@ void Engine::StopSignal::stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
   }
+  source_.request_stop();
   changed_.notify_all();
 }
 
