@@ -72,9 +72,14 @@ TEST_F(SecondUseEndToEnd, TheSecondHotKeyRunsTheSecondAlias) {
   if (HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(typeAndRun(*app, "wx", 0));
 
-  tools().xdotool({"key", "ctrl+alt+super+y"});
-  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") == 2; })) << readFile(log());
-  ASSERT_NO_FATAL_FAILURE(typeAndRun(*app, "qvdocs", 1));
+  // The hot key and the alias in one go, as a user types them: the keys that come before the panel has the
+  // keyboard still reach the field, after the selected query and in order.
+  const std::size_t rendered = perfRecords(perfLog(), "rendered");
+  tools().xdotool({"key", "ctrl+alt+super+y", "type", "qvdocs"});
+  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "rendered") >= rendered + 6; }))
+      << "typing right after the hot key was lost: " << readFile(log());
+  tools().xdotool({"key", "Return"});
+  ASSERT_TRUE(waitFor([&] { return launches().size() == 2; })) << readFile(log());
 
   const std::vector<json> plans = launches();
   ASSERT_EQ(plans.size(), 2u) << readFile(dataDir() / "logs/launch-plans.jsonl");
