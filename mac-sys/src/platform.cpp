@@ -78,9 +78,9 @@ std::expected<void, LaunchError> MacPlatform::opened_or_failed(OpenResult result
   return std::unexpected(io_error(std::move(message)));
 }
 
+// Said as a launch of the same path says it, so that Return and ⌘Return fail alike.
 std::expected<void, LaunchError> MacPlatform::reveal(const fs::path& path) const {
-  workspace_->reveal(path);
-  return {};
+  return opened_or_failed(workspace_->reveal(path), fill(texts::cannot_open, {plan_display_name(path)}));
 }
 
 std::string plan_display_name(const fs::path& path) {

@@ -109,7 +109,7 @@ OpenResult LinuxWorkspace::open_file(const std::filesystem::path& path) {
   return run_xdg_open(absolute.native());
 }
 
-void LinuxWorkspace::reveal(const std::filesystem::path& path) {
+OpenResult LinuxWorkspace::reveal(const std::filesystem::path& path) {
   const std::string uri = file_uri(path);
   if (detail::is_executable(tools_.gdbus) &&
       detail::run_accepting(tools_.gdbus.native(),
@@ -117,7 +117,7 @@ void LinuxWorkspace::reveal(const std::filesystem::path& path) {
                              "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
                              "['" + uri + "']", "''"},
                             tools_.open_wait)) {
-    return;
+    return OpenResult::opened;
   }
   if (detail::is_executable(tools_.dbus_send) &&
       detail::run_accepting(tools_.dbus_send.native(),
@@ -125,13 +125,15 @@ void LinuxWorkspace::reveal(const std::filesystem::path& path) {
                              "--type=method_call", "/org/freedesktop/FileManager1",
                              "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
                             tools_.open_wait)) {
-    return;
+    return OpenResult::opened;
   }
+  // No file manager answers on the bus: the folder, opened with its default application, shows the item at least.
   std::error_code error;
   auto item = std::filesystem::absolute(path, error).lexically_normal();
   if (!item.has_filename()) item = item.parent_path();
   const auto folder = item.parent_path();
-  if (!error && !folder.empty()) detail::run_accepting(tools_.xdg_open.native(), {folder.native()}, tools_.open_wait);
+  if (error || folder.empty()) return OpenResult::refused;
+  return run_xdg_open(folder.native());
 }
 
 std::optional<std::string> LinuxWorkspace::app_path_for_bundle_id(const std::string& bundle_id) {

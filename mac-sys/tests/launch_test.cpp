@@ -22,6 +22,7 @@ class FakeWorkspace : public Workspace {
  public:
   OpenResult url_result = OpenResult::opened;
   OpenResult file_result = OpenResult::opened;
+  OpenResult reveal_result = OpenResult::opened;
   std::vector<std::string> calls;
   OpenResult open_url(const std::string& url) override {
     calls.push_back("url " + url);
@@ -31,7 +32,10 @@ class FakeWorkspace : public Workspace {
     calls.push_back("file " + path.string());
     return file_result;
   }
-  void reveal(const std::filesystem::path& path) override { calls.push_back("reveal " + path.string()); }
+  OpenResult reveal(const std::filesystem::path& path) override {
+    calls.push_back("reveal " + path.string());
+    return reveal_result;
+  }
   std::optional<std::string> app_path_for_bundle_id(const std::string& id) override {
     if (id == "com.example.known") return "/Applications/Known.app";
     return std::nullopt;
@@ -125,6 +129,21 @@ TEST_F(Launching, UrlAndPathGoThroughTheWorkspace) {
   EXPECT_EQ(workspace_->calls,
             (std::vector<std::string>{"url not a url", "url x-unknown:1", "file /Applications/Safari.app",
                                       "reveal /nowhere/x"}));
+}
+
+// A reveal the desktop cannot do fails as a launch of the same path does.
+TEST_F(Launching, ARevealTheDesktopCannotDoFailsAsTheLaunchDoes) {
+  workspace_->reveal_result = OpenResult::refused;
+  EXPECT_EQ(platform().reveal("/srv/项目/报告.pdf").error(), (LaunchError{LaunchErrorCode::io, "无法打开“报告”"}));
+  EXPECT_EQ(platform().reveal("/Applications/Safari.app").error(),
+            (LaunchError{LaunchErrorCode::io, "无法打开“Safari”"}));
+  workspace_->file_result = OpenResult::refused;
+  EXPECT_EQ(platform().open(OpenPathPlan{"/srv/项目/报告.pdf"}).error(), platform().reveal("/srv/项目/报告.pdf").error());
+
+  tools_.xdg_open = dir_ / "absent";
+  workspace_->reveal_result = OpenResult::tool_missing;
+  EXPECT_EQ(platform().reveal("/srv/x.txt").error(),
+            (LaunchError{LaunchErrorCode::io, "无法打开“x”：找不到打开工具“" + (dir_ / "absent").string() + "”"}));
 }
 
 TEST_F(Launching, SpawnRunsDetachedWithEnvironmentAndFolder) {

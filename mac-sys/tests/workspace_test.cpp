@@ -104,7 +104,7 @@ TEST_F(LinuxDesktop, RevealAsksTheFileManagerThenFallsBackToTheFolder) {
   tools_.dbus_send = recorder("dbus-send", 0);
   tools_.xdg_open = recorder("xdg-open", 0);
   LinuxWorkspace workspace(tools_, nullptr);
-  workspace.reveal("/srv/a b/x,y.txt");
+  EXPECT_EQ(workspace.reveal("/srv/a b/x,y.txt"), OpenResult::opened);
   EXPECT_EQ(read_file(dir_ / "dbus-send.log"),
             "--session\n--print-reply\n--dest=org.freedesktop.FileManager1\n--type=method_call\n"
             "/org/freedesktop/FileManager1\norg.freedesktop.FileManager1.ShowItems\n"
@@ -114,9 +114,21 @@ TEST_F(LinuxDesktop, RevealAsksTheFileManagerThenFallsBackToTheFolder) {
   tools_.gdbus = recorder("gdbus", 1);
   tools_.dbus_send = recorder("dbus-send-failing", 1);
   LinuxWorkspace no_manager(tools_, nullptr);
-  no_manager.reveal("/srv/a b/x.txt");
+  EXPECT_EQ(no_manager.reveal("/srv/a b/x.txt"), OpenResult::opened);
   EXPECT_NE(read_file(dir_ / "gdbus.log").find("['file:///srv/a%20b/x.txt']\n"), std::string::npos);
   EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "/srv/a b\n");
+}
+
+// Neither a file manager nor the folder's application took it: the reveal says so, and names a missing xdg-open.
+TEST_F(LinuxDesktop, ARevealNothingTookIsRefused) {
+  tools_.gdbus = recorder("gdbus", 1);
+  tools_.dbus_send = recorder("dbus-send", 1);
+  tools_.xdg_open = recorder("xdg-open", 3);
+  EXPECT_EQ(LinuxWorkspace(tools_, nullptr).reveal("/srv/a b/x.txt"), OpenResult::refused);
+  EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "/srv/a b\n");
+
+  tools_.xdg_open = dir_ / "no-xdg-open";
+  EXPECT_EQ(LinuxWorkspace(tools_, nullptr).reveal("/srv/a b/x.txt"), OpenResult::tool_missing);
 }
 
 TEST_F(LinuxDesktop, BundleIdentifiersComeFromTheLookup) {

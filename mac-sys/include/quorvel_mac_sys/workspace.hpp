@@ -25,7 +25,8 @@ class Workspace {
   virtual OpenResult open_url(const std::string& url) = 0;
   // `opened` when the file (or folder, or bundle) was handed to its application; never `malformed`.
   virtual OpenResult open_file(const std::filesystem::path& path) = 0;
-  virtual void reveal(const std::filesystem::path& path) = 0;
+  // `opened` when a file manager took the path (or the default application its folder); never `malformed`.
+  virtual OpenResult reveal(const std::filesystem::path& path) = 0;
   virtual std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) = 0;
 };
 
@@ -42,7 +43,7 @@ class LinuxWorkspace final : public Workspace {
   LinuxWorkspace(PlatformTools tools, AppPathLookup lookup, BundleExecutable executable = nullptr);
   OpenResult open_url(const std::string& url) override;
   OpenResult open_file(const std::filesystem::path& path) override;
-  void reveal(const std::filesystem::path& path) override;
+  OpenResult reveal(const std::filesystem::path& path) override;
   std::optional<std::string> app_path_for_bundle_id(const std::string& bundle_id) override;
 
  private:

@@ -37,8 +37,8 @@ std::optional<std::int64_t> commandIdOfKey(std::string_view key) {
   return id;
 }
 
-// One launch, shared between the worker that runs it and the main thread that waits a moment for it.
-struct PendingLaunch {
+// One engine call, shared between the worker that runs it and the main thread that waits a moment for it.
+struct PendingCall {
   std::mutex mutex;
   std::condition_variable answered;
   std::optional<EngineResult<LaunchResult>> result;
@@ -49,11 +49,16 @@ struct PendingLaunch {
 
 void LauncherController::launch(const Item& item, std::vector<std::string> args) {
   LaunchParams params{item.key, deps_.surface->searchText(), std::move(args)};
-  auto pending = std::make_shared<PendingLaunch>();
-  // The open tool can hold a launch for seconds; it runs off the main thread so the panel never freezes.
+  runThenHide([engine = deps_.engine, params] { return calls::launch(*engine, params); });
+}
+
+void LauncherController::runThenHide(std::function<EngineResult<LaunchResult>()> call) {
+  auto pending = std::make_shared<PendingCall>();
+  // The open tool (or the file manager) can hold a call for seconds; it runs off the main thread so the panel
+  // never freezes.
   deps_.workQueue->run(WorkPriority::userInitiated,
-                       [engine = deps_.engine, params, pending, main = deps_.mainQueue, weak = weak_from_this()] {
-                         auto result = calls::launch(*engine, params);
+                       [call = std::move(call), pending, main = deps_.mainQueue, weak = weak_from_this()] {
+                         auto result = call();
                          {
                            std::lock_guard lock(pending->mutex);
                            pending->result = std::move(result);
@@ -72,7 +77,7 @@ void LauncherController::launch(const Item& item, std::vector<std::string> args)
                              if (r->internal) self->openInternal(*r->internal);
                              return;
                            }
-                           // The panel was hidden while the launch ran: bring it back with the failure.
+                           // The panel was hidden while the call ran: bring it back with the failure.
                            if (!self->isVisible()) self->show(false);
                            self->showInfo(failureText(r.error(), texts::cannotOpen));
                          });
@@ -132,14 +137,15 @@ void LauncherController::confirmDangerous(const Item& item, std::function<void()
   });
 }
 
+// Shown or not, the file manager answers like an open tool, so the panel meets a reveal as it meets a launch.
 void LauncherController::revealCurrent() {
   const auto item = currentItem();
   if (!item) return;
-  if (auto r = calls::reveal(*deps_.engine, item->key); r) {
-    hide(false);
-  } else {
-    showInfo(failureText(r.error(), texts::cannotOpen));
-  }
+  runThenHide([engine = deps_.engine, key = item->key]() -> EngineResult<LaunchResult> {
+    auto shown = calls::reveal(*engine, key);
+    if (!shown) return std::unexpected(shown.error());
+    return LaunchResult{};
+  });
 }
 
 void LauncherController::openCurrentInTerminal() {

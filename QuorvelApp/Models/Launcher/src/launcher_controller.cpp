@@ -63,6 +63,9 @@ void LauncherController::show(bool playSound) {
   }
   const bool reduceMotion = surface.prefersReducedMotion();
   surface.setAlpha(reduceMotion || needsSwitch ? 1 : 0);
+  // A query kept from the last use is selected before the panel takes the keyboard, so the first key typed after
+  // the hot key replaces it; → or End keeps it for editing.
+  surface.selectAllSearchText();
   surface.present(Field::search);
   // The hot key's mark belongs to this show alone: a show nobody asked for (a failed launch bringing the panel
   // back) finds no mark and measures nothing, instead of timing from an older hot key.

@@ -183,11 +183,49 @@ TEST_F(LauncherTest, HideClosesEverythingThatMustNotSurvive) {
 }
 
 TEST_F(LauncherTest, ShowWithQueryReplacesTextAndPutsTheCaretAtTheEnd) {
+  l.controller->show(false);
+  l.type("wx");
   l.controller->show(std::string("音乐"));
   EXPECT_EQ(l.surface->search, "音乐");
   EXPECT_EQ(l.engine.lastSearch()->first, "音乐");
   EXPECT_EQ(l.surface->caret, 2u);
-  EXPECT_EQ(l.sounds->played.size(), 1u);
+  EXPECT_EQ(l.surface->selectionLength, 0u);
+  EXPECT_EQ(l.sounds->played.size(), 0u);  // it was visible already
+}
+
+// The query survives a hide; the next show hands it back selected, so what the user types next replaces it.
+TEST_F(LauncherTest, AShowSelectsTheKeptQuery) {
+  l.answer({itemJson("cmd:1", "command", "微信")});
+  l.controller->show(true);
+  l.type("wx");
+  l.controller->hide(false);
+  l.controller->show(true);
+  EXPECT_EQ(l.surface->search, "wx");
+  EXPECT_EQ(l.surface->caret, 0u);
+  EXPECT_EQ(l.surface->selectionLength, 2u);
+  EXPECT_EQ(l.surface->focused, Field::search);
+
+  // → with the query selected is the field's (it leaves the caret at the end), not the actions menu's.
+  EXPECT_FALSE(l.command(FieldCommand::moveRight));
+  EXPECT_EQ(l.surface->menuCount, 0);
+
+  // Text put in by the panel goes in place of the selection, as typing does.
+  l.pasteSource->string = "weixin";
+  EXPECT_TRUE(l.cmd("v"));
+  EXPECT_EQ(l.surface->search, "weixin");
+  EXPECT_EQ(l.engine.lastSearch()->first, "weixin");
+}
+
+// Only a show selects: the keyboard taken back within the half second leaves what was typed since as it is.
+TEST_F(LauncherTest, TakingTheKeyboardBackSelectsNothing) {
+  l.controller->show(false);
+  l.type("w");
+  l.surface->key = false;
+  l.controller->lostKey();
+  l.mainQueue->runAll();
+  EXPECT_EQ(l.surface->presentCount, 2);
+  EXPECT_EQ(l.surface->caret, 1u);
+  EXPECT_EQ(l.surface->selectionLength, 0u);
 }
 
 TEST_F(LauncherTest, InfoBarAddsToTheHeightAndTypingClearsIt) {

@@ -183,6 +183,33 @@ TEST_F(KeysTest, ALaunchStillRunningHidesThePanelAndAFailureBringsItBack) {
   EXPECT_EQ(slow.surface->infoBar, "打开超时");
 }
 
+// A reveal the file manager cannot do is told like a launch's failure: in the info bar, the panel brought back
+// when it had hidden meanwhile; a late reveal that worked leaves the panel hidden.
+TEST_F(KeysTest, ARevealStillRunningHidesThePanelAndAFailureBringsItBack) {
+  auto held = std::make_shared<HeldWorkQueue>();
+  Launcher slow;
+  slow.work = held;
+  slow.build();
+  slow.answer({itemJson("path:/srv/x", "path", "x")});
+  slow.controller->show(false);
+  slow.type("/srv/x");
+  slow.engine.replyError("reveal", "io", "无法打开“x”");
+  EXPECT_TRUE(slow.cmd("\r"));
+  EXPECT_FALSE(slow.surface->visible);
+  held->runAll();
+  slow.mainQueue->runAll();
+  EXPECT_TRUE(slow.surface->visible);
+  EXPECT_EQ(slow.surface->infoBar, "无法打开“x”");
+  EXPECT_EQ(slow.surface->search, "/srv/x");
+
+  slow.engine.replyOk("reveal");
+  slow.cmd("\r");
+  held->runAll();
+  slow.mainQueue->runAll();
+  EXPECT_FALSE(slow.surface->visible);
+  EXPECT_EQ(slow.callsOf("reveal").size(), 2u);
+}
+
 TEST_F(KeysTest, ALateSuccessChangesNothingAndALateWindowOpens) {
   auto held = std::make_shared<HeldWorkQueue>();
   Launcher slow;

@@ -247,6 +247,9 @@ void QtLauncherSurface::setSearchFieldHidden(bool hidden) { search_->setVisible(
 
 void QtLauncherSurface::moveSearchCaretToEnd() { search_->end(false); }
 
+// Qt selects a field's text only when Tab or a shortcut gives it the focus; the panel asks for it on every show.
+void QtLauncherSurface::selectAllSearchText() { search_->selectAll(); }
+
 launcher::FieldState QtLauncherSurface::fieldState(Field field) const {
   const SearchField* f = fieldWidget(field);
   launcher::FieldState s;

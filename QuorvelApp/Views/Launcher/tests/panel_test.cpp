@@ -28,88 +28,13 @@
 #include "quorvel_app/shell/testing/fake_engine.hpp"
 #include "quorvel_app/shell/testing/fake_window_factory.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
+#include "support/panel_fixture.hpp"
 
 namespace quorvel_app::launcher_views {
 namespace {
 
 using nlohmann::json;
 using namespace quorvel_app::launcher::testing;
-
-json item(const std::string& key, const std::string& kind, const std::string& title, const std::string& subtitle,
-          json extra = json::object()) {
-  json j{{"key", key}, {"kind", kind}, {"title", title}, {"subtitle", subtitle}, {"accepts_args", false}, {"score", 0}};
-  for (auto& [k, v] : extra.items()) j[k] = v;
-  return j;
-}
-
-const json kResults = json::array({
-    item("app:com.apple.Safari", "app", "Safari 浏览器", "/Applications/Safari.app", {{"alias", "sf"}}),
-    item("cmd:3", "command", "打开项目文件夹", "~/Projects/quorvel", {{"command_type", "path"}, {"alias", "proj"}}),
-    item("cmd:4", "command", "搜索 <b>网页</b>", "https://www.example.com/?q={query}",
-         {{"command_type", "web_search"}, {"accepts_args", true}}),
-    item("sys:lock", "system", "锁定屏幕", "系统", {{"dangerous", true}}),
-    item("create:", "create", "新建命令“sa”", "把输入保存为命令"),
-});
-
-class PanelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine.setSearchReply(kResults.dump());
-    engine.replyData("launch", json::object());
-    handle = engine.open(mainQueue);
-    router = std::make_shared<WindowRouter>(handle, *mainQueue);
-    router->setFactory(factory);
-    surface = std::make_shared<QtLauncherSurface>(clock);
-    launcher::LauncherDeps deps;
-    deps.engine = handle;
-    deps.settings = settings;
-    deps.surface = surface;
-    deps.screens = std::make_shared<QtScreens>();
-    deps.pasteSource = std::make_shared<FakePasteboard>();
-    deps.clipboard = std::make_shared<FakePasteboard>();
-    deps.alerts = std::make_shared<FakeAlerts>();
-    deps.sounds = std::make_shared<FakeSounds>();
-    deps.running = running;
-    deps.mainQueue = mainQueue;
-    deps.workQueue = std::make_shared<InlineWorkQueue>();
-    deps.timers = &clock;
-    deps.clock = &clock;
-    deps.perfLog = &perf;
-    deps.log = &log;
-    deps.metrics = [] { return launcherMetrics(); };
-    controller = launcher::LauncherController::create(std::move(deps));
-    controller->setRouter(router);
-    controller->warmUp();
-  }
-  void TearDown() override { controller->hide(false); }
-
-  void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    QApplication::sendEvent(target, &release);
-  }
-  void typeText(const QString& text) {
-    for (QChar c : text) key(surface->searchField(), 0, Qt::NoModifier, QString(c));
-  }
-  void screenshot(const std::string& name) {
-    ASSERT_FALSE(screenshot_testing::saveScreenshot(*surface->panel(), name).empty()) << name;
-  }
-
-  quorvel_app::testing::FakeEngine engine;
-  std::shared_ptr<quorvel_app::testing::ManualMainQueue> mainQueue = std::make_shared<quorvel_app::testing::ManualMainQueue>();
-  quorvel_app::testing::FakeClock clock;
-  PerfLog perf{clock};
-  AppLog log;
-  std::shared_ptr<Engine> handle;
-  std::shared_ptr<quorvel_app::testing::FakeWindowFactory> factory =
-      std::make_shared<quorvel_app::testing::FakeWindowFactory>();
-  std::shared_ptr<WindowRouter> router;
-  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
-  std::shared_ptr<FakeRunning> running = std::make_shared<FakeRunning>();
-  std::shared_ptr<QtLauncherSurface> surface;
-  std::shared_ptr<launcher::LauncherController> controller;
-};
 
 TEST_F(PanelTest, TheSearchIconIsMadeOnceAndRetintedOnlyForANewAppearance) {
   controller->show(false);

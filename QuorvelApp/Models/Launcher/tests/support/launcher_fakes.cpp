@@ -1,5 +1,6 @@
 #include "support/launcher_fakes.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -12,10 +13,31 @@ namespace quorvel_app::launcher::testing {
 
 std::size_t FakeSurface::utf16(const std::string& s) { return utf16Length(s); }
 
+namespace {
+// The byte offset of the UTF-16 offset `units` in the UTF-8 text `s`.
+std::size_t byteOffset(const std::string& s, std::size_t units) {
+  std::size_t i = 0;
+  while (i < s.size() && units > 0) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units -= std::min<std::size_t>(units, length == 4 ? 2 : 1);
+    i += length;
+  }
+  return std::min(i, s.size());
+}
+}  // namespace
+
 void FakeSurface::insertText(Field f, const std::string& t) {
-  std::string& target = f == Field::search ? search : args;
-  target += t;
-  if (f == Field::search) caret = utf16(search);
+  if (f == Field::arguments) {
+    args += t;
+  } else {
+    // In place of the selection, as a field does.
+    const std::size_t start = byteOffset(search, caret);
+    const std::size_t end = byteOffset(search, caret + selectionLength);
+    search.replace(start, end - start, t);
+    caret = utf16(search.substr(0, start + t.size()));
+    selectionLength = 0;
+  }
   if (auto e = events.lock()) e->textChanged(f);
 }
 
@@ -78,6 +100,7 @@ void Launcher::answer(const std::vector<nlohmann::json>& items) {
 void Launcher::type(const std::string& text) {
   surface->search = text;
   surface->caret = FakeSurface::utf16(text);
+  surface->selectionLength = 0;
   controller->textChanged(Field::search);
 }
 

@@ -49,6 +49,10 @@ class FakeSurface : public LauncherSurface {
   void setSearchText(const std::string& t) override { search = t; caret = utf16(t); }
   void setSearchFieldHidden(bool h) override { searchHidden = h; }
   void moveSearchCaretToEnd() override { caret = utf16(search); selectionLength = 0; }
+  void selectAllSearchText() override {
+    caret = 0;
+    selectionLength = utf16(search);
+  }
   FieldState fieldState(Field f) const override {
     if (f == Field::arguments) return {false, utf16(args), 0, utf16(args)};
     return {markedText, caret, selectionLength, utf16(search)};

@@ -52,8 +52,8 @@ class LauncherController : public LauncherPort,
                            public LauncherEvents,
                            public std::enable_shared_from_this<LauncherController> {
  public:
-  // How long Return waits on the main thread for the engine's launch before the panel is hidden anyway; a launch
-  // that answers later still opens its window or brings its failure back in the info bar.
+  // How long Return (and ⌘Return's reveal) waits on the main thread for the engine before the panel is hidden
+  // anyway; a launch that answers later still opens its window or brings its failure back in the info bar.
   static constexpr std::chrono::milliseconds kLaunchWait{40};
   static constexpr std::chrono::milliseconds kToastDuration{2600};
 
@@ -127,6 +127,10 @@ class LauncherController : public LauncherPort,
   bool handleSearchCommand(FieldCommand command, bool isRepeat);
   bool handleArgumentCommand(FieldCommand command);
   void hideThenShow(AppWindow route, WindowRequest request = {});
+  // Runs `call` (a launch, or a reveal answering as one) on the work queue and waits kLaunchWait for it: an answer
+  // in time hides the panel, opens the window it names or shows its failure; without one the panel hides, and a
+  // late window or failure still comes back.
+  void runThenHide(std::function<EngineResult<LaunchResult>()> call);
   void launchAnswered(const EngineResult<LaunchResult>& result);
   void quitItem(const Item& item);
   template <class F>

@@ -94,6 +94,8 @@ class LauncherSurface {
   virtual void setSearchText(const std::string& text) = 0;
   virtual void setSearchFieldHidden(bool hidden) = 0;
   virtual void moveSearchCaretToEnd() = 0;
+  // Selects the whole query, as a field that takes the keyboard on a show has it: the first key typed replaces it.
+  virtual void selectAllSearchText() = 0;
   virtual FieldState fieldState(Field field) const = 0;
   virtual std::optional<Field> focusedField() const = 0;
   virtual void focus(Field field) = 0;

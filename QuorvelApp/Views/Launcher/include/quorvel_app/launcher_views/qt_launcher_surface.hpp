@@ -49,6 +49,7 @@ class QtLauncherSurface : public QObject, public launcher::LauncherSurface {
   void setSearchText(const std::string& text) override;
   void setSearchFieldHidden(bool hidden) override;
   void moveSearchCaretToEnd() override;
+  void selectAllSearchText() override;
   launcher::FieldState fieldState(launcher::Field field) const override;
   std::optional<launcher::Field> focusedField() const override;
   void focus(launcher::Field field) override;
