@@ -86,8 +86,7 @@ nlohmann::json EngineOpenConfig::toJson() const {
 
 Engine::Engine(EngineFunctions functions, std::shared_ptr<MainQueue> mainQueue)
     : functions_(std::move(functions)),
-      mainQueue_(std::move(mainQueue)),
-      context_(std::make_unique<EventContext>(EventContext{{}, mainQueue_})) {}
+      context_(std::make_unique<EventContext>(EventContext{{}, std::move(mainQueue)})) {}
 
 EngineResult<std::shared_ptr<Engine>> Engine::open(const EngineOpenConfig& config, EngineFunctions functions,
                                                    std::shared_ptr<MainQueue> mainQueue) {

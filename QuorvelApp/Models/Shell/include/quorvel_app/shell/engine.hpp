@@ -88,7 +88,6 @@ class Engine : public std::enable_shared_from_this<Engine> {
   EngineResult<std::string> send(std::string_view name, const std::string& paramsText) const;
 
   EngineFunctions functions_;
-  std::shared_ptr<MainQueue> mainQueue_;
   std::unique_ptr<EventContext> context_;
   mutable std::shared_mutex handleMutex_;
   void* handle_ = nullptr;
