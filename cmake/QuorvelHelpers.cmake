@@ -1,27 +1,92 @@
 # quorvel_library(<target> [DEPS ...] [PRIVATE_DEPS ...])
 # The library of the calling folder: every source under src/ (a program's src/main.cpp aside),
-# public headers under include/.
+# public headers under include/. Its test fakes live apart, under testing/ (include/ and src/ again): built only
+# with the tests or the benchmarks, they become the library <target>_testing, which the test programs and
+# benchmarks that reach <target> link and the program never does.
 function(quorvel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   list(FILTER sources EXCLUDE REGEX "/src/main\\.cpp$")
+  set(fakes ${sources})
+  list(FILTER fakes INCLUDE REGEX "/src/testing/")
+  if(fakes)
+    message(FATAL_ERROR "${target}: src/testing/ would build test fakes into the program; they belong in testing/src/")
+  endif()
   if(NOT sources)
     # A folder whose sources have not arrived yet still offers its headers.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  else()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target}
+      PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+  quorvel_testing_library(${target})
+endfunction()
+
+# The fakes of <target>'s folder (testing/), as <target>_testing over <target> and the fakes of what it reaches.
+function(quorvel_testing_library target)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/testing)
+  if(NOT IS_DIRECTORY ${dir} OR NOT (QUORVEL_TESTS OR QUORVEL_BENCH))
     return()
   endif()
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target}
-    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  quorvel_fakes_reached(reached ${target})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+  if(sources)
+    add_library(${target}_testing STATIC ${sources})
+    target_include_directories(${target}_testing PUBLIC ${dir}/include)
+    target_link_libraries(${target}_testing PUBLIC ${target} ${reached})
+  else()
+    add_library(${target}_testing INTERFACE)
+    target_include_directories(${target}_testing INTERFACE ${dir}/include)
+    target_link_libraries(${target}_testing INTERFACE ${target} ${reached})
+  endif()
+  set_target_properties(${target} PROPERTIES QUORVEL_FAKES ${target}_testing)
+endfunction()
+
+# quorvel_fakes_reached(<out> <target>...): the fake libraries of every library the targets reach through their
+# links, themselves included. Only what is defined by now is seen, which is every library a folder builds on.
+function(quorvel_fakes_reached out)
+  set(pending ${ARGN})
+  set(seen "")
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(fakes ${item} QUORVEL_FAKES)
+    if(fakes)
+      list(APPEND found ${fakes})
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # quorvel_tests(<library> [DEPS ...] [ENV VAR=value ...])
-# One test program per tests/*_test.cpp of the calling folder; tests/support/*.cpp is shared by them.
+# One test program per tests/*_test.cpp of the calling folder; tests/support/*.cpp is shared by them. Both link the
+# fakes of every library they reach (quorvel_library).
 # ENV sets variables for every test of the folder (widget tests run with QT_QPA_PLATFORM=offscreen).
 # Tests see QUORVEL_TEST_FIXTURES (tests/fixtures/), QUORVEL_SOURCE_DIR and QUORVEL_BINARY_DIR.
 function(quorvel_tests library)
@@ -30,13 +95,14 @@ function(quorvel_tests library)
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  quorvel_fakes_reached(fakes ${library} ${ARG_DEPS})
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   set(support_target "")
   if(support)
     set(support_target ${library}_test_support)
     add_library(${support_target} STATIC ${support})
     target_include_directories(${support_target} PUBLIC ${dir})
-    target_link_libraries(${support_target} PUBLIC ${library} ${ARG_DEPS} GTest::gmock)
+    target_link_libraries(${support_target} PUBLIC ${library} ${ARG_DEPS} ${fakes} GTest::gmock)
     target_compile_definitions(${support_target} PUBLIC QUORVEL_TEST_FIXTURES="${dir}/fixtures")
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -51,7 +117,7 @@ function(quorvel_tests library)
     target_compile_definitions(${exe} PRIVATE
       QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS}
+    target_link_libraries(${exe} PRIVATE ${library} ${support_target} ${ARG_DEPS} ${fakes}
       GTest::gmock GTest::gtest_main Threads::Threads)
     # Qt keeps its dialogs' state (a file dialog's places and history) under the configuration folder: tests keep
     # theirs in the build tree, so they neither read nor change the user's.
@@ -65,10 +131,12 @@ function(quorvel_tests library)
   endforeach()
 endfunction()
 
-# quorvel_bench(<name> <source> [DEPS ...]): a Google Benchmark program under bench/.
+# quorvel_bench(<name> <source> [DEPS ...]): a Google Benchmark program under bench/, with the fakes of the libraries
+# it reaches.
 function(quorvel_bench name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  quorvel_fakes_reached(fakes ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${fakes} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY QUORVEL_BENCHES ${name})
 endfunction()

@@ -89,7 +89,8 @@ TEST_F(ClientTest, RestartsAKilledHelperAfterBackOffAndKeepsNumbering) {
   auto pid = client.call("pid", json::object());
   ASSERT_TRUE(pid.has_value());
   ::kill(static_cast<pid_t>(pid->get<std::int64_t>()), SIGKILL);
-  std::this_thread::sleep_for(100ms);  // the next call's poll finds it exited
+  // Once it has ended, the next call's poll finds it exited.
+  ASSERT_TRUE(eventually([&] { return process_gone(static_cast<pid_t>(pid->get<std::int64_t>())); }));
   EXPECT_EQ(client.call("id", json::object()), CallResult<json>(4));
   EXPECT_EQ(starts(), 2);
   EXPECT_EQ(sleeps_, (std::vector<std::chrono::milliseconds>{1000ms}));

@@ -1,7 +1,9 @@
 // The start-up sequence. The single-instance lock comes before the engine opens, so a second start never opens
 // the engine of a folder that another instance is using: it hands its URLs (or a reopen) to that instance and
 // ends. A failure after the engine opened closes the engine before the exit status goes back to main.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "quorvel_app/app/app_delegate.hpp"
 #include "quorvel_app/app/bundle_location.hpp"
@@ -105,6 +107,7 @@ std::optional<int> AppDelegate::start() {
     auto self = weak.lock();
     return self ? self->addServicePaths(paths) : std::nullopt;
   };
+  if (devMode() && environment_.holdBeforeListening) holdBeforeListening();
   listenForLaterStarts();
 
   if (devMode()) runDevAids();
@@ -129,6 +132,15 @@ int AppDelegate::handOver() {
   // What this start was asked to do did not happen: the caller learns it from the status.
   deps_.log.error("running instance not reached, its request was not taken");
   return 1;
+}
+
+// A later start that meets the lock without a socket waits for the socket: tests keep this start there for as long
+// as they need, however fast it comes up.
+void AppDelegate::holdBeforeListening() const {
+  const std::string& release = *environment_.holdBeforeListening;
+  deps_.log.info("held before listening for later starts until " + release + " exists");
+  std::error_code ec;
+  while (!std::filesystem::exists(release, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::optional<int> AppDelegate::openEngine() {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QSysInfo>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "quorvel_app/app/app_delegate.hpp"
 #include "quorvel_app/app/bundle_layout.hpp"
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
   if (!platform::installQtTranslations(application)) AppLog::shared().warn("qt translations unavailable");
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::optional<std::string> holdBeforeListening;
+  if (const char* release = std::getenv("QUORVEL_TEST_HOLD_BEFORE_LISTENING"); release != nullptr && *release) {
+    holdBeforeListening = release;
+  }
   int status = 0;
   {
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
@@ -72,7 +78,8 @@ int main(int argc, char** argv) {
         app::AppEnvironment{.arguments = std::move(arguments),
                             .bundlePath = layout.bundlePath,
                             .resourcesDir = layout.resourcesDir,
-                            .computerName = env::computerName(QSysInfo::machineHostName().toStdString())},
+                            .computerName = env::computerName(QSysInfo::machineHostName().toStdString()),
+                            .holdBeforeListening = std::move(holdBeforeListening)},
         app::AppDependencies{.desktop = desktop,
                              .engineFunctions = realEngineFunctions(),
                              .mainQueue = mainQueue,

@@ -124,22 +124,23 @@ class ForeignLock {
   bool held_ = false;
 };
 
-// A second start moments after the first, while the first holds the lock but does not listen yet: it waits for the
-// first's socket and hands its URL over.
+// A second start while the first holds the lock but does not listen yet: it waits for the first's socket and hands
+// its URL over. The first is held there by the tests' switch until the second is waiting, however fast it starts.
 TEST_F(EndToEnd, ASecondStartWhileTheFirstIsStillComingUpHandsItsUrlOver) {
   const fs::path log = root() / "first.log";
   const fs::path perf = perfLog();
-  Child first = start({"--test-hotkey", "--no-open", "--perf-log", perf.string()}, log);
+  const fs::path release = root() / "release-first";
+  std::vector<std::string> held = environment();
+  held.push_back("QUORVEL_TEST_HOLD_BEFORE_LISTENING=" + release.string());
+  Child first(quorvel({"--test-hotkey", "--no-open", "--perf-log", perf.string()}), held, log);
   ASSERT_TRUE(first.started());
-  ASSERT_TRUE(waitFor([&] { return flockHolder(dataDir() / ".quorvel.lock") == first.pid(); }, 20s, 1ms))
-      << readFile(log);
-  // The first is held where it has the lock and no socket yet until the second is waiting for it: a slow start.
-  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(waitFor([&] { return fileHas(log, "held before listening for later starts"); })) << readFile(log);
+  ASSERT_EQ(flockHolder(dataDir() / ".quorvel.lock"), first.pid()) << readFile(log);
   ASSERT_FALSE(fs::exists(dataDir() / ".quorvel.sock")) << "the first start listens already";
   const fs::path secondLog = root() / "second.log";
   Child second = start({"quorvel-dev://show?q=e2e"}, secondLog);
   const bool waiting = waitFor([&] { return fileHas(secondLog, "another instance is running"); });
-  ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+  std::ofstream(release).flush();
   ASSERT_TRUE(waiting) << readFile(secondLog);
   EXPECT_EQ(second.wait(20s), std::optional(0)) << readFile(secondLog);
   EXPECT_TRUE(waitFor([&] { return perfRecords(perf, "shown") == 1 && hasVisibleWindow(first.pid()); }))

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "support/app_fixture.hpp"
 
@@ -226,6 +228,44 @@ TEST(Startup, StepsRunInOrder) {
   EXPECT_THAT(app.desktop.launcher->calls, ::testing::Not(::testing::Contains("warmUp")));
   app.main->runAll();
   EXPECT_THAT(app.desktop.launcher->calls, ::testing::Contains("warmUp"));
+}
+
+// The tests' hold: in the development mode a start that holds the lock waits, just before it listens, until the
+// release file exists; outside it the hold is not looked at.
+TEST(Startup, TheTestHoldKeepsTheStartFromListeningUntilItsFileExists) {
+  AppFixture app;
+  app.scriptHealthyEngine({{"onboarding_done", true}});
+  const std::filesystem::path release = app.dataDir + "-release";
+  std::filesystem::remove(release);
+  app.holdBeforeListening = release.string();
+  const std::string held = "held before listening for later starts until " + release.string() + " exists";
+  AppDelegate& delegate = app.make({});
+  std::optional<int> status = -1;
+  std::thread starting([&] { status = delegate.start(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!app.logged(LogLevel::info, held) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool wasHeld = app.logged(LogLevel::info, held);
+  // Read while the start waits: it wrote its steps so far before it said it is held.
+  const bool listenedWhileHeld = position(app.desktop.steps, "listen") != -1;
+  std::ofstream(release).flush();
+  starting.join();
+  std::filesystem::remove(release);
+  EXPECT_TRUE(wasHeld);
+  EXPECT_FALSE(listenedWhileHeld);
+  EXPECT_EQ(status, std::nullopt);
+  EXPECT_NE(position(app.desktop.steps, "listen"), -1);
+
+  AppFixture prod;
+  prod.scriptHealthyEngine({{"onboarding_done", true}});
+  AppMode::setInfoReader([] { return std::optional<std::string>("prod"); });
+  std::ofstream(release).flush();
+  prod.holdBeforeListening = release.string();
+  ASSERT_EQ(prod.start({}), std::nullopt);
+  std::filesystem::remove(release);
+  EXPECT_NE(position(prod.desktop.steps, "listen"), -1);
+  EXPECT_FALSE(prod.logged(LogLevel::info, held));
 }
 
 TEST(Startup, EngineConfigurationCarriesTheOptions) {

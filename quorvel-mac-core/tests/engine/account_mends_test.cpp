@@ -64,13 +64,21 @@ TEST_F(AccountMendsTest, AKeyWithTooFewGroupsIsRefusedAndThePendingKeyStays) {
 }
 
 TEST_F(AccountMendsTest, ASecondUnlockWhileOneIsInFlightIsTurnedAway) {
+  const fs::path release = home / "release-unlock";
   script({{"status", {{"result", signed_in_status}}},
-          {"keys.unlock", {{"delay_ms", 1500}, {"error", {{"code", "locked"}, {"message", "x"}}}}}});
+          {"keys.unlock", {{"hold_until", release.string()}, {"error", {{"code", "locked"}, {"message", "x"}}}}}});
   ok("account.state");  // the helper is running before the race starts
   auto first = std::async(std::launch::async, [&] { return call("account.unlock", {{"password", "one"}}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(error("account.unlock", {{"password", "two"}}),
-            (Json{{"code", "invalid_argument"}, {"message", "尝试次数太多，请等 1 秒后再试。"}}));
+  // The helper holds the first unlock until it is released: the second meets it in flight.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(data_dir / "holding") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool in_flight = fs::exists(data_dir / "holding");
+  const Json second = in_flight ? error("account.unlock", {{"password", "two"}}) : Json();
+  quorvel_test::write_text(release, "");
+  EXPECT_TRUE(in_flight);
+  EXPECT_EQ(second, (Json{{"code", "invalid_argument"}, {"message", "尝试次数太多，请等 1 秒后再试。"}}));
   EXPECT_EQ(first.get()["error"]["cloud_code"], "locked");
 }
 

@@ -1,6 +1,9 @@
 // A stand-in for quorvel-sync that answers each operation as <data-dir>/script.json says:
-//   {"<op>": {"result": <json>} or {"error": {"code", "message"}}, "delay_ms": n, "remove_session": bool}
-// An operation the script does not name fails with "protocol".
+//   {"<op>": {"result": <json>} or {"error": {"code", "message"}}, "delay_ms": n, "remove_session": bool,
+//            "hold_until": <path>}
+// With "hold_until" the helper makes <data-dir>/holding once it has the request and answers only when <path>
+// exists, so a test knows the request is in flight for as long as it needs. An operation the script does not name
+// fails with "protocol".
 
 #include <chrono>
 #include <filesystem>
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
     if (script.is_object() && script.contains(op)) {
       const json& step = script[op];
       std::this_thread::sleep_for(std::chrono::milliseconds(step.value("delay_ms", 0)));
+      if (step.contains("hold_until") && step["hold_until"].is_string()) {
+        std::ofstream(data_dir / "holding").flush();
+        const std::filesystem::path release = step["hold_until"].get<std::string>();
+        while (!std::filesystem::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       if (step.value("remove_session", false)) std::filesystem::remove(data_dir / "sync" / "session.bin");
       if (step.contains("error")) {
         response["error"] = step["error"];

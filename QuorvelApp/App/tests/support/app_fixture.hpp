@@ -157,6 +157,8 @@ struct AppFixture {
   std::vector<std::string> perfLines() const;
 
   std::string dataDir;
+  // The start's hold before it listens (QUORVEL_TEST_HOLD_BEFORE_LISTENING).
+  std::optional<std::string> holdBeforeListening;
   quorvel_app::testing::FakeEngine engine;
   quorvel_app::testing::FakeClock clock;
   quorvel_app::testing::ManualWorkQueue work;

@@ -2,36 +2,20 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "quorvel_app/shell/texts.hpp"
 
 namespace quorvel_app {
 
-// The engine may still be inside the event callback after qv_engine_close has returned, so what the callback
-// reaches must outlive every engine: contexts are kept for the life of the process (one per engine opened, a few
-// bytes each) and hold the Engine only weakly.
+// What the engine's callback reaches: the Engine, held weakly, and the queue events go to. Owned by the Engine;
+// qv_engine_close returns only once the engine's threads have ended, so no callback can reach a context after the
+// Engine that owns it has closed the handle.
 struct Engine::EventContext {
-  std::mutex mutex;
   std::weak_ptr<Engine> engine;
   std::shared_ptr<MainQueue> mainQueue;
 };
 
 namespace {
-
-std::mutex gContextsMutex;
-std::vector<std::shared_ptr<Engine::EventContext>>& liveContexts() {
-  static auto* contexts = new std::vector<std::shared_ptr<Engine::EventContext>>();
-  return *contexts;
-}
-
-std::shared_ptr<Engine::EventContext> makeContext(std::shared_ptr<MainQueue> mainQueue) {
-  auto context = std::make_shared<Engine::EventContext>();
-  context->mainQueue = std::move(mainQueue);
-  std::lock_guard lock(gContextsMutex);
-  liveContexts().push_back(context);
-  return context;
-}
 
 // Runs on whichever engine thread emits the event: copy, decode, post; nothing else.
 void engineEventCallback(void* rawContext, const char* eventJson) {
@@ -43,15 +27,7 @@ void engineEventCallback(void* rawContext, const char* eventJson) {
   } catch (const std::exception&) {
     return;  // an event that does not decode is dropped
   }
-  std::weak_ptr<Engine> engine;
-  std::shared_ptr<MainQueue> mainQueue;
-  {
-    std::lock_guard lock(context->mutex);
-    engine = context->engine;
-    mainQueue = context->mainQueue;
-  }
-  if (!mainQueue) return;
-  mainQueue->post([engine, event = std::move(*event)] {
+  context->mainQueue->post([engine = context->engine, event = std::move(*event)] {
     if (auto alive = engine.lock()) alive->deliverEvent(event);
   });
 }
@@ -109,15 +85,14 @@ nlohmann::json EngineOpenConfig::toJson() const {
 }
 
 Engine::Engine(EngineFunctions functions, std::shared_ptr<MainQueue> mainQueue)
-    : functions_(std::move(functions)), mainQueue_(std::move(mainQueue)), context_(makeContext(mainQueue_)) {}
+    : functions_(std::move(functions)),
+      context_(std::make_unique<EventContext>(EventContext{{}, std::move(mainQueue)})) {}
 
 EngineResult<std::shared_ptr<Engine>> Engine::open(const EngineOpenConfig& config, EngineFunctions functions,
                                                    std::shared_ptr<MainQueue> mainQueue) {
   std::shared_ptr<Engine> engine(new Engine(std::move(functions), std::move(mainQueue)));
-  {
-    std::lock_guard lock(engine->context_->mutex);
-    engine->context_->engine = engine;
-  }
+  // Set before the engine can call back: it reports its start-up warnings while it opens.
+  engine->context_->engine = engine;
   const auto configText = json_rules::dump(config.toJson());
   char* errorText = nullptr;
   void* handle = engine->functions_.open(configText.c_str(), &engineEventCallback, engine->context_.get(),
@@ -140,12 +115,7 @@ EngineResult<std::shared_ptr<Engine>> Engine::open(const EngineOpenConfig& confi
   return std::unexpected(error.value_or(EngineError::internal(std::string(texts::engineCannotStart))));
 }
 
-Engine::~Engine() {
-  close();
-  // What stays behind for a late callback is empty: it drops the event and keeps nothing alive.
-  std::lock_guard lock(context_->mutex);
-  context_->mainQueue.reset();
-}
+Engine::~Engine() { close(); }
 
 void Engine::close() {
   std::unique_lock lock(handleMutex_);

@@ -263,7 +263,7 @@ TEST_F(EngineTest, EventPostedBeforeReleaseIsNotDelivered) {
   engine->setOnEvent([&](const EngineEvent&) { ++delivered; });
   fake.emit(R"({"type":"settings_changed"})");
   engine.reset();
-  // The engine may still call back after close: the context it holds outlives the Engine.
+  // The engine calls back no more once its close has returned, whatever it still had to say.
   fake.emit(R"({"type":"settings_changed"})");
   queue->runAll();
   EXPECT_EQ(delivered, 0);

@@ -41,8 +41,8 @@ TrayMenu::TrayMenu(std::shared_ptr<MenuBarModel> model, const QString& iconPath,
   icon_->setIcon(QIcon(iconPath));
   icon_->setToolTip(accessibleName);
   icon_->setContextMenu(menu_.get());
-  // The status item's menu opens on any click: the tray opens the context menu on a right click itself, and a
-  // left click (Trigger) opens the same menu where the pointer is.
+  // The tray shows the context menu on a right click by itself; a left click (Trigger) pops the same menu up at
+  // the pointer, so that either button opens it.
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, menu_.get(), [menu = menu_.get()](auto reason) {
     if (reason == QSystemTrayIcon::Trigger) menu->popup(QCursor::pos());
   });

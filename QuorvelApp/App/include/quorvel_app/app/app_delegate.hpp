@@ -36,6 +36,9 @@ struct AppEnvironment {
   std::optional<std::string> bundlePath;  // the folder holding Contents/
   std::string resourcesDir;               // empty when the bundle has none
   std::optional<std::string> computerName;
+  // Tests only (QUORVEL_TEST_HOLD_BEFORE_LISTENING, honoured in the development mode): a start that holds the lock
+  // waits until this file exists before it listens for later starts, so that a test can place a later start there.
+  std::optional<std::string> holdBeforeListening;
 };
 
 struct AppDependencies {
@@ -101,6 +104,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   int failHoldingTheLock(const std::string& message);
   // Another process holds the folder's lock: this start's requests go to it; the exit status.
   int handOver();
+  void holdBeforeListening() const;
   void wireRouter();
   void recordReady(std::uint64_t t1, std::uint64_t t2);
   void createMenuBar();

@@ -21,7 +21,7 @@
 
 namespace quorvel_app::app {
 
-// The tray item of the menu-bar model: present exactly while shown.
+// The app's tray icon with the menu-bar model's menu: exists exactly while the icon is shown.
 class StatusItem {
  public:
   virtual ~StatusItem() = default;

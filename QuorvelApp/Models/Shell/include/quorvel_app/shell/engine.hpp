@@ -78,7 +78,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // Decodes an envelope's "data" as R; shared with the typed calls. Public for the template below.
   static EngineResult<nlohmann::json> envelopeData(std::string_view reply);
 
-  struct EventContext;  // what the engine's callback reaches; holds the engine weakly
+  struct EventContext;  // what the engine's callback reaches; holds the engine weakly, lives as long as it
 
   // The last step of the event path, on the main thread: hands the event to the handler when one is set.
   void deliverEvent(const EngineEvent& event);
@@ -88,8 +88,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   EngineResult<std::string> send(std::string_view name, const std::string& paramsText) const;
 
   EngineFunctions functions_;
-  std::shared_ptr<MainQueue> mainQueue_;
-  std::shared_ptr<EventContext> context_;
+  std::unique_ptr<EventContext> context_;
   mutable std::shared_mutex handleMutex_;
   void* handle_ = nullptr;
   EventHandler onEvent_;

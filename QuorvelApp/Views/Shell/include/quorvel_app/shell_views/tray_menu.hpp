@@ -1,6 +1,7 @@
 #pragma once
-// The menu-bar item on Linux: a QSystemTrayIcon whose QMenu is rebuilt from the menu model's rows on every change
-// and opens on a left click as on a right one, as a click opens the status item's menu.
+// The app's icon in the desktop's system tray (QSystemTrayIcon: a StatusNotifierItem where the desktop offers one,
+// else an icon embedded in a tray such as trayer) with the menu of the menu-bar model. The QMenu is rebuilt from the
+// model's rows on every change, and either mouse button on the icon opens it.
 
 #include <QMenu>
 #include <QSystemTrayIcon>

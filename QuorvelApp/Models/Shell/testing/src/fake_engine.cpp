@@ -10,6 +10,8 @@ namespace quorvel_app::testing {
 
 struct FakeEngine::State {
   std::mutex mutex;
+  // Held while the callback runs, and by close: as the engine's close, it waits for a callback under way.
+  std::mutex delivery;
   std::map<std::string, Handler> handlers;
   bool failOpen = false;
   std::optional<std::string> openError;
@@ -49,18 +51,21 @@ EngineFunctions FakeEngine::functions() const {
   table.open = [state](const char* config, EngineEventCallback onEvent, void* context, char** outError) -> void* {
     std::lock_guard lock(state->mutex);
     state->openConfig = config == nullptr ? std::string() : std::string(config);
-    state->callback = onEvent;
-    state->context = context;
     if (state->failOpen) {
       if (outError != nullptr && state->openError) *outError = state->handOut(*state->openError);
       return nullptr;
     }
+    state->callback = onEvent;
+    state->context = context;
     state->open = true;
     return &state->handleToken;
   };
   table.close = [state](void* handle) {
+    std::lock_guard delivering(state->delivery);
     std::lock_guard lock(state->mutex);
     if (handle != &state->handleToken || !state->open) state->calledAfterClose = true;
+    state->callback = nullptr;
+    state->context = nullptr;
     state->open = false;
     ++state->closeCount;
   };
@@ -142,18 +147,12 @@ void FakeEngine::setSearchReply(std::optional<std::string> text) const {
   state_->searchReply = std::move(text);
 }
 
-void FakeEngine::emit(const std::string& eventJson) const {
-  EngineEventCallback callback;
-  void* context;
-  {
-    std::lock_guard lock(state_->mutex);
-    callback = state_->callback;
-    context = state_->context;
-  }
-  if (callback) callback(context, eventJson.c_str());
-}
+void FakeEngine::emit(const std::string& eventJson) const { deliver(eventJson.c_str()); }
 
-void FakeEngine::emitNull() const {
+void FakeEngine::emitNull() const { deliver(nullptr); }
+
+void FakeEngine::deliver(const char* eventJson) const {
+  std::lock_guard delivering(state_->delivery);
   EngineEventCallback callback;
   void* context;
   {
@@ -161,7 +160,7 @@ void FakeEngine::emitNull() const {
     callback = state_->callback;
     context = state_->context;
   }
-  if (callback) callback(context, nullptr);
+  if (callback) callback(context, eventJson);
 }
 
 std::vector<FakeEngine::Call> FakeEngine::calls() const {

@@ -56,7 +56,8 @@ class FakeEngine {
   // Unscripted operations answer "unsupported" with "当前版本不支持这个操作".
 
   // ---- events ----
-  // Calls the event callback the way an engine thread does, on the calling thread.
+  // Calls the event callback the way an engine thread does, on the calling thread. As with the engine, close waits
+  // for a callback under way, and after close (or a failed open) nothing is called.
   void emit(const std::string& eventJson) const;
   void emitNull() const;
 
@@ -76,6 +77,8 @@ class FakeEngine {
   struct State;
 
  private:
+  void deliver(const char* eventJson) const;
+
   std::shared_ptr<State> state_;
 };
 
