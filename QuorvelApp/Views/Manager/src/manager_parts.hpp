@@ -10,6 +10,8 @@
 #include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/manager/managed_command.hpp"
 
+class QPainter;
+
 namespace quorvel_app::manager_views {
 
 // Symbol, title, and the count at the trailing edge; the symbol and title in accent and semibold while selected,
@@ -40,6 +42,7 @@ class AccountLine : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintContent(QPainter& painter);
   manager::AccountEntry entry_;
 };
 

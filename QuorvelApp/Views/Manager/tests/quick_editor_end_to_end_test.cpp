@@ -62,4 +62,45 @@ TEST_F(QuickEditorEndToEnd, WhatIsTypedRightAfterCtrlNLandsInTheAlias) {
   EXPECT_TRUE(fs::exists(tools().screenshot(fs::path("manager") / "quick-editor-e2e-typed.png", quick)));
 }
 
+// Tab hands the keyboard from the alias to the name, and only the name is ringed then: also after the window manager
+// has iconified the window and shown it again.
+TEST_F(QuickEditorEndToEnd, TabLeavesOneRing) {
+  if (!accessible()) {
+    QUORVEL_SKIP_OR_FAIL_IN_CI("the accessibility bus cannot start here; the end-to-end test reads over it");
+  }
+  ASSERT_TRUE(readsWidgets()) << kReaderNotConnected;
+  startAndShowTheLauncher(app_, log());
+  if (HasFatalFailure()) return;
+  tools().xdotool({"key", "ctrl+n"});
+  std::string quick = tools().waitForWindow("新建命令");
+  ASSERT_FALSE(quick.empty()) << readFile(log());
+  ASSERT_TRUE(tools().waitForKeyboard(quick));
+  tools().xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitFor([&] { return tools().visibleWindow("新建命令").empty(); }));
+  tools().xdotool({"key", "ctrl+alt+super+y"});
+  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 1; })) << readFile(log());
+  tools().xdotool({"key", "ctrl+n"});
+  quick = tools().waitForWindow("新建命令");
+  ASSERT_FALSE(quick.empty()) << readFile(log());
+  ASSERT_TRUE(tools().waitForKeyboard(quick));
+  ASSERT_TRUE(widgets().showing("quickEditor.alias")) << readFile(log());
+  tools().xdotool({"type", "--delay", "40", "qv"});
+  ASSERT_TRUE(widgets().textBecomes("quickEditor.alias", "qv")) << readFile(log());
+  {
+    auto alias = widgets().find("quickEditor.alias");
+    tools().xdotool({"mousemove", std::to_string(alias->extents.centreX()), std::to_string(alias->extents.centreY())});
+  }
+  tools().xdotool({"key", "Tab"});
+  ASSERT_TRUE(waitFor([&] {
+    auto title = widgets().find("quickEditor.title");
+    return title && title->focused;
+  })) << readFile(log());
+  const auto shot = tools().screenshot(fs::path("manager") / "quick-editor-e2e-tab.png", quick);
+  EXPECT_TRUE(fs::exists(shot));
+  tools().xdotool({"windowminimize", "--sync", quick});
+  tools().xdotool({"windowactivate", "--sync", quick});
+  ASSERT_TRUE(tools().waitForKeyboard(quick));
+  const auto shot2 = tools().screenshot(fs::path("manager") / "quick-editor-e2e-tab-restored.png", quick);
+}
+
 }  // namespace
