@@ -140,9 +140,16 @@ void CommandListView::keyPressEvent(QKeyEvent* event) {
 void CommandListView::keyboardSearch(const QString&) {}
 
 void CommandListView::focusInEvent(QFocusEvent* event) {
+  // The view would put its keyboard on the first row when it gets the focus without one; the keyboard's row is
+  // the open command's (none while none is open), or in selection mode the row the keys last moved to.
+  const QPersistentModelIndex before = currentIndex();
   QListView::focusInEvent(event);
-  // The view puts its keyboard on the first row when it gets the focus without one; the keyboard's row is the
-  // open command's, so none while none is open.
+  if (currentIndex() != before) {
+    if (before.isValid())
+      selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
+    else
+      selectionModel()->clearCurrentIndex();
+  }
   follow();
 }
 

@@ -341,11 +341,12 @@ void ManagerView::keepKeyboardSoon() {
 }
 
 // A control that went away with the keyboard (the editor of a deleted command, the batch bar at the end of
-// selection mode, a button disabled under it) leaves it with the list, so that it stays in the window.
+// selection mode, a button disabled under it) leaves it with the list, so that it stays in the window. A page
+// that takes the place of the keyboard's page hands it to whatever it shows, a text that takes no keys included.
 void ManagerView::keepKeyboard() {
   if (!keyboardWasHere_) return;
   QWidget* focus = window()->focusWidget();
-  if (focus && focus->isVisible() && focus->isEnabled()) return;
+  if (focus && focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus) return;
   kit::moveFocus(keyboardHome(), lastByKeyboard_);
 }
 
