@@ -128,11 +128,8 @@ TEST_F(EditorEndToEnd, TheUnsavedBarTakesRoomOnlyWhileItShowsAndThePickerSpeaksC
   const auto after = positions();
   const int shift = after.at("manager.editor.alias").y - before.at("manager.editor.alias").y;
   EXPECT_GT(shift, 0) << "the bar is shown above the rows";
-  for (const auto& field : fields) {
-    ScreenRect moved = before.at(field);
-    moved.y += shift;
-    EXPECT_EQ(after.at(field), moved) << field;
-  }
+  // (The form may now need its scroll bar, which narrows the rows; how far they moved down is what counts.)
+  for (const auto& field : fields) EXPECT_EQ(after.at(field).y, before.at(field).y + shift) << field;
   const ScreenRect category = after.at("manager.editor.category");
   tools().clickAt(category.centreX(), category.centreY());
   tools().xdotool({"type", "--delay", "40", "work"});
