@@ -41,6 +41,17 @@ class QuickEditorEndToEnd : public ProgramEndToEndTest {
     ProgramEndToEndTest::TearDown();
   }
   fs::path log() const { return root() / "quorvel.log"; }
+  // Waits until the launcher, the program's one showing window, has the keyboard, so that ⌃N reaches it.
+  bool launcherHasTheKeyboard() const {
+    std::string panel;
+    return waitFor([&] {
+             const auto shown = tools().visibleWindows(app_->pid());
+             if (shown.size() != 1) return false;
+             panel = shown.front();
+             return true;
+           }) &&
+           tools().waitForKeyboard(panel);
+  }
 
   std::optional<OpenboxDesktop> desktop_;
   std::optional<Child> app_;
@@ -77,6 +88,7 @@ TEST_F(QuickEditorEndToEnd, TabLeavesOneRing) {
   startAndShowTheLauncher(app_, log());
   if (HasFatalFailure()) return;
   // The first opening, closed with Escape; the launcher again, and the second opening.
+  ASSERT_TRUE(launcherHasTheKeyboard()) << readFile(log());
   tools().xdotool({"key", "ctrl+n"});
   std::string quick = tools().waitForWindow("新建命令");
   ASSERT_FALSE(quick.empty()) << readFile(log());
@@ -85,6 +97,7 @@ TEST_F(QuickEditorEndToEnd, TabLeavesOneRing) {
   ASSERT_TRUE(waitFor([&] { return tools().visibleWindow("新建命令").empty(); }));
   tools().xdotool({"key", "ctrl+alt+super+y"});
   ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") > 1; })) << readFile(log());
+  ASSERT_TRUE(launcherHasTheKeyboard()) << readFile(log());
   tools().xdotool({"key", "ctrl+n"});
   quick = tools().waitForWindow("新建命令");
   ASSERT_FALSE(quick.empty()) << readFile(log());
