@@ -94,7 +94,9 @@ void AccountLine::paintEvent(QPaintEvent*) {
 
 void AccountLine::paintContent(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRect area = rect().adjusted(0, kit::space("s1"), 0, -kit::space("s1"));
+  // Inset a little on every side, so that the keyboard's ring runs clear of the avatar and the text.
+  const int inset = kit::space("s1");
+  const QRect area = rect().adjusted(inset, inset, -inset, -inset);
   const int gap = kit::space("s2");
   const QFont body = kit::font("body");
   painter.setFont(body);

@@ -189,6 +189,7 @@ TEST_F(ManagerKeyboardTest, EveryStopShowsItsRingAndSaysItsName) {
     kit::giveKeyboardFocus(stop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop->hasFocus(); }));
     EXPECT_EQ(colorAt(*view, stop, QPoint(0, stop->height() / 2)), "#2f6bff");
+    screenshot_testing::saveScreenshot(*stop->parentWidget(), std::string("manager/manager-keyboard-ring-") + identifier);
   }
   auto* list = focusList(*view);
   EXPECT_EQ(colorAt(*view, list->viewport(), QPoint(0, list->viewport()->height() / 2)), "#2f6bff")
