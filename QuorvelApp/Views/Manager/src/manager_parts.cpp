@@ -1,5 +1,6 @@
 #include "manager_parts.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,6 +33,16 @@ void NavEntry::setCount(int count) {
   if (count == count_) return;
   count_ = count;
   update();
+}
+
+void NavEntry::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && onStep) {
+    onStep(event->key() == Qt::Key_Up ? -1 : 1);
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void NavEntry::paintEvent(QPaintEvent*) {

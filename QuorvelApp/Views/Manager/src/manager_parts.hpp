@@ -21,9 +21,12 @@ class NavEntry : public QPushButton {
   NavEntry(kit::Symbol symbol, const QString& title, int count, bool selected, QWidget* parent = nullptr);
   void setCount(int count);
   int count() const { return count_; }
+  // ↑ and ↓ ask for the entry before or after this one (-1, +1).
+  std::function<void(int step)> onStep;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   kit::Symbol symbol_;

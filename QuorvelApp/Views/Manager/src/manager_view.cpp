@@ -339,6 +339,14 @@ void ManagerView::refreshSidebar() {
     auto* entry = new NavEntry(symbol, title, 0, selected, navHost_);
     kit::identify(entry, identifier);
     connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
+    // The arrows choose the entry above or below, and the keyboard goes along with the choice.
+    entry->onStep = [this, at = navEntries_.size()](int step) {
+      const auto next = static_cast<std::ptrdiff_t>(at) + step;
+      if (next < 0 || next >= static_cast<std::ptrdiff_t>(navEntries_.size())) return;
+      NavEntry* chosen = navEntries_[static_cast<std::size_t>(next)];
+      kit::moveFocus(chosen, kit::hasKeyboardFocus(navEntries_[at]));
+      chosen->click();
+    };
     navLayout_->addWidget(entry);
     navEntries_.push_back(entry);
     entry->show();

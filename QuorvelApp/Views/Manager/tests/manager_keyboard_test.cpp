@@ -207,6 +207,20 @@ TEST_F(ManagerKeyboardTest, EveryStopShowsItsRingAndSaysItsName) {
   EXPECT_EQ(QApplication::focusWidget(), disabled);
   EXPECT_EQ(colorAt(*view, disabled, QPoint(0, disabled->height() / 2)), "#2f6bff");
   screenshot_testing::saveScreenshot(*view, "manager/manager-keyboard-sidebar-ring");
+
+  // ↓ and ↑ choose the next and the previous entry, and the keyboard goes along.
+  const std::vector<std::pair<Qt::Key, manager::ManagerNav>> steps = {
+      {Qt::Key_Down, manager::ManagerNav::category("工作")}, {Qt::Key_Down, manager::ManagerNav::category("工具")},
+      {Qt::Key_Down, manager::ManagerNav::category("工具")}, {Qt::Key_Up, manager::ManagerNav::category("工作")},
+      {Qt::Key_Up, manager::ManagerNav::disabled()},          {Qt::Key_Up, manager::ManagerNav::all()},
+      {Qt::Key_Up, manager::ManagerNav::all()}};
+  for (const auto& [key, nav] : steps) {
+    press(key);
+    EXPECT_EQ(model->nav(), nav);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(kit::hasKeyboardFocus(QApplication::focusWidget()));
+    EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith("manager.nav."));
+  }
 }
 
 // Tab goes in reading order: the toolbar, the sidebar with the account line, then the list (and, with no command
