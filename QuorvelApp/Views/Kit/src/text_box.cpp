@@ -36,7 +36,8 @@ void paintTextBox(QWidget& widget) {
   if (widget.hasFocus()) {
     strokeRounded(painter, box, radius, theme.color(ColorName::focusRing), kTextBoxFocusedOutline);
   } else {
-    strokeRounded(painter, box, radius, theme.color(state.hovered ? ColorName::accent : ColorName::border),
+    // Under the mouse the outline darkens, never in the ring's colour: a hovered field must not look focused.
+    strokeRounded(painter, box, radius, theme.color(state.hovered ? ColorName::borderStrong : ColorName::border),
                   kTextBoxOutline);
   }
 }

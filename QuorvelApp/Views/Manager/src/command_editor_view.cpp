@@ -97,11 +97,6 @@ void CommandEditorView::refresh() {
     error_->setAccessibleDescription(QString::fromStdString(*error));
   }
   const bool changed = model_->hasUnsavedEdits();
-  // The form keeps the bar's room while it shows a draft, so that the first keystroke moves no field away from
-  // under the pointer.
-  QSizePolicy unsavedPolicy = unsaved_->sizePolicy();
-  unsavedPolicy.setRetainSizeWhenHidden(model_->draft().has_value());
-  unsaved_->setSizePolicy(unsavedPolicy);
   unsaved_->setVisible(changed);
   fields_->refresh();
   const auto& draft = model_->draft();
@@ -109,6 +104,10 @@ void CommandEditorView::refresh() {
   delete_->setVisible(existing);
   discard_->setEnabled(changed);
   save_->setEnabled(draft && !model_->busy() && (changed || !existing));
+}
+
+void CommandEditorView::takeKeyboard() {
+  if (model_->draft()) fields_->giveAliasKeyboard();
 }
 
 void CommandEditorView::showDeleteConfirmation() {

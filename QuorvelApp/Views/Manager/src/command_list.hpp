@@ -30,6 +30,7 @@ class CommandListModel : public QAbstractListModel {
   bool selecting() const { return selecting_; }
   bool isTicked(std::int64_t id) const { return selection_.contains(id); }
   bool isCurrent(std::int64_t id) const { return current_ == id; }
+  const std::optional<std::int64_t>& current() const { return current_; }
 
  private:
   manager::RowList rows_;

@@ -224,6 +224,8 @@ QWidget* DraftFields::buildOpenWithRow() {
 
 void DraftFields::focusAlias() { alias_->setFocus(Qt::OtherFocusReason); }
 
+void DraftFields::giveAliasKeyboard() { kit::giveKeyboardFocus(alias_); }
+
 void DraftFields::refresh() {
   const auto& current = draft();
   setVisible(current.has_value());

@@ -38,6 +38,8 @@ class DraftFields : public QWidget {
   void refresh();
   // Hands the keyboard to the alias, the field a new command is begun with.
   void focusAlias();
+  // The same as the keyboard's Tab gives it: the alias's text selected, so that typing replaces it.
+  void giveAliasKeyboard();
 
  private:
   struct Row {

@@ -1,8 +1,10 @@
 #include "manager_parts.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "focus_ring.hpp"
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
@@ -19,7 +21,9 @@ NavEntry::NavEntry(kit::Symbol symbol, const QString& title, int count, bool sel
     : QPushButton(parent), symbol_(symbol), title_(title), count_(count), selected_(selected) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
+  setAccessibleName(title);
   setAccessibleDescription(title);
+  kit::trackKeyboardFocus(this);
   const QFontMetrics metrics(kit::font("body", kit::FontWeight::semibold));
   const int vertical = kit::space("s1") + 2;
   setFixedHeight(metrics.height() + 2 * vertical);
@@ -29,6 +33,16 @@ void NavEntry::setCount(int count) {
   if (count == count_) return;
   count_ = count;
   update();
+}
+
+void NavEntry::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && onStep) {
+    onStep(event->key() == Qt::Key_Up ? -1 : 1);
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void NavEntry::paintEvent(QPaintEvent*) {
@@ -61,15 +75,19 @@ void NavEntry::paintEvent(QPaintEvent*) {
   painter.setPen(foreground);
   painter.drawText(QRect(textLeft, content.top(), textWidth, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(title_, Qt::ElideRight, textWidth));
+  if (kit::hasKeyboardFocus(this)) paintFocusRing(painter, area, kit::radius("sm"));
 }
 
 AccountLine::AccountLine(const manager::AccountEntry& entry, QWidget* parent) : QPushButton(parent), entry_(entry) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
+  const QString label = entry.email.empty() ? kit::qs(entry.text)
+                                            : kit::qs(entry.email) + QString::fromUtf8(texts::accountSeparator) +
+                                                  kit::qs(entry.text);
+  setAccessibleName(label);
+  setAccessibleDescription(label);
   kit::identify(this, ids::account);
-  setAccessibleDescription(entry.email.empty() ? kit::qs(entry.text)
-                                               : kit::qs(entry.email) + QString::fromUtf8(texts::accountSeparator) +
-                                                     kit::qs(entry.text));
+  kit::trackKeyboardFocus(this);
 }
 
 QSize AccountLine::sizeHint() const {
@@ -81,8 +99,15 @@ QSize AccountLine::sizeHint() const {
 
 void AccountLine::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  paintContent(painter);
+  if (kit::hasKeyboardFocus(this)) paintFocusRing(painter, rect(), kit::radius("sm"));
+}
+
+void AccountLine::paintContent(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRect area = rect().adjusted(0, kit::space("s1"), 0, -kit::space("s1"));
+  // Inset a little on every side, so that the keyboard's ring runs clear of the avatar and the text.
+  const int inset = kit::space("s1");
+  const QRect area = rect().adjusted(inset, inset, -inset, -inset);
   const int gap = kit::space("s2");
   const QFont body = kit::font("body");
   painter.setFont(body);

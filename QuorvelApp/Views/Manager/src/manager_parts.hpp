@@ -10,6 +10,8 @@
 #include "quorvel_app/kit/symbols.hpp"
 #include "quorvel_app/manager/managed_command.hpp"
 
+class QPainter;
+
 namespace quorvel_app::manager_views {
 
 // Symbol, title, and the count at the trailing edge; the symbol and title in accent and semibold while selected,
@@ -19,9 +21,12 @@ class NavEntry : public QPushButton {
   NavEntry(kit::Symbol symbol, const QString& title, int count, bool selected, QWidget* parent = nullptr);
   void setCount(int count);
   int count() const { return count_; }
+  // ↑ and ↓ ask for the entry before or after this one (-1, +1).
+  std::function<void(int step)> onStep;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   kit::Symbol symbol_;
@@ -40,6 +45,7 @@ class AccountLine : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintContent(QPainter& painter);
   manager::AccountEntry entry_;
 };
 

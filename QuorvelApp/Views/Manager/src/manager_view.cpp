@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <unordered_map>
 
 #include "command_list.hpp"
+#include "command_list_view.hpp"
 #include "quorvel_app/kit/toast_host.hpp"
 #include "quorvel_app/kit/controls.hpp"
 #include "manager_parts.hpp"
@@ -78,6 +81,7 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
   auto* closeWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeWindow, &QShortcut::activated, this, [this] { window()->close(); });
 
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
   token_ = model_->observe([this](manager::ManagerProperty property) { onModelChanged(property); });
   refreshToolbar();
   refreshSidebar();
@@ -126,6 +130,7 @@ QWidget* ManagerView::buildToolbar() {
   kit::identify(create, ids::newButton);
   connect(create, &QAbstractButton::clicked, this, [this] { model_->select(0); });
   for (QWidget* button : std::initializer_list<QWidget*>{selectToggle_, importButton, export_, create}) layout->addWidget(button);
+  toolbarLast_ = create;
   return bar;
 }
 
@@ -179,21 +184,24 @@ QWidget* ManagerView::buildListColumn() {
   errorHolder_ = wrap(errorBar_);
 
   listModel_ = new CommandListModel(this);
-  list_ = new QListView(column);
+  list_ = new CommandListView(listModel_, column);
   kit::identify(list_, ids::list);
-  list_->setModel(listModel_);
   list_->setItemDelegate(new CommandRowDelegate(list_));
   list_->setUniformItemSizes(true);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list_->setMouseTracking(true);
+  list_->onOpen = [this](std::int64_t id) { model_->select(id); };
+  list_->onToggle = [this](std::int64_t id) { model_->toggle(id); };
+  list_->onEnter = [this] { editor_->takeKeyboard(); };
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     auto id = index.data(CommandListModel::IdRole).toLongLong();
     if (model_->isSelecting())
       model_->toggle(id);
     else
       model_->select(id);
+    // A click held by the unsaved-edits prompt leaves the keyboard on the open command.
+    list_->follow();
   });
   layout->addWidget(list_, 1);
   emptyText_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text3);
@@ -224,6 +232,7 @@ QWidget* ManagerView::buildBatchBar() {
   const int height = kit::size("controlH");
   auto* all = new kit::SecondaryButton(kit::qs(texts::selectAll), height);
   kit::identify(all, ids::selectAll);
+  batchFirst_ = all;
   connect(all, &QAbstractButton::clicked, this, [this] { model_->toggleSelectAll(); });
   selectedCount_ = kit::label({}, "body", kit::FontWeight::regular, kit::ColorName::text2);
   layout->addWidget(all);
@@ -275,6 +284,7 @@ void ManagerView::onModelChanged(manager::ManagerProperty property) {
       refreshToolbar();
       refreshBatchBar();
       refreshList();
+      keepKeyboardSoon();
       break;
     case P::selection:
       refreshBatchBar();
@@ -283,10 +293,14 @@ void ManagerView::onModelChanged(manager::ManagerProperty property) {
     case P::current:
       refreshList();
       refreshEditorPane();
+      keepKeyboardSoon();
       break;
     case P::busy:
+      if (model_->busy()) holdKeyboardForBatch();
       refreshToolbar();
       refreshBatchBar();
+      if (!model_->busy()) returnKeyboardAfterBatch();
+      keepKeyboardSoon();
       break;
     case P::dropBlocked:
     case P::error: refreshNotices(); break;
@@ -308,22 +322,31 @@ void ManagerView::refreshToolbar() {
 }
 
 void ManagerView::refreshSidebar() {
-  navEntries_.clear();
-  while (auto* item = navLayout_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      // Gone from the sidebar at once, though deleted later: nothing may find it by its name meanwhile.
-      widget->hide();
-      widget->setObjectName({});
-      widget->deleteLater();
+  // The entry that has the keyboard is rebuilt too: its successor at the same place takes the keyboard over.
+  int focused = -1;
+  bool byKeyboard = false;
+  for (std::size_t i = 0; i < navEntries_.size(); ++i) {
+    if (navEntries_[i]->hasFocus()) {
+      focused = static_cast<int>(i);
+      byKeyboard = kit::hasKeyboardFocus(navEntries_[i]);
     }
-    delete item;
   }
+  navEntries_.clear();
+  clearRebuilt(navLayout_);
   const auto& nav = model_->nav();
   auto add = [&](kit::Symbol symbol, const QString& title, bool selected, const QString& identifier,
                  manager::ManagerNav target) {
     auto* entry = new NavEntry(symbol, title, 0, selected, navHost_);
     kit::identify(entry, identifier);
     connect(entry, &QAbstractButton::clicked, this, [this, target] { model_->setNav(target); });
+    // The arrows choose the entry above or below, and the keyboard goes along with the choice.
+    entry->onStep = [this, at = navEntries_.size()](int step) {
+      const auto next = static_cast<std::ptrdiff_t>(at) + step;
+      if (next < 0 || next >= static_cast<std::ptrdiff_t>(navEntries_.size())) return;
+      NavEntry* chosen = navEntries_[static_cast<std::size_t>(next)];
+      kit::moveFocus(chosen, kit::hasKeyboardFocus(navEntries_[at]));
+      chosen->click();
+    };
     navLayout_->addWidget(entry);
     navEntries_.push_back(entry);
     entry->show();
@@ -344,6 +367,8 @@ void ManagerView::refreshSidebar() {
         kit::qs(ids::navCategoryPrefix) + QString::number(i), manager::ManagerNav::category(name));
   }
   refreshCounts();
+  restoreTabOrder();
+  if (focused >= 0) kit::moveFocus(navEntries_[std::min<std::size_t>(focused, navEntries_.size() - 1)], byKeyboard);
 }
 
 // The counts change with every search and write; the entries stay and only their numbers are repainted.
@@ -372,6 +397,7 @@ void ManagerView::refreshList() {
   const bool empty = visible.empty() && model_->loaded();
   listModel_->setRows(std::move(visible));
   listModel_->setMarks(model_->isSelecting(), model_->selection(), model_->current());
+  list_->follow();
   list_->setVisible(!empty);
   emptyText_->setVisible(empty);
   emptyText_->setText(kit::qs(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
@@ -401,26 +427,23 @@ void ManagerView::refreshEditorPane() {
 }
 
 void ManagerView::refreshAccount() {
-  while (auto* item = accountLayout_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      // Gone from the sidebar at once, though deleted later: nothing may find it by its name meanwhile.
-      widget->hide();
-      widget->setObjectName({});
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  const auto focus = clearRebuilt(accountLayout_);
+  accountLine_ = nullptr;
   const auto& entry = model_->accountEntry();
   const bool shown = entry && !model_->accountEntryHidden();
   accountHost_->setVisible(shown);
-  if (!shown) return;
-  accountLayout_->addWidget(new kit::Divider(Qt::Horizontal));
-  auto* line = new AccountLine(*entry, accountHost_);
-  connect(line, &QAbstractButton::clicked, this, [this] {
-    if (model_->openAccount) model_->openAccount();
-  });
-  accountLayout_->addWidget(line);
-  line->show();
+  if (shown) {
+    accountLayout_->addWidget(new kit::Divider(Qt::Horizontal));
+    auto* line = new AccountLine(*entry, accountHost_);
+    accountLine_ = line;
+    connect(line, &QAbstractButton::clicked, this, [this] {
+      if (model_->openAccount) model_->openAccount();
+    });
+    accountLayout_->addWidget(accountLine_);
+    accountLine_->show();
+  }
+  restoreTabOrder();
+  if (focus) kit::moveFocus(accountLine_ ? static_cast<QWidget*>(accountLine_) : list_, *focus);
 }
 
 void ManagerView::importFile() {

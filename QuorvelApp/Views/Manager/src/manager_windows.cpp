@@ -19,6 +19,12 @@ void applyWindowLook(QWidget& widget, const WindowSpec& look) {
   widget.setObjectName(QString::fromStdString(look.identifier));
   widget.setAccessibleName(QString::fromStdString(look.identifier));
   if (look.width > 0 && look.height > 0) widget.resize(look.width, look.height);
+  if (look.resizable || look.width <= 0 || look.height <= 0) return;
+  // A window of fixed size says so to the window manager, and its title bar has only the buttons it offers.
+  widget.setFixedSize(look.width, look.height);
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  if (look.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+  widget.setWindowFlags(flags);
 }
 
 // The manager's window: a close with unsaved edits is held as the model's pending action.

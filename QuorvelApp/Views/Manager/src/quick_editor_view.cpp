@@ -26,8 +26,6 @@ QuickEditorView::QuickEditorView(std::shared_ptr<manager::QuickEditorModel> mode
   const int pad = kit::space("s5");
   layout->setContentsMargins(pad, pad, pad, pad);
   layout->setSpacing(kit::space("s3"));
-  // The window grows rather than letting rows overlap when a kind needs more room.
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   error_ = new kit::InfoBar(kit::Tone::danger, QString::fromUtf8(texts::notSavedTitle), {}, {}, {}, this);
   kit::identify(error_, ids::quickError);

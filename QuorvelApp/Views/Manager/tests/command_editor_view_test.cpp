@@ -77,30 +77,44 @@ class CommandEditorViewTest : public testing::ViewFixture {
   std::shared_ptr<manager::ManagerModel> model;
 };
 
-// Typing the first character shows the unsaved-edits bar in room kept for it: no field moves.
-TEST_F(CommandEditorViewTest, TheFirstEditMovesNoField) {
+// A hidden bar takes no room: with no error and no edit the form's first row stands at the top of the pane, and at
+// the manager's default size a program's last rows show. The first edit shows the unsaved-edits bar above the
+// rows, which make room for it, and undoing the edit takes it away again.
+TEST_F(CommandEditorViewTest, HiddenBarsTakeNoRoom) {
   scriptLibrary();
   auto view = open(4);  // a program: every row of the form
+  view->resize(400, 560);  // the pane of the window's default 1000 × 640, under the toolbar and above the action bar
+  QApplication::processEvents();
   auto* unsaved = find<QWidget>(*view, "manager.editor.unsaved");
   ASSERT_FALSE(unsaved->isVisible());
-  const char* fields[] = {"manager.editor.type",   "manager.editor.alias",      "manager.editor.extraAliases",
-                          "manager.editor.title",  "manager.editor.target",     "manager.editor.args",
-                          "manager.editor.workingDir", "manager.editor.category", "manager.editor.enabled"};
-  auto positions = [&] {
+  ASSERT_FALSE(find<QWidget>(*view, "manager.editor.error")->isVisible());
+  auto top = [&](const char* field) {
     QApplication::processEvents();
-    std::map<std::string, std::pair<int, int>> at;  // x, y in the pane
-    for (const char* field : fields) {
-      const QPoint corner = find<QWidget>(*view, field)->mapTo(view.get(), QPoint(0, 0));
-      at[field] = {corner.x(), corner.y()};
-    }
-    return at;
+    return find<QWidget>(*view, field)->mapTo(view.get(), QPoint(0, 0)).y();
   };
-  const auto before = positions();
-  screenshot_testing::saveScreenshot(*view, "manager/editor-before-first-keystroke");
-  testing::typeText(find<QLineEdit>(*view, "manager.editor.title"), "x");
+  // The type row's caption sits at the pane's padding (16), the type picker below it.
+  const int before = top("manager.editor.type");
+  EXPECT_LT(before, 16 + 30);
+  screenshot_testing::saveScreenshot(*view, "manager/editor-no-bars");
+  {
+    // In the window at its default size the program's working directory shows whole above the action bar.
+    ManagerView window(model, {});
+    window.resize(1000, 640);
+    window.show();
+    QApplication::processEvents();
+    auto* workingDir = find<QWidget>(window, "manager.editor.workingDir");
+    auto* save = find<QWidget>(window, "manager.editor.save");
+    EXPECT_LT(workingDir->mapTo(&window, QPoint(0, workingDir->height())).y(), save->mapTo(&window, QPoint(0, 0)).y());
+    screenshot_testing::saveScreenshot(window, "manager/editor-no-bars-window");
+  }
+  auto* title = find<QLineEdit>(*view, "manager.editor.title");
+  testing::typeText(title, "x");
   EXPECT_TRUE(unsaved->isVisible());
-  EXPECT_EQ(positions(), before);
-  screenshot_testing::saveScreenshot(*view, "manager/editor-after-first-keystroke");
+  EXPECT_EQ(top("manager.editor.type"), before + unsaved->height() + 12);
+  screenshot_testing::saveScreenshot(*view, "manager/editor-unsaved-bar");
+  QTest::keyClick(title, Qt::Key_Backspace);
+  EXPECT_FALSE(unsaved->isVisible());
+  EXPECT_EQ(top("manager.editor.type"), before);
 }
 
 // The colour a widget shows at the middle of its leading edge, where a kit control draws its outline.

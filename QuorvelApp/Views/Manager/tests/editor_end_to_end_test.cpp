@@ -1,7 +1,8 @@
 // The real program under Xvfb, the way a user meets the editors: the hot key shows the launcher, ⌃L opens the
-// command manager, a click on the command opens it in the editor, and typing the first character must move no
-// field away from under the pointer (the next click lands in the field aimed at). "选择…" opens the Chinese file
-// dialog, and ⌃S saves the edits into the library, which is read back once the program has ended. ⌃N from the
+// command manager, a click on the command opens it in the editor, and typing the first character shows the
+// unsaved-edits bar above the form, which makes room for it (every field moves down by the same amount, and a click
+// aimed at a field where it now stands lands in it). "选择…" opens the Chinese file dialog, and ⌃S saves the edits
+// into the library, which is read back once the program has ended. ⌃N from the
 // launcher opens the quick editor, which shows its form at once. The widgets are found by their identifiers over
 // AT-SPI and driven with xdotool; screenshots of each step go under the build folder. Skipped, with a message, only
 // when Xvfb or the accessibility bus cannot start.
@@ -82,7 +83,7 @@ class EditorEndToEnd : public ProgramEndToEndTest {
   std::optional<Child> app_;
 };
 
-TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
+TEST_F(EditorEndToEnd, TheUnsavedBarTakesRoomOnlyWhileItShowsAndThePickerSpeaksChinese) {
   if (!accessible()) {
     QUORVEL_SKIP_OR_FAIL_IN_CI("the accessibility bus cannot start here; the end-to-end test reads over it");
   }
@@ -123,10 +124,13 @@ TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   ASSERT_TRUE(widgets().textBecomes("manager.editor.title", "项目文档x")) << readFile(log());
   ASSERT_TRUE(widgets().showing("manager.editor.unsaved"));
   screenshot("editor-e2e-2-after-first-keystroke", manager);
-  // ...and every field stays where it was, so a click aimed at the category lands in it.
+  // ...above the rows, which all move down by its room; a click aimed at the category where it now stands lands in it.
   const auto after = positions();
-  for (const auto& field : fields) EXPECT_EQ(after.at(field), before.at(field)) << field;
-  const ScreenRect category = before.at("manager.editor.category");
+  const int shift = after.at("manager.editor.alias").y - before.at("manager.editor.alias").y;
+  EXPECT_GT(shift, 0) << "the bar is shown above the rows";
+  // (The form may now need its scroll bar, which narrows the rows; how far they moved down is what counts.)
+  for (const auto& field : fields) EXPECT_EQ(after.at(field).y, before.at(field).y + shift) << field;
+  const ScreenRect category = after.at("manager.editor.category");
   tools().clickAt(category.centreX(), category.centreY());
   tools().xdotool({"type", "--delay", "40", "work"});
   EXPECT_TRUE(widgets().textBecomes("manager.editor.category", "work")) << readFile(log());
@@ -143,11 +147,11 @@ TEST_F(EditorEndToEnd, TheFirstKeystrokeMovesNoFieldAndThePickerSpeaksChinese) {
   tools().xdotool({"key", "Escape"});
   EXPECT_TRUE(waitFor([&] { return tools().visibleWindow("选择文件或文件夹").empty(); }));
 
-  // Saved with ⌃S: the bar goes, its room stays, and the library holds the edited command.
+  // Saved with ⌃S: the bar goes with its room, and the library holds the edited command.
   tools().xdotool({"windowfocus", "--sync", manager});
   tools().xdotool({"key", "ctrl+s"});
   EXPECT_TRUE(waitFor([&] { return !widgets().find("manager.editor.unsaved"); })) << readFile(log());
-  EXPECT_EQ(positions(), before);
+  EXPECT_TRUE(waitFor([&] { return positions() == before; })) << "the rows go back up to where they were";
   endProgram();
   const auto commands = libraryCommands(dataDir());
   ASSERT_TRUE(commands) << commands.error();

@@ -106,6 +106,32 @@ TEST_F(ManagerWindowsTest, QuickEditorForAnExistingCommandIsTitledEdit) {
   EXPECT_TRUE(fake.callsOf("commands.save").empty());
 }
 
+// The quick editor is of fixed size, 520 × 360, with a title and a close button only; the manager can be resized,
+// maximised and minimised.
+TEST_F(ManagerWindowsTest, TheQuickEditorIsOfFixedSizeWithOnlyACloseButton) {
+  fake.replyData("commands.draft_for_item", command(0, "", "terminal", ""));
+  router->show(AppWindow::quickEditor, QuickEditorRequest::newCommand(""));
+  settle();
+  auto* quick = windowNamed("quickEditor.window");
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->size(), QSize(520, 360));
+  EXPECT_EQ(quick->minimumSize(), QSize(520, 360));
+  EXPECT_EQ(quick->maximumSize(), QSize(520, 360));
+  const Qt::WindowFlags flags = quick->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  quick->resize(395, 284);
+  EXPECT_EQ(quick->size(), QSize(520, 360));
+
+  router->show(AppWindow::manager);
+  settle();
+  auto* manager = windowNamed("manager.window");
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_FALSE(manager->windowFlags().testFlag(Qt::CustomizeWindowHint));
+}
 
 // Applications are looked up, and the applications picker starts, in the folders the engine's catalogue scans.
 TEST_F(ManagerWindowsTest, ApplicationsComeFromTheCatalogueScanFolders) {

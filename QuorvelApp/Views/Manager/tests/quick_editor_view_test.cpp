@@ -231,6 +231,34 @@ TEST_F(QuickEditorViewTest, PaintsItsFormBeforeItsWindowShows) {
   EXPECT_EQ(field.paints, 1);
 }
 
+// After Tab only the name is ringed: the alias under the mouse is outlined in the strong border colour, not in
+// the ring's; the same after the window was minimised and shown again.
+TEST_F(QuickEditorViewTest, TabLeavesOneRingAlsoUnderTheMouse) {
+  fake.replyData("commands.get", command(4, "dl", "path", "~/Downloads"));
+  auto view = openActive(QuickEditorRequest::edit(4));
+  auto* alias = find<QWidget>(*view, "quickEditor.alias");
+  auto* title = find<QWidget>(*view, "quickEditor.title");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alias->hasFocus(); }));
+  alias->setAttribute(Qt::WA_UnderMouse);  // the pointer rests on the alias
+  QTest::keyClick(alias, Qt::Key_Tab);
+  ASSERT_TRUE(title->hasFocus());
+  auto edge = [&](QWidget* field) {
+    const QImage picture = view->grab().toImage();
+    return picture.pixelColor(field->mapTo(view.get(), QPoint(0, field->height() / 2))).name().toStdString();
+  };
+  EXPECT_EQ(edge(title), "#2f6bff");
+  EXPECT_EQ(edge(alias), "#c3c9d2");
+  screenshot_testing::saveScreenshot(*view, "manager/quick-editor-tab-one-ring");
+  view->showMinimized();
+  QApplication::processEvents();
+  view->showNormal();
+  view->activateWindow();
+  QApplication::setActiveWindow(view.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }));
+  EXPECT_EQ(edge(title), "#2f6bff");
+  EXPECT_EQ(edge(alias), "#c3c9d2");
+}
+
 TEST_F(QuickEditorViewTest, NamesFromOutsideStayPlainText) {
   fake.replyData("commands.get", command(4, "<b>x</b>", "open_with", "/tmp/a"));
   auto view = open(QuickEditorRequest::edit(4));

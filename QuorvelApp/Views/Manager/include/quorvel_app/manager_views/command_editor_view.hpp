@@ -26,6 +26,8 @@ class CommandEditorView : public QWidget {
   explicit CommandEditorView(std::shared_ptr<manager::ManagerModel> model, QWidget* parent = nullptr);
   ~CommandEditorView() override;
   void refresh();
+  // Hands the keyboard to the form's first field, ring and all (Return on the list).
+  void takeKeyboard();
 
  private:
   void showDeleteConfirmation();

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "quorvel_app/manager/manager_model.hpp"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListView;
 class QAbstractButton;
@@ -30,6 +32,7 @@ namespace quorvel_app::manager_views {
 
 class CommandEditorView;
 class CommandListModel;
+class CommandListView;
 class DropOverlay;
 class NavEntry;
 
@@ -67,6 +70,14 @@ class ManagerView : public QWidget {
   void showDeleteSelection();
   void showCategoryDialog();
   void setDropCount(int count);
+  void restoreTabOrder();
+  std::optional<bool> clearRebuilt(QLayout* layout);
+  QWidget* keyboardHome() const;
+  void holdKeyboardForBatch();
+  void returnKeyboardAfterBatch();
+  void keepKeyboardSoon();
+  void keepKeyboard();
+  void noteFocus(QWidget* now);
 
   std::shared_ptr<manager::ManagerModel> model_;
   std::function<std::optional<std::string>()> chooseImportFile_;
@@ -76,11 +87,14 @@ class ManagerView : public QWidget {
   QLineEdit* search_ = nullptr;
   QAbstractButton* selectToggle_ = nullptr;
   QAbstractButton* export_ = nullptr;
+  QWidget* toolbarLast_ = nullptr;  // where the sidebar's Tab stops follow
+  QWidget* batchFirst_ = nullptr;   // what follows them
   QVBoxLayout* navLayout_ = nullptr;
   std::vector<NavEntry*> navEntries_;  // all, disabled, then one per category
   QWidget* navHost_ = nullptr;
   QWidget* accountHost_ = nullptr;
   QVBoxLayout* accountLayout_ = nullptr;
+  QWidget* accountLine_ = nullptr;
   QWidget* batchBar_ = nullptr;
   QLabel* selectedCount_ = nullptr;
   std::vector<QAbstractButton*> batchActions_;
@@ -88,7 +102,7 @@ class ManagerView : public QWidget {
   QWidget* errorHolder_ = nullptr;
   kit::InfoBar* dropNotice_ = nullptr;
   kit::InfoBar* errorBar_ = nullptr;
-  QListView* list_ = nullptr;
+  CommandListView* list_ = nullptr;
   CommandListModel* listModel_ = nullptr;
   QLabel* emptyText_ = nullptr;
   QStackedWidget* editorStack_ = nullptr;
@@ -97,6 +111,12 @@ class ManagerView : public QWidget {
   DropOverlay* overlay_ = nullptr;
   kit::Confirmation* pendingPrompt_ = nullptr;
   kit::Confirmation* deletePrompt_ = nullptr;
+  // Where the keyboard was: whether it has been in the window, whether it came there from the keyboard, and the
+  // batch control it waits to go back to.
+  bool keyboardWasHere_ = false;
+  bool lastByKeyboard_ = false;
+  QPointer<QWidget> actor_;
+  bool actorByKeyboard_ = false;
 };
 
 }  // namespace quorvel_app::manager_views
