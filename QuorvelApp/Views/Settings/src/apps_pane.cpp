@@ -234,7 +234,7 @@ private:
         texts->addWidget(kit::elidedLabel(kit::qs(root.path), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle));
         QLabel* status = kit::label(QString(), "caption", kit::FontWeight::regular,
                                     root.exists ? kit::ColorName::text2 : kit::ColorName::warningFg);
-        status->setObjectName(kit::qs("settings.roots.status." + index));
+        kit::identify(status, "settings.roots.status." + index);
         texts->addWidget(status);
         RootControls& controls = rootControls_.emplace_back();
         controls.status = status;
