@@ -209,6 +209,8 @@ void AccountView::showPage() {
     holderLayout->addWidget(page_);
     holderLayout->addStretch(1);
     scroll_->setWidget(holder);
+    // Once more in place: what a page shows or hides while it is built it shows or hides again inside the window.
+    page_->refresh();
     if (keyboardToPage) {
       if (QWidget* first = firstControl(*page_)) {
         kit::giveKeyboardFocus(first);

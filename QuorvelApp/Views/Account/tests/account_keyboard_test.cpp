@@ -2,6 +2,9 @@
 // the sign-in form does what the form's button does; a send that fails leaves the keyboard on its button.
 #include <QTest>
 
+#include <set>
+#include <string>
+
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 #include "support/view_fixture.hpp"
@@ -124,6 +127,45 @@ TEST_F(AccountKeyboard, AFailedSendLeavesTheKeyboardOnItsButton) {
   EXPECT_EQ(focusedName(), "account.login.sendCode");
   EXPECT_TRUE(kit::hasKeyboardFocus(send)) << "no ring";
   screenshot("login-send-failed-by-keyboard");
+}
+
+// Each page shows with the keyboard where its first thing is typed; Tab walks every control of the page and comes
+// back, each stop drawing its ring.
+TEST_F(AccountKeyboard, TabReachesEveryControlOfEachPageWithItsRing) {
+  fake.replyData("account.overview", {{"devices", json::array()}, {"space", nullptr}});
+  struct Page {
+    const char* name;
+    const char* opensIn;  // the page's first field, else its first control
+  };
+  const Page pages[] = {{"login", "account.login.email"},
+                        {"setup", "account.setup.password"},
+                        {"unlock", "account.unlock.password"},
+                        {"overview", "account.overview.syncNow"}};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    showState(page.name);
+    activate();
+    QWidget* start = QApplication::focusWidget();
+    ASSERT_NE(start, nullptr) << "the page opens with the keyboard nowhere";
+    EXPECT_EQ(start->objectName().toStdString(), page.opensIn);
+    EXPECT_TRUE(kit::hasKeyboardFocus(start));
+    std::set<QWidget*> reached{start};
+    for (int stop = 0; stop < 100; ++stop) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr) << "the keyboard went nowhere";
+      if (focus == start) break;
+      EXPECT_TRUE(kit::hasKeyboardFocus(focus)) << focus->objectName().toStdString() << " shows no ring";
+      EXPECT_TRUE(reached.insert(focus).second) << focus->objectName().toStdString() << " reached twice";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), start) << "Tab did not come back";
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(window.get())) continue;
+      EXPECT_TRUE(reached.contains(widget)) << widget->objectName().toStdString() << " (" << widget->metaObject()->className()
+                                            << ") is never reached";
+    }
+    screenshot(std::string("keyboard-walk-") + page.name);
+  }
 }
 
 }  // namespace
