@@ -2,7 +2,7 @@
 // off, then a folder of one's own added (its name holds ": | = ; !") and removed again. After each change every row's
 // switch and status line say what settings.json and the folders on disk say, read over AT-SPI by their identifiers.
 // The window is of fixed size: the window manager offers neither resizing nor maximising, and a request for another
-// size leaves it as it is. Screenshots of the pane go under the build folder. Skipped, with a message, only when
+// size leaves it as it is; onboarding's window only closes. Screenshots of the pane go under the build folder. Skipped, with a message, only when
 // Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
@@ -87,6 +87,28 @@ class SettingsAppsEndToEnd : public ProgramEndToEndTest {
     if (widgets().find("settings.roots.row." + std::to_string(paths.size()))) out << "a row too many; ";
     return out.str();
   }
+  // The functions and decorations a window asks the window manager for (_MOTIF_WM_HINTS), or nothing.
+  struct MotifHints {
+    unsigned long functions = 0;
+    unsigned long decorations = 0;
+  };
+  std::optional<MotifHints> motifHints(const std::string& window) const {
+    const std::string text = tools().run({"xprop", "-id", window, "_MOTIF_WM_HINTS"});
+    const auto at = text.find(" = ");
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream values(text.substr(at + 3));
+    std::vector<unsigned long> words;
+    for (std::string word; std::getline(values, word, ',');) words.push_back(std::stoul(word, nullptr, 16));
+    if (words.size() < 3) return std::nullopt;
+    return MotifHints{words[1], words[2]};
+  }
+  // The bits of the functions, then of the title-bar buttons.
+  static constexpr unsigned long kMinimiseFunction = 0x8;
+  static constexpr unsigned long kMaximiseFunction = 0x10;
+  static constexpr unsigned long kCloseFunction = 0x20;
+  static constexpr unsigned long kMinimiseButton = 0x20;
+  static constexpr unsigned long kMaximiseButton = 0x40;
+
   // Scrolls the pane with the mouse wheel, as a user would, until `name` shows whole inside it; then clicks it.
   bool scrollToAndClick(const std::string& name) const {
     constexpr int kWheelTurns = 40;  // far more than the pane is long
@@ -173,6 +195,11 @@ TEST_F(SettingsAppsEndToEnd, TheWindowCannotBeResizedOrMaximised) {
   EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+  const auto motif = motifHints(window);
+  ASSERT_TRUE(motif);
+  EXPECT_EQ(motif->functions & (kMinimiseFunction | kMaximiseFunction | kCloseFunction),
+            kMinimiseFunction | kCloseFunction);
+  EXPECT_EQ(motif->decorations & (kMinimiseButton | kMaximiseButton), kMinimiseButton);
   const std::string hints = tools().run({"xprop", "-id", window, "WM_NORMAL_HINTS"});
   EXPECT_NE(hints.find("minimum size: 720 by 520"), std::string::npos) << hints;
   EXPECT_NE(hints.find("maximum size: 720 by 520"), std::string::npos) << hints;
@@ -194,6 +221,32 @@ TEST_F(SettingsAppsEndToEnd, TheWindowCannotBeResizedOrMaximised) {
   EXPECT_NE(after.find("Width: 720"), std::string::npos) << after;
   EXPECT_NE(after.find("Height: 520"), std::string::npos) << after;
   EXPECT_TRUE(fs::exists(tools().screenshot(fs::path("settings") / "fixed-size-e2e.png")));
+
+  app_->terminate();
+  EXPECT_EQ(app_->wait(20s), std::optional(0)) << readFile(log());
+}
+
+// Onboarding, on a first start, is of fixed size too, and asks only to be closed: neither minimised nor maximised.
+// Openbox honours the fixed size (no resizing, no maximising) but keeps minimising for every window, whatever the
+// window asks.
+TEST_F(SettingsAppsEndToEnd, OnboardingOnlyCloses) {
+  app_.emplace(quorvel({"--no-open", "--perf-log", perfLog().string()}), environment(), log());
+  ASSERT_TRUE(app_->started());
+  const std::string window = tools().waitForWindow("欢迎");
+  ASSERT_FALSE(window.empty()) << readFile(log());
+  std::string actions;
+  ASSERT_TRUE(waitFor([&] {
+    actions = tools().run({"xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS"});
+    return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
+  })) << actions;
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_EQ(actions.find(action), std::string::npos) << action << " in " << actions;
+  const auto motif = motifHints(window);
+  ASSERT_TRUE(motif);
+  EXPECT_EQ(motif->functions & (kMinimiseFunction | kMaximiseFunction | kCloseFunction), kCloseFunction);
+  EXPECT_EQ(motif->decorations & (kMinimiseButton | kMaximiseButton), 0u);
+  const std::string hints = tools().run({"xprop", "-id", window, "WM_NORMAL_HINTS"});
+  EXPECT_NE(hints.find("maximum size: 560 by 440"), std::string::npos) << hints;
 
   app_->terminate();
   EXPECT_EQ(app_->wait(20s), std::optional(0)) << readFile(log());
