@@ -1,6 +1,8 @@
 // The window's content: the unavailable notice, or the header, the notice bar and the current page; the
 // confirmation dialog; the toast.
 #include <QBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -31,6 +33,17 @@ AccountPageWidget* makePage(AccountPage page, AccountModel& model) {
     case AccountPage::security: return makeSecurityPage(model);
   }
   return makeLoginPage(model);
+}
+
+// Where the keys go when a page shows: its first field, else its first control.
+QWidget* firstControl(QWidget& page) {
+  QWidget* control = nullptr;
+  for (auto* widget : page.findChildren<QWidget*>()) {
+    if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(&page)) continue;
+    if (qobject_cast<QLineEdit*>(widget)) return widget;
+    if (!control) control = widget;
+  }
+  return control;
 }
 
 std::string_view pageTitle(AccountPage page) {
@@ -93,6 +106,8 @@ AccountView::AccountView(std::shared_ptr<account::AccountModel> model, QWidget* 
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The scrolling area is no stop of Tab: it has nothing to show for the keyboard.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   // The viewport and the page take the window's surface colour, not the palette's window grey.
   kit::fill(scroll_->viewport(), ColorName::surface);
   normalLayout->addWidget(scroll_, 1);
@@ -119,6 +134,10 @@ void AccountView::scheduleRefresh() {
 
 void AccountView::refreshNow() {
   refreshQueued_ = false;
+  QWidget* focused = window()->focusWidget();
+  if (focused && !isAncestorOf(focused)) focused = nullptr;
+  const bool byKeyboard = focused && kit::hasKeyboardFocus(focused);
+  const QPointer<QWidget> watched = focused;
   const auto& m = *model_;
   const bool unavailable = m.state() && !m.state()->available;
   unavailable_->setVisible(unavailable);
@@ -151,6 +170,20 @@ void AccountView::refreshNow() {
   }
   showPage();
   showConfirm();
+  handBackKeyboard(watched, byKeyboard);
+}
+
+void AccountView::handBackKeyboard(QWidget* focused, bool byKeyboard) {
+  QWidget* now = window()->focusWidget();
+  if (parked_ && parked_->isEnabled() && parked_->isVisibleTo(this)) {
+    if (now == parkedAt_.data()) kit::moveFocus(parked_, parkedByKeyboard_);
+    parked_ = nullptr;
+  }
+  if (focused && !focused->isEnabled() && now != focused) {
+    parked_ = focused;
+    parkedAt_ = now;
+    parkedByKeyboard_ = byKeyboard;
+  }
 }
 
 void AccountView::showPage() {
@@ -159,10 +192,11 @@ void AccountView::showPage() {
   if (!page_ || shownPage_ != m.page() || shownAsOverview_ != asOverview) {
     shownPage_ = m.page();
     shownAsOverview_ = asOverview;
-    if (auto* old = scroll_->takeWidget()) {
-      old->hide();
-      old->deleteLater();
-    }
+    // The keyboard comes to the new page when it was on the old one or nowhere in the window: a window opens, and a
+    // page follows another, with the keyboard where the first thing is typed.
+    QWidget* focused = window()->focusWidget();
+    QWidget* old = scroll_->takeWidget();
+    const bool keyboardToPage = !focused || !isAncestorOf(focused) || (old && old->isAncestorOf(focused));
     page_ = makePage(asOverview ? AccountPage::overview : m.page(), *model_);
     page_->setObjectName(QStringLiteral("account.page.") + qs(account::rawValue(m.page())));
     // Top-aligned: the space left under a short page stays empty. The stretch sits outside the page, which keeps
@@ -175,6 +209,18 @@ void AccountView::showPage() {
     holderLayout->addWidget(page_);
     holderLayout->addStretch(1);
     scroll_->setWidget(holder);
+    // Once more in place: what a page shows or hides while it is built it shows or hides again inside the window.
+    page_->refresh();
+    if (keyboardToPage) {
+      if (QWidget* first = firstControl(*page_)) {
+        kit::giveKeyboardFocus(first);
+        if (auto* field = qobject_cast<QLineEdit*>(first)) field->selectAll();
+      }
+    }
+    if (old) {
+      old->hide();
+      old->deleteLater();
+    }
     return;
   }
   page_->refresh();

@@ -1,6 +1,9 @@
 // The sign-in page: e-mail with a one-time code or the login password.
 #include <QBoxLayout>
 
+#include <optional>
+#include <string>
+
 #include "pages.hpp"
 #include "quorvel_app/account/account_texts.hpp"
 #include "quorvel_app/kit/buttons.hpp"
@@ -84,8 +87,36 @@ class LoginPage : public AccountPageWidget {
     layout->addWidget(loading);
     layout->addWidget(kit::paragraph(qs(t::loginNote), "caption", FontWeight::regular, ColorName::text3));
 
+    // Return in a field does what the form's button does: the address sends the code (or signs in with the
+    // password), the code and the password sign in. Where the button cannot act yet, the keyboard goes to the field
+    // that is missing.
+    connect(emailField, &QLineEdit::returnPressed, this, [=, this] {
+      const auto& mo = model();
+      if (mo.usePassword()) {
+        if (!mo.busy() && !mo.loginPassword().empty()) model().loginWithPassword();
+        else kit::giveKeyboardFocus(passwordField);
+      } else if (!mo.busy() && !mo.resendLocked()) {
+        model().sendCode();
+      } else if (mo.codeSentTo()) {
+        kit::giveKeyboardFocus(codeField);
+      }
+    });
+    connect(codeField, &QLineEdit::returnPressed, this, [this] {
+      if (!model().busy() && !model().code().empty()) model().verifyCode();
+    });
+    connect(passwordField, &QLineEdit::returnPressed, this, [this] {
+      if (!model().busy() && !model().loginPassword().empty()) model().loginWithPassword();
+    });
+
     onRefresh([=, this] {
       const auto& mo = model();
+      // A code just sent: the keyboard, when it is on the form, goes on to the code's field.
+      if (mo.codeSentTo() && mo.codeSentTo() != sentTo_) {
+        QWidget* focused = window()->focusWidget();
+        codeRowWidget->setVisible(true);
+        if (!focused || isAncestorOf(focused)) kit::giveKeyboardFocus(codeField);
+      }
+      sentTo_ = mo.codeSentTo();
       codeBlock->setVisible(!mo.usePassword());
       passwordBlock->setVisible(mo.usePassword());
       send->setText(mo.resendLocked() ? QString::number(mo.countdown()) + qs(t::resendSuffix) : qs(t::sendCode));
@@ -99,6 +130,9 @@ class LoginPage : public AccountPageWidget {
       if (mo.loginActionText()) setLoadingText(loading, qs(*mo.loginActionText()));
     });
   }
+
+ private:
+  std::optional<std::string> sentTo_;
 };
 
 }  // namespace

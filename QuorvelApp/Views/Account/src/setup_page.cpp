@@ -29,7 +29,8 @@ class SetupPage : public AccountPageWidget {
 
  private:
   QWidget* stepBox(QVBoxLayout*& inner, std::int64_t step) {
-    auto* box = new QWidget;
+    // A child of the page from the start: shown while on its own, it would be a window of its own for a moment.
+    auto* box = new QWidget(this);
     inner = column(space("s3"));
     box->setLayout(inner);
     onRefresh([this, box, step] {

@@ -31,6 +31,24 @@ QLabel* selectable(QLabel* label, std::string_view identifier) {
     return label;
 }
 
+// The line beside "检查更新": a busy indicator while checking, else when the last check was, if ever.
+struct CheckLine {
+    bool checking = false;
+    std::optional<std::string> lastChecked;
+    friend bool operator==(const CheckLine&, const CheckLine&) = default;
+};
+
+// The outcome of the last check, with the links an available update offers.
+struct CheckResult {
+    kit::Tone tone = kit::Tone::info;
+    QString title;
+    QString message;
+    bool available = false;
+    bool pageLink = false;
+    bool notesLink = false;
+    friend bool operator==(const CheckResult&, const CheckResult&) = default;
+};
+
 class AboutPane final : public StoreBoundPane {
 public:
     explicit AboutPane(const PaneContext& context)
@@ -50,7 +68,7 @@ public:
 
 protected:
     void build(Form& form) override {
-        errors_ = form.region();
+        errors_ = form.region<std::optional<Notice>>();
         Section build = form.section(kit::qs(Copy::appName()));
         build.row(kit::qs(tx::aboutVersion), selectable(kit::label(kit::qs(context_.window->engine->version())), "settings.version"));
         build.row(kit::qs(tx::aboutBuild), selectable(kit::label(infoValue(QStringLiteral("CFBundleVersion"))), "settings.build"));
@@ -86,7 +104,7 @@ private:
         });
         auto* line = new QHBoxLayout;
         line->setSpacing(kit::space("s3"));
-        checkLine_ = new Region(0);
+        checkLine_ = new LiveRegion<CheckLine>(0);
         line->addWidget(checkLine_);
         line->addStretch();
         check_ = new kit::SecondaryButton(kit::qs(tx::checkUpdates), kit::size("controlH"));
@@ -96,17 +114,16 @@ private:
         });
         line->addWidget(check_);
         section.add(line);
-        checkResult_ = section.region();
+        checkResult_ = section.region<std::optional<CheckResult>>();
     }
 
     // While checking, a busy indicator and its text; else when the last check was, if ever.
     void showCheckLine() {
         const Settings& s = store_->settings();
-        QString shape = QStringLiteral("never");
-        if (updater_->isChecking()) shape = QStringLiteral("checking");
-        else if (s.lastUpdateCheckMs) shape = kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs));
-        checkLine_->reshape(shape, [&](QVBoxLayout& column) {
-            if (updater_->isChecking()) {
+        CheckLine line{updater_->isChecking(), std::nullopt};
+        if (!line.checking && s.lastUpdateCheckMs) line.lastChecked = std::string(tx::lastChecked) + settings::formatCheckTime(*s.lastUpdateCheckMs);
+        checkLine_->show(line, [&](QVBoxLayout& column, const CheckLine& shown) {
+            if (shown.checking) {
                 // A busy indicator and its text, one element for accessibility.
                 auto* checking = new QWidget;
                 auto* pair = new QHBoxLayout(checking);
@@ -120,10 +137,10 @@ private:
                 checking->setAccessibleName(kit::qs(tx::checking));
                 checking->setAccessibleDescription(kit::qs(tx::checking));
                 column.addWidget(checking);
-            } else if (!s.lastUpdateCheckMs) {
+            } else if (!shown.lastChecked) {
                 column.addWidget(kit::label(kit::qs(tx::checkUpdates)));
             } else {
-                QLabel* last = kit::label(shape, "caption", kit::FontWeight::regular, kit::ColorName::text2);
+                QLabel* last = kit::label(kit::qs(*shown.lastChecked), "caption", kit::FontWeight::regular, kit::ColorName::text2);
                 kit::identify(last, "settings.update.lastChecked");
                 column.addWidget(last);
             }
@@ -134,36 +151,28 @@ private:
     void showCheckResult() {
         using namespace settings::update_state;
         const auto& state = updater_->state();
-        const auto* available = std::get_if<Available>(&state);
-        const bool pageLink = available && settings::isSafeHttpsLink(available->result.downloadPage);
-        const bool notesLink = available && !available->result.notesUrl.empty() && settings::isSafeHttpsLink(available->result.notesUrl);
-        kit::Tone tone = kit::Tone::info;
-        QString title;
-        QString message;
+        std::optional<CheckResult> result;
         if (const auto* upToDate = std::get_if<UpToDate>(&state)) {
-            tone = kit::Tone::success;
-            title = kit::qs(settings::upToDateTitle(upToDate->version));
-            message = kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs));
+            result = CheckResult{kit::Tone::success, kit::qs(settings::upToDateTitle(upToDate->version)),
+                                 kit::qs(std::string(tx::lastChecked) + settings::formatCheckTime(upToDate->checkedAtMs))};
         } else if (const auto* failed = std::get_if<Failed>(&state)) {
-            tone = kit::Tone::warning;
-            title = kit::qs(failed->message);
-        } else if (available) {
+            result = CheckResult{kit::Tone::warning, kit::qs(failed->message), QString()};
+        } else if (const auto* available = std::get_if<Available>(&state)) {
             // Manifest texts are outside input: shown as plain text, links only when safe.
-            title = kit::qs(settings::availableTitle(available->result.latestVersion));
-            message = kit::qs(available->result.notesSummary);
+            const auto& update = available->result;
+            result = CheckResult{kit::Tone::info, kit::qs(settings::availableTitle(update.latestVersion)),
+                                 kit::qs(update.notesSummary), true, settings::isSafeHttpsLink(update.downloadPage),
+                                 !update.notesUrl.empty() && settings::isSafeHttpsLink(update.notesUrl)};
         }
-        const bool shown = std::holds_alternative<UpToDate>(state) || std::holds_alternative<Failed>(state) || available;
-        const QString shape = shown ? QString::number(static_cast<int>(tone)) + QLatin1Char('|') + title + QLatin1Char('|') +
-                                          message + QLatin1Char('|') + QString::number(pageLink) + QString::number(notesLink)
-                                    : QString();
-        checkResult_->reshape(shape, [&](QVBoxLayout& column) {
-            QWidget* bar = new kit::InfoBar(tone, title, message);
+        checkResult_->show(result, [&](QVBoxLayout& column, const std::optional<CheckResult>& shown) {
+            copy_ = nullptr;
+            if (!shown) return;
+            QWidget* bar = new kit::InfoBar(shown->tone, shown->title, shown->message);
             kit::identify(bar, "settings.update.status");
             column.addWidget(bar);
-            if (available) column.addLayout(updateButtons(pageLink, notesLink));
+            if (shown->available) column.addLayout(updateButtons(shown->pageLink, shown->notesLink));
         });
-        if (auto* copy = checkResult_->findChild<QPushButton*>(QStringLiteral("settings.update.copyCmd")))
-            copy->setText(kit::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
+        if (copy_) copy_->setText(kit::qs(updater_->copiedFeedback() ? tx::copied : tx::copyCommand));
     }
 
     QHBoxLayout* updateButtons(bool pageLink, bool notesLink) {
@@ -171,6 +180,7 @@ private:
         buttons->setSpacing(kit::space("s2"));
         QPushButton* copy = new kit::PrimaryButton(kit::qs(tx::copyCommand));
         kit::identify(copy, "settings.update.copyCmd");
+        copy_ = copy;
         QObject::connect(copy, &QPushButton::clicked, this, [this] {
             if (updater_->copyInstallCommand() && context_.toast) context_.toast(std::string(tx::copied));
         });
@@ -195,11 +205,12 @@ private:
     std::shared_ptr<settings::UpdateChecker> updater_;
     std::uint64_t stateWatch_ = 0;
     std::uint64_t copiedWatch_ = 0;
-    Region* errors_ = nullptr;
+    NoticeRegion* errors_ = nullptr;
     QAbstractButton* autoCheck_ = nullptr;
-    Region* checkLine_ = nullptr;
+    LiveRegion<CheckLine>* checkLine_ = nullptr;
     QPushButton* check_ = nullptr;
-    Region* checkResult_ = nullptr;
+    LiveRegion<std::optional<CheckResult>>* checkResult_ = nullptr;
+    QPushButton* copy_ = nullptr;  // while an available update shows
 };
 
 }  // namespace

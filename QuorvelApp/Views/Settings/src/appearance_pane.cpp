@@ -17,7 +17,7 @@ public:
 
 protected:
     void build(Form& form) override {
-        errors_ = form.region();
+        errors_ = form.region<std::optional<Notice>>();
         Section scheme = form.section(kit::qs(tx::sectionAppearance));
         appearance_ = kit::choiceBar("settings.appearance",
                                      {{"system", kit::qs(tx::appearanceSystem)},
@@ -43,7 +43,7 @@ protected:
 
 private:
     settings::Toast toast_;
-    Region* errors_ = nullptr;
+    NoticeRegion* errors_ = nullptr;
     kit::ChoiceBar* appearance_ = nullptr;
     QAbstractButton* actionHint_ = nullptr;
 };

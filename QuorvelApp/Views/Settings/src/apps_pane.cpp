@@ -31,6 +31,43 @@ private:
     std::function<void()> tapped_;
 };
 
+// What the diagnosis shows: its verdict's bar and the remedy offered.
+struct DiagnosisShown {
+    std::string tone;
+    std::string verdict;
+    std::string detail;
+    std::optional<std::string> action;
+    friend bool operator==(const DiagnosisShown&, const DiagnosisShown&) = default;
+};
+
+// What a scan folder's row is built from; its switch and status line follow the settings in place.
+struct RootRowShape {
+    std::string path;
+    bool builtin = false;
+    bool exists = false;
+    friend bool operator==(const RootRowShape&, const RootRowShape&) = default;
+};
+
+struct HiddenRow {
+    std::string key;
+    std::string title;
+    friend bool operator==(const HiddenRow&, const HiddenRow&) = default;
+};
+
+// What a system item's row is built from; its switch follows the engine's list in place.
+struct SystemItemRow {
+    std::string id;
+    std::string title;
+    bool dangerous = false;
+    friend bool operator==(const SystemItemRow&, const SystemItemRow&) = default;
+};
+
+// The parts of a scan folder's row that change in place; a folder of one's own has no switch.
+struct RootControls {
+    QLabel* status = nullptr;
+    QAbstractButton* toggle = nullptr;
+};
+
 class AppsPane final : public LivePane {
 public:
     explicit AppsPane(const PaneContext& context)
@@ -54,7 +91,7 @@ public:
 protected:
     void build(Form& form) override {
         const int h = kit::size("controlH");
-        failure_ = form.region();
+        failure_ = form.region<std::optional<Notice>>();
 
         Section catalog = form.section(kit::qs(tx::sectionCatalog));
         auto* rescanRow = new QHBoxLayout;
@@ -72,7 +109,7 @@ protected:
         buildDiagnose(form);
         Section roots = form.section(kit::qs(tx::sectionRoots));
         roots.name("settings.roots", kit::qs(tx::sectionRoots));
-        roots_ = roots.region();
+        roots_ = roots.region<std::vector<RootRowShape>>();
         auto* addLine = new QHBoxLayout;
         addLine->addStretch();
         QPushButton* add = new kit::SecondaryButton(kit::qs(tx::addFolder), kit::size("controlH"));
@@ -80,12 +117,14 @@ protected:
         QObject::connect(add, &QPushButton::clicked, this, [this] { model_->pickFolder(); });
         addLine->addWidget(add);
         roots.add(addLine);
+        // A removed folder's button hands the keyboard to "添加…", the control after the list.
+        roots_->setFallbackFocus([add] { return add; });
         Section hidden = form.section(kit::qs(tx::sectionHidden));
         hidden.name("settings.hidden", kit::qs(tx::sectionHidden));
-        hidden_ = hidden.region();
+        hidden_ = hidden.region<std::vector<HiddenRow>>();
         Section systemItems = form.section(kit::qs(tx::sectionSystemItems));
         systemItems.name("settings.systemItems", kit::qs(tx::sectionSystemItems));
-        systemItems_ = systemItems.region();
+        systemItems_ = systemItems.region<std::vector<SystemItemRow>>();
 
         Section habits = form.section(kit::qs(tx::sectionHabits));
         QPushButton* clear = new kit::SecondaryButton(kit::qs(tx::clearHabits), h);
@@ -132,26 +171,25 @@ private:
         section.add(nameRow);
         section.add(new DropZone(kit::qs(tx::diagnoseDrop),
                                  [this](const std::vector<std::string>& paths) { return diagnose_.handleDrop(paths); }));
-        diagnoseFailure_ = section.region();
-        diagnosis_ = section.region();
+        diagnoseFailure_ = section.region<std::optional<Notice>>();
+        diagnosis_ = section.region<std::optional<DiagnosisShown>>();
     }
 
     void showDiagnose() {
         check_->setEnabled(diagnose_.canCheck());
         showNotice(*diagnoseFailure_, kit::Tone::danger, tx::operationFailedTitle, diagnose_.failure());
-        const auto& result = diagnose_.result();
-        const auto title = diagnose_.actionTitle();
-        const QString shape = result ? kit::qs(std::string(diagnose_.tone()) + "|" + result->verdict + "|" + result->detail + "|" +
-                                               title.value_or(std::string()))
-                                     : QString();
-        diagnosis_->reshape(shape, [&](QVBoxLayout& column) {
-            const auto tone = diagnose_.tone() == "info" ? kit::Tone::info : kit::Tone::warning;
-            QWidget* bar = new kit::InfoBar(tone, kit::qs(Copy::dropStatus(result->verdict)), kit::qs(result->detail));
+        std::optional<DiagnosisShown> shown;
+        if (const auto& result = diagnose_.result())
+            shown = DiagnosisShown{std::string(diagnose_.tone()), result->verdict, result->detail, diagnose_.actionTitle()};
+        diagnosis_->show(shown, [&](QVBoxLayout& column, const std::optional<DiagnosisShown>& diagnosis) {
+            if (!diagnosis) return;
+            const auto tone = diagnosis->tone == "info" ? kit::Tone::info : kit::Tone::warning;
+            QWidget* bar = new kit::InfoBar(tone, kit::qs(Copy::dropStatus(diagnosis->verdict)), kit::qs(diagnosis->detail));
             kit::identify(bar, "settings.diagnose.result");
-            bar->setAccessibleDescription(kit::qs(result->verdict));
+            bar->setAccessibleDescription(kit::qs(diagnosis->verdict));
             column.addWidget(bar);
-            if (!title) return;
-            QPushButton* action = new kit::SecondaryButton(kit::qs(*title), kit::size("controlH"));
+            if (!diagnosis->action) return;
+            QPushButton* action = new kit::SecondaryButton(kit::qs(*diagnosis->action), kit::size("controlH"));
             kit::identify(action, "settings.diagnose.action");
             QObject::connect(action, &QPushButton::clicked, this, [this] { diagnose_.runAction(); });
             auto* line = new QHBoxLayout;
@@ -164,28 +202,29 @@ private:
     // The rows change with the folders; a row's switch and status line follow the settings in place.
     void showRoots() {
         const auto& roots = model_->roots();
-        QString shape = QStringLiteral("roots");
-        for (const RootStatus& root : roots)
-            shape += QLatin1Char('|') + kit::qs(root.path) + (root.builtin ? QStringLiteral(":builtin") : QString()) +
-                     (root.exists ? QString() : QStringLiteral(":missing"));
-        roots_->reshape(shape, [&](QVBoxLayout& column) {
-            int i = 0;
-            for (const RootStatus& root : roots) {
+        std::vector<RootRowShape> shape;
+        for (const RootStatus& root : roots) shape.push_back({root.path, root.builtin, root.exists});
+        roots_->show(shape, [&](QVBoxLayout& column, const std::vector<RootRowShape>& rows) {
+            rootControls_.clear();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
                 if (i > 0) column.addWidget(new kit::Divider(Qt::Horizontal));
-                column.addWidget(rootRow(root, std::to_string(i++)));
+                column.addWidget(rootRow(rows[i], std::to_string(i)));
             }
         });
-        for (std::size_t i = 0; i < roots.size(); ++i) {
+        for (std::size_t i = 0; i < roots.size() && i < rootControls_.size(); ++i) {
             const RootStatus& root = roots[i];
-            const std::string index = std::to_string(i);
-            if (auto* status = roots_->findChild<QLabel*>(kit::qs("settings.roots.status." + index)))
-                status->setText(kit::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled)));
-            if (auto* toggle = roots_->findChild<QAbstractButton*>(kit::qs("settings.roots.toggle." + index)))
-                showChecked(toggle, model_->builtinRootOn(root.path));
+            const QString line = kit::qs(settings::rootStatusLine(root.exists, root.builtin, root.enabled));
+            RootControls& controls = rootControls_[i];
+            controls.status->setText(line);
+            controls.status->setAccessibleDescription(line);
+            if (!controls.toggle) continue;
+            showChecked(controls.toggle, model_->builtinRootOn(root.path));
+            controls.toggle->setAccessibleDescription(line);
         }
     }
 
-    QWidget* rootRow(const RootStatus& root, const std::string& index) {
+    // One scan folder's row; its status line and switch join rootControls_.
+    QWidget* rootRow(const RootRowShape& root, const std::string& index) {
         auto* content = new QWidget;
         auto* line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
@@ -195,16 +234,19 @@ private:
         texts->addWidget(kit::elidedLabel(kit::qs(root.path), 1, "body", kit::FontWeight::regular, kit::ColorName::text, Qt::ElideMiddle));
         QLabel* status = kit::label(QString(), "caption", kit::FontWeight::regular,
                                     root.exists ? kit::ColorName::text2 : kit::ColorName::warningFg);
-        status->setObjectName(kit::qs("settings.roots.status." + index));
+        kit::identify(status, "settings.roots.status." + index);
         texts->addWidget(status);
+        RootControls& controls = rootControls_.emplace_back();
+        controls.status = status;
         line->addLayout(texts, 1);
         const std::string p = root.path;
         if (root.builtin) {
             auto* toggle = new kit::Toggle;
-            kit::identify(toggle, "settings.roots.toggle." + index);
             toggle->setAccessibleName(kit::qs(root.path));
+            kit::identify(toggle, "settings.roots.toggle." + index);
             QObject::connect(toggle, &QAbstractButton::toggled, this, [this, p](bool on) { model_->setBuiltinRoot(p, on); });
             line->addWidget(toggle);
+            controls.toggle = toggle;
         } else {
             QPushButton* remove = new kit::SecondaryButton(kit::qs(tx::remove), kit::size("controlH"));
             kit::identify(remove, "settings.roots.remove." + index);
@@ -217,13 +259,12 @@ private:
     }
 
     void showHidden() {
-        const auto& hidden = model_->hidden();
-        QString shape = QStringLiteral("hidden");
-        for (const auto& entry : hidden) shape += QLatin1Char('|') + kit::qs(entry.key + "=" + entry.title);
-        hidden_->reshape(shape, [&](QVBoxLayout& column) {
+        std::vector<HiddenRow> shown;
+        for (const auto& entry : model_->hidden()) shown.push_back({entry.key, entry.title});
+        hidden_->show(shown, [&](QVBoxLayout& column, const std::vector<HiddenRow>& hidden) {
             if (hidden.empty()) column.addWidget(kit::label(kit::qs(tx::noHidden), "body", kit::FontWeight::regular, kit::ColorName::text2));
             int i = 0;
-            for (const auto& entry : hidden) {
+            for (const HiddenRow& entry : hidden) {
                 if (i > 0) column.addWidget(new kit::Divider(Qt::Horizontal));
                 const std::string index = std::to_string(i++);
                 auto* content = new QWidget;
@@ -233,7 +274,7 @@ private:
                 line->addStretch();
                 QPushButton* restore = new kit::SecondaryButton(kit::qs(tx::restore), kit::size("controlH"));
                 restore->setAccessibleName(kit::qs("恢复“" + entry.title + "”"));
-                restore->setObjectName(kit::qs("settings.hidden.restore." + index));
+                kit::identify(restore, "settings.hidden.restore." + index);
                 const std::string key = entry.key;
                 QObject::connect(restore, &QPushButton::clicked, this, [this, key] { model_->unhide(key); });
                 line->addWidget(restore);
@@ -244,22 +285,23 @@ private:
         });
     }
 
-    // The items are the engine's own and stay; their switches follow the settings in place.
+    // The items are the engine's own and stay; their switches follow the engine's list in place.
     void showSystemItems() {
         const auto& items = model_->systemItems();
-        QString shape = QStringLiteral("items");
-        for (const auto& item : items)
-            shape += QLatin1Char('|') + kit::qs(item.id + "=" + item.title + (item.dangerous ? "!" : ""));
-        systemItems_->reshape(shape, [&](QVBoxLayout& column) { buildSystemItems(column); });
-        for (const auto& item : items)
-            if (auto* toggle = systemItems_->findChild<QAbstractButton*>(kit::qs("settings.systemItems." + item.id)))
-                showChecked(toggle, item.enabled);
+        std::vector<SystemItemRow> shape;
+        for (const auto& item : items) shape.push_back({item.id, item.title, item.dangerous});
+        systemItems_->show(shape, [&](QVBoxLayout& column, const std::vector<SystemItemRow>& rows) { buildSystemItems(column, rows); });
+        for (std::size_t i = 0; i < items.size() && i < systemToggles_.size(); ++i) showChecked(systemToggles_[i], items[i].enabled);
     }
 
-    void buildSystemItems(QVBoxLayout& column) {
+    // The rows by group, each group in the list's order; systemToggles_ holds each row's switch at its place in the
+    // list.
+    void buildSystemItems(QVBoxLayout& column, const std::vector<SystemItemRow>& rows) {
+        systemToggles_.assign(rows.size(), nullptr);
         for (settings::SystemItemGroup group : settings::kSystemItemGroups) {
             bool first = true;
-            for (const auto& item : model_->systemItems()) {
+            for (std::size_t index = 0; index < rows.size(); ++index) {
+                const SystemItemRow& item = rows[index];
                 if (settings::systemItemGroup(item.id) != group) continue;
                 if (first) {
                     QLabel* header = kit::label(kit::qs(settings::groupHeader(group)), "caption", kit::FontWeight::semibold, kit::ColorName::text2);
@@ -283,14 +325,16 @@ private:
                 texts->addWidget(kit::label(kit::qs(item.title)));
                 if (item.dangerous) texts->addWidget(kit::label(kit::qs(tx::confirmsFirst), "caption", kit::FontWeight::regular, kit::ColorName::text2));
                 line->addWidget(area, 1);
-                toggle->setChecked(item.enabled);
                 toggle->setAccessibleName(kit::qs(item.title));
                 toggle->setAccessibleDescription(item.dangerous ? kit::qs(tx::confirmsFirst) : QString());
-                toggle->setObjectName(kit::qs("settings.systemItems." + item.id));
-                const SystemItems::Entry entry = item;
-                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, entry](bool on) { model_->setSystemItem(entry, on); });
+                kit::identify(toggle, "settings.systemItems." + item.id);
+                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, item](bool on) {
+                    // The entry as it stood before this flip.
+                    model_->setSystemItem(SystemItems::Entry{item.id, item.title, item.dangerous, !on}, on);
+                });
                 line->addWidget(toggle);
                 column.addLayout(line);
+                systemToggles_[index] = toggle;
             }
         }
     }
@@ -299,15 +343,17 @@ private:
     settings::DiagnoseModel diagnose_;
     std::uint64_t watch_ = 0;
     std::uint64_t diagnoseWatch_ = 0;
-    Region* failure_ = nullptr;
+    NoticeRegion* failure_ = nullptr;
     QPushButton* rescan_ = nullptr;
     QLabel* rescanResult_ = nullptr;
     QPushButton* check_ = nullptr;
-    Region* diagnoseFailure_ = nullptr;
-    Region* diagnosis_ = nullptr;
-    Region* roots_ = nullptr;
-    Region* hidden_ = nullptr;
-    Region* systemItems_ = nullptr;
+    NoticeRegion* diagnoseFailure_ = nullptr;
+    LiveRegion<std::optional<DiagnosisShown>>* diagnosis_ = nullptr;
+    LiveRegion<std::vector<RootRowShape>>* roots_ = nullptr;
+    std::vector<RootControls> rootControls_;
+    LiveRegion<std::vector<HiddenRow>>* hidden_ = nullptr;
+    LiveRegion<std::vector<SystemItemRow>>* systemItems_ = nullptr;
+    std::vector<QAbstractButton*> systemToggles_;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
 
 protected:
     void build(Form& form) override {
-        failure_ = form.region();
+        failure_ = form.region<std::optional<Notice>>();
         Section transfer = form.section(kit::qs(tx::sectionTransfer));
         const int h = kit::size("controlH");
         auto button = [&](std::string_view title, std::string_view id, std::function<void()> action) {
@@ -60,7 +60,7 @@ protected:
 private:
     std::shared_ptr<settings::DataPaneModel> model_;
     std::uint64_t watch_ = 0;
-    Region* failure_ = nullptr;
+    NoticeRegion* failure_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* alfredImport_ = nullptr;
     QLabel* alfredStatus_ = nullptr;

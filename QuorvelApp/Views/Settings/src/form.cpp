@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "live_pane.hpp"
 #include "quorvel_app/kit/controls.hpp"
 
 namespace quorvel_app::settings_views {
@@ -37,12 +36,6 @@ QAbstractButton* Section::toggle(const QString& title, std::string_view identifi
     return box;
 }
 
-Region* Section::region() {
-    auto* region = new Region(rows_->spacing());
-    rows_->addWidget(region);
-    return region;
-}
-
 void Section::caption(const QString& text, std::string_view identifier) {
     QLabel* label = kit::label(text, "caption", kit::FontWeight::regular, kit::ColorName::text3);
     label->setWordWrap(true);
@@ -59,12 +52,6 @@ Form::Form(QWidget* content) : layout_(new QVBoxLayout(content)) {
 }
 
 void Form::add(QWidget* widget) { layout_->addWidget(widget); }
-
-Region* Form::region() {
-    auto* region = new Region(layout_->spacing());
-    layout_->addWidget(region);
-    return region;
-}
 
 Section Form::section(const QString& header, const QString& footer, std::string_view footerIdentifier) {
     auto* column = new QVBoxLayout;

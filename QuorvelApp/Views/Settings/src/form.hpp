@@ -8,9 +8,9 @@
 #include <functional>
 #include <string_view>
 
-namespace quorvel_app::settings_views {
+#include "live_region.hpp"
 
-class Region;
+namespace quorvel_app::settings_views {
 
 class Section {
 public:
@@ -22,8 +22,13 @@ public:
     // A switch, off until its pane shows the setting in it.
     QAbstractButton* toggle(const QString& title, std::string_view identifier, std::function<void(bool)> changed);
     void caption(const QString& text, std::string_view identifier = {});
-    // A place for rows that come and go, spaced as the section's rows.
-    Region* region();
+    // A place for rows that come and go with the value they show, spaced as the section's rows.
+    template <class Value>
+    LiveRegion<Value>* region() {
+        auto* place = new LiveRegion<Value>(rows_->spacing());
+        rows_->addWidget(place);
+        return place;
+    }
     QVBoxLayout* layout() const { return rows_; }
     // Names the section's box, the container of its rows, for accessibility.
     void name(std::string_view identifier, const QString& label);
@@ -36,7 +41,12 @@ class Form {
 public:
     explicit Form(QWidget* content);
     void add(QWidget* widget);
-    Region* region();
+    template <class Value>
+    LiveRegion<Value>* region() {
+        auto* place = new LiveRegion<Value>(layout_->spacing());
+        layout_->addWidget(place);
+        return place;
+    }
     // A section with an optional header and footer caption.
     Section section(const QString& header = {}, const QString& footer = {}, std::string_view footerIdentifier = {});
 

@@ -15,6 +15,9 @@ namespace quorvel_app::settings_views {
 namespace tx = settings::texts;
 namespace {
 
+// The terminal chooser's options, each a key and its title.
+using TerminalOptions = std::vector<std::pair<std::string, QString>>;
+
 class GeneralPane final : public StoreBoundPane {
 public:
     explicit GeneralPane(const PaneContext& context)
@@ -30,14 +33,14 @@ public:
 
 protected:
     void build(Form& form) override {
-        errors_ = form.region();
+        errors_ = form.region<std::optional<Notice>>();
 
         Section launcher = form.section(kit::qs(tx::sectionLauncher));
         hotkey_ = new HotkeyRecorder(store_->settings().hotkey, [this](const HotkeySpec& spec) {
             model_.bind([spec](Settings& x) { x.hotkey = spec; });
         });
         launcher.row(kit::qs(tx::hotkeyRow), hotkey_);
-        conflicts_ = launcher.region();
+        conflicts_ = launcher.region<std::string>();
         position_ = kit::choiceBar("settings.position",
                                    {{"pointer_screen", kit::qs(tx::positionPointer)},
                                     {"main_screen", kit::qs(tx::positionMain)},
@@ -64,13 +67,13 @@ protected:
         Section app = form.section(kit::qs(tx::sectionApplication));
         loginItem_ = app.toggle(kit::qs(tx::loginItem), "settings.loginItem",
                                 [this](bool on) { model_.setLoginItem(on); });
-        loginApproval_ = app.region();
-        loginError_ = app.region();
+        loginApproval_ = app.region<bool>();
+        loginError_ = app.region<std::optional<Notice>>();
         menuBarIcon_ = app.toggle(kit::qs(tx::menuBarIcon), "settings.menuBarIcon",
                                   [this](bool on) { model_.bind([on](Settings& x) { x.showMenuBarIcon = on; }); });
 
         Section terminal = form.section(kit::qs(tx::sectionTerminal), kit::qs(KeyNames::shortcutText(tx::terminalFooter)));
-        terminals_ = new Region(0);
+        terminals_ = new LiveRegion<TerminalOptions>(0);
         terminals_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         terminal.row(kit::qs(tx::terminalRow), terminals_);
 
@@ -92,9 +95,10 @@ protected:
         const Settings& s = store_->settings();
         showSettingsError(*errors_, *store_);
         hotkey_->setHotkey(s.hotkey);
-        const QString conflict = model_.conflicts().empty() ? QString() : kit::qs(model_.conflictText());
-        conflicts_->reshape(conflict, [&](QVBoxLayout& column) {
-            QWidget* bar = new kit::InfoBar(kit::Tone::warning, conflict, QString());
+        const std::string conflict = model_.conflicts().empty() ? std::string() : model_.conflictText();
+        conflicts_->show(conflict, [&](QVBoxLayout& column, const std::string& text) {
+            if (text.empty()) return;
+            QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(text), QString());
             kit::identify(bar, "settings.hotkey.warning");
             column.addWidget(bar);
         });
@@ -114,7 +118,8 @@ protected:
 private:
     void showLoginApproval() {
         const bool approval = model_.loginStatus() == LoginItemStatus::requiresApproval;
-        loginApproval_->reshape(approval ? QStringLiteral("approval") : QString(), [this](QVBoxLayout& column) {
+        loginApproval_->show(approval, [this](QVBoxLayout& column, bool shown) {
+            if (!shown) return;
             QWidget* bar = new kit::InfoBar(kit::Tone::warning, kit::qs(tx::loginApprovalTitle), kit::qs(tx::loginApprovalMessage),
                                             kit::qs(tx::openSystemSettings), [this] {
                                                 // The login items' place on this desktop: the autostart folder.
@@ -131,14 +136,12 @@ private:
     // The chooser's options follow the stored terminal: iTerm only while it is the one chosen, and "其他…" named
     // after the chosen application.
     void showTerminals(const Settings& s) {
-        std::vector<std::pair<std::string, QString>> options{{"terminal", kit::qs(tx::terminalDefault)}};
+        TerminalOptions options{{"terminal", kit::qs(tx::terminalDefault)}};
         const std::string choice(settings::terminalChoiceKey(s.terminalApp));
         if (choice == "iterm") options.emplace_back("iterm", kit::qs(tx::terminalITerm));
         options.emplace_back("other", choice == "other" ? kit::qs(terminalDisplayName(s.terminalApp)) : kit::qs(tx::terminalOther));
-        QString shape;
-        for (const auto& [key, title] : options) shape += kit::qs(key) + QLatin1Char('=') + title + QLatin1Char(';');
-        terminals_->reshape(shape, [&](QVBoxLayout& column) {
-            terminalPicker_ = kit::choiceBar("settings.terminal", options, choice, [this](const std::string& key) {
+        terminals_->show(options, [&](QVBoxLayout& column, const TerminalOptions& shown) {
+            terminalPicker_ = kit::choiceBar("settings.terminal", shown, choice, [this](const std::string& key) {
                 if (model_.chooseTerminal(key)) return;
                 if (context_.window->desktop)
                     context_.window->desktop->chooseApplication([pane = QPointer<GeneralPane>(this)](const std::string& app) {
@@ -156,19 +159,19 @@ private:
     PaneContext context_;
     settings::GeneralPaneModel model_;
     std::uint64_t watch_ = 0;
-    Region* errors_ = nullptr;
+    NoticeRegion* errors_ = nullptr;
     HotkeyRecorder* hotkey_ = nullptr;
-    Region* conflicts_ = nullptr;
+    LiveRegion<std::string>* conflicts_ = nullptr;
     kit::ChoiceBar* position_ = nullptr;
     kit::ChoiceBar* maxResults_ = nullptr;
     QAbstractButton* clearOnHide_ = nullptr;
     QAbstractButton* asciiInput_ = nullptr;
     QAbstractButton* sounds_ = nullptr;
     QAbstractButton* loginItem_ = nullptr;
-    Region* loginApproval_ = nullptr;
-    Region* loginError_ = nullptr;
+    LiveRegion<bool>* loginApproval_ = nullptr;
+    NoticeRegion* loginError_ = nullptr;
     QAbstractButton* menuBarIcon_ = nullptr;
-    Region* terminals_ = nullptr;
+    LiveRegion<TerminalOptions>* terminals_ = nullptr;
     kit::ChoiceBar* terminalPicker_ = nullptr;
     QAbstractButton* accountEntryHidden_ = nullptr;
 };

@@ -16,6 +16,7 @@ HotkeyRecorder::HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeyS
     setFont(kit::font("body", kit::FontWeight::medium));
     setFixedSize(160, kit::size("controlH"));
     setFocusPolicy(Qt::StrongFocus);
+    kit::trackKeyboardFocus(this);  // its ring is the kit's rule: only for a focus the keyboard gave it
     setText(kit::qs(KeyNames::hotkeyText(spec_)));
     QObject::connect(this, &QPushButton::clicked, this, [this] { startRecording(); });
 }

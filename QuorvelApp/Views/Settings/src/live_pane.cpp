@@ -9,42 +9,6 @@
 
 namespace quorvel_app::settings_views {
 
-Region::Region(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    hide();  // empty until it has a shape
-}
-
-bool Region::reshape(const QString& shape, const std::function<void(QVBoxLayout&)>& build) {
-    if (shape == shape_) return false;
-    shape_ = shape;
-    QWidget* focus = QApplication::focusWidget();
-    const bool hadFocus = focus && page_ && page_->isAncestorOf(focus);
-    const QString focusedName = hadFocus ? focus->objectName() : QString();
-    const bool byKeyboard = hadFocus && kit::hasKeyboardFocus(focus);
-    QWidget* old = page_;
-    page_ = nullptr;
-    setVisible(!shape.isEmpty());
-    if (!shape.isEmpty()) {
-        page_ = new QWidget(this);
-        auto* column = new QVBoxLayout(page_);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(spacing_);
-        build(*column);
-        layout()->addWidget(page_);
-        page_->show();
-        // Before the old widgets go: hiding the one with the keyboard would first hand it to the next control.
-        QWidget* again = focusedName.isEmpty() ? nullptr : page_->findChild<QWidget*>(focusedName);
-        if (again) kit::moveFocus(again, byKeyboard);
-    }
-    if (old) {
-        // Later: a control of the old widgets may still be inside its own signal (a confirmation's event loop).
-        old->hide();
-        old->deleteLater();
-    }
-    return true;
-}
-
 LivePane::LivePane(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -1,35 +1,16 @@
 #pragma once
 // A settings pane is built once and then follows its models in place: a change sets the values of the controls
-// that are there and rebuilds only a region whose widgets come and go, so the control the user just changed keeps
-// the keyboard (and its ring) and Tab goes on from it in the order the pane is drawn.
+// that are there and rebuilds only a region whose widgets come and go (live_region.hpp), so the control the user
+// just changed keeps the keyboard (and its ring) and Tab goes on from it in the order the pane is drawn.
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QVBoxLayout>
-
-#include <functional>
 
 #include "form.hpp"
 
 class QAbstractButton;
 
 namespace quorvel_app::settings_views {
-
-// A place in a pane for widgets that depend on the models (a notice, a list): built again only when its shape,
-// a text naming what it holds, changes; hidden while the shape is empty. A control of the new widgets that carries
-// the object name of the one that had the keyboard takes the keyboard over.
-class Region : public QWidget {
-public:
-    // `spacing` between the widgets it holds.
-    explicit Region(int spacing, QWidget* parent = nullptr);
-    // True when it was built again.
-    bool reshape(const QString& shape, const std::function<void(QVBoxLayout&)>& build);
-
-private:
-    int spacing_;
-    QString shape_;
-    QWidget* page_ = nullptr;
-};
 
 class LivePane : public QScrollArea {
 public:

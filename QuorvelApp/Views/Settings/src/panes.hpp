@@ -27,12 +27,22 @@ QWidget* makeAppsPane(const PaneContext& context);
 QWidget* makeDataPane(const PaneContext& context);
 QWidget* makeAboutPane(const PaneContext& context);
 
+// What a notice bar says.
+struct Notice {
+    kit::Tone tone = kit::Tone::info;
+    std::string title;
+    std::string message;
+    friend bool operator==(const Notice&, const Notice&) = default;
+};
+// A place for one notice bar, empty while there is nothing to say.
+using NoticeRegion = LiveRegion<std::optional<Notice>>;
+
 // One notice bar in `place` while `message` holds a value: `title` over the message, in `tone`.
-void showNotice(Region& place, kit::Tone tone, std::string_view title, const std::optional<std::string>& message,
+void showNotice(NoticeRegion& place, kit::Tone tone, std::string_view title, const std::optional<std::string>& message,
                 std::string_view identifier = {});
 // "设置没有保存" with the store's last error, or nothing, in the region that the General, Appearance and About
 // panes put first.
-void showSettingsError(Region& place, const settings::SettingsStore& store);
+void showSettingsError(NoticeRegion& place, const settings::SettingsStore& store);
 
 // A pane that shows the settings again whenever the store tells of a change.
 class StoreBoundPane : public LivePane {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "panes.hpp"
 #include "sidebar_button.hpp"
 #include "quorvel_app/kit/controls.hpp"
@@ -29,6 +31,17 @@ SettingsView::SettingsView(std::shared_ptr<settings::WindowContext> context, QWi
         auto* button = new SidebarButton(pane, sidebar);
         kit::identify(button, "settings.nav." + std::string(settings::rawValue(pane)));
         QObject::connect(button, &QAbstractButton::clicked, this, [this, pane] { select(pane); });
+        // The sidebar is a list: its arrows choose the pane above or below, Home and End the first and the last.
+        button->setArrowHandler([this](int key) {
+            const auto count = static_cast<int>(settings::kSettingsPanes.size());
+            int at = 0;
+            while (at < count && settings::kSettingsPanes[at] != pane_) ++at;
+            if (key == Qt::Key_Up) at = std::max(0, at - 1);
+            else if (key == Qt::Key_Down) at = std::min(count - 1, at + 1);
+            else if (key == Qt::Key_Home) at = 0;
+            else at = count - 1;
+            if (settings::kSettingsPanes[at] != pane_) select(settings::kSettingsPanes[at]);
+        });
         sidebar_.push_back(button);
         column->addWidget(button);
     }

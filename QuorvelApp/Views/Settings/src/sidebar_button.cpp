@@ -1,5 +1,6 @@
 #include "sidebar_button.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "quorvel_app/kit/controls.hpp"
@@ -31,7 +32,7 @@ SidebarButton::SidebarButton(SettingsPane pane, QWidget* parent) : QAbstractButt
     setText(kit::qs(settings::title(pane)));
     setCursor(Qt::PointingHandCursor);
     // A click takes the focus too (without a ring), so the focus never stays behind on an entry no longer chosen.
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_Hover);
     kit::trackKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -41,6 +42,7 @@ SidebarButton::SidebarButton(SettingsPane pane, QWidget* parent) : QAbstractButt
 
 void SidebarButton::setSelected(bool selected) {
     selected_ = selected;
+    setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
     setFont(kit::font("body", selected ? FontWeight::semibold : FontWeight::regular));
     update();
 }
@@ -79,6 +81,16 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     const int textLeft = left + edge + kit::space("s2");
     painter.drawText(QRect(textLeft, 0, width() - textLeft - left, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void SidebarButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (arrows_ && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)) {
+        arrows_(key);
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace quorvel_app::settings_views

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,9 @@ class AccountView : public QWidget {
   void scheduleRefresh();
   void showPage();
   void showConfirm();
+  // Gives the keyboard back to a control that lost it while it was disabled for its own work, once it is enabled
+  // again and the keyboard has not moved on since; `focused` had it before this refresh.
+  void handBackKeyboard(QWidget* focused, bool byKeyboard);
 
   std::shared_ptr<account::AccountModel> model_;
   account::ChangeSignal::Token token_ = 0;
@@ -65,6 +69,9 @@ class AccountView : public QWidget {
   std::optional<account::AccountPage> shownPage_;
   bool shownAsOverview_ = false;
   kit::Confirmation* dialog_ = nullptr;
+  QPointer<QWidget> parked_;
+  QPointer<QWidget> parkedAt_;
+  bool parkedByKeyboard_ = false;
 };
 
 struct AccountWindowServices {

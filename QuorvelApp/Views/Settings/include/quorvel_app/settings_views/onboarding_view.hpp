@@ -7,9 +7,13 @@
 
 #include "quorvel_app/settings/onboarding_model.hpp"
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace quorvel_app::settings_views {
+
+template <class Value>
+class LiveRegion;
 
 class OnboardingView : public QWidget {
 public:
@@ -21,15 +25,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void rebuild();
-    void buildHotkeyPage(QVBoxLayout* page);
-    void buildOptionsPage(QVBoxLayout* page);
-    QWidget* defaultButton() const;
+    // What the page's widgets are built from; the switches show the model's choices in place.
+    struct Shown;
+    void refresh();
+    void buildHotkeyPage(QVBoxLayout& page, const Shown& shown);
+    void buildOptionsPage(QVBoxLayout& page, const Shown& shown);
 
     std::shared_ptr<settings::OnboardingModel> model_;
     std::uint64_t watch_ = 0;
-    QVBoxLayout* root_ = nullptr;
-    QWidget* page_ = nullptr;
+    LiveRegion<Shown>* page_ = nullptr;
+    // The page's default button (the keyboard's place when the control that had it is gone) and its switches.
+    QWidget* defaultButton_ = nullptr;
+    QAbstractButton* login_ = nullptr;
+    QAbstractButton* alfred_ = nullptr;
 };
 
 }  // namespace quorvel_app::settings_views
