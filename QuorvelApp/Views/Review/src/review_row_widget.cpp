@@ -96,7 +96,6 @@ void ReviewRowWidget::bind(const review::ReviewRow& row, bool current, bool ring
     check_->setEnabled(row.status != "blocked");
     check_->setAccessibleName(kit::qs(Copy::addTitle(alias)));
     kit::identify(check_, "review.row." + keyText + ".checked");
-    kit::identify(this, "review.list.row." + keyText);
 
     alias_->setVisible(!alias.empty());
     alias_->set(kit::qs(alias), Tone::info);
@@ -109,6 +108,7 @@ void ReviewRowWidget::bind(const review::ReviewRow& row, bool current, bool ring
     resolution_->setVisible(row.status == "conflict");
     resolution_->setText(kit::qs(resolutionText(row.resolution)));
     setAccessibleName(kit::qs(title));
+    kit::identify(this, "review.list.row." + keyText);  // after the name: a run that finds rows by it keeps it
     setAccessibleDescription(kit::qs(row.status + "|" + row.resolution + "|" + alias));
     setCurrent(current);
     if (ringed != ringed_) {
