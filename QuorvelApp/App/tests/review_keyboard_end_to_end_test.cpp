@@ -188,8 +188,9 @@ TEST_F(ReviewKeyboardEndToEnd, TheRecoveryWindowHasAFixedSizeAndOnlyACloseButton
   // The Motif hints: no minimise or maximise among the functions or the title bar's buttons.
   unsigned flags = 0, functions = 0, decorations = 0;
   const std::string motif = tools().run({"xprop", "-id", window, "_MOTIF_WM_HINTS"});
-  ASSERT_EQ(std::sscanf(motif.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %x, %x, %x", &flags, &functions, &decorations), 3)
-      << motif;
+  const int read =
+      std::sscanf(motif.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %x, %x, %x", &flags, &functions, &decorations);
+  ASSERT_EQ(read, 3) << motif;
   EXPECT_EQ(flags & 0x3u, 0x3u) << motif;
   EXPECT_EQ(functions & 0x19u, 0u) << motif;
   EXPECT_EQ(decorations & 0x61u, 0u) << motif;

@@ -112,7 +112,8 @@ ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, con
     row->addWidget(segment);
     segments_.push_back(segment);
   }
-  connect(group_, &QButtonGroup::idClicked, this, [this](int index) { choose(options_[static_cast<std::size_t>(index)].key); });
+  connect(group_, &QButtonGroup::idClicked, this,
+          [this](int index) { choose(options_[static_cast<std::size_t>(index)].key); });
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   refresh();
   detail::followTheme(this);

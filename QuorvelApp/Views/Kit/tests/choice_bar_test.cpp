@@ -117,7 +117,8 @@ TEST(ChoiceBarLook, TheRingOfAnEndSegmentShowsWhole) {
       const QPoint at = segment->mapTo(&frame, QPoint(0, 0));
       const QColor ring = Theme::shared().color(ColorName::focusRing);
       auto isRing = [&](const QColor& c) {
-        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 40;
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                   std::abs(c.blue() - ring.blue()) < 40;
       };
       int ringPoints = 0;
       int lost = 0;
@@ -132,8 +133,8 @@ TEST(ChoiceBarLook, TheRingOfAnEndSegmentShowsWhole) {
       EXPECT_GT(ringPoints, 2 * (segment->width() + segment->height())) << what;
       EXPECT_EQ(lost, 0) << what << ": points of the ring cut away";
       const QRect box(bar->mapTo(&frame, QPoint(0, 0)), bar->size());
-      screenshot_testing::saveScreenshot(shown.copy(box.adjusted(-4, -4, 4, 4)).scaled((box.width() + 8) * 4, (box.height() + 8) * 4),
-                                         "kit/choice-bar-ring-" + what);
+      const QImage bar4x = shown.copy(box.adjusted(-4, -4, 4, 4)).scaled((box.width() + 8) * 4, (box.height() + 8) * 4);
+      screenshot_testing::saveScreenshot(bar4x, "kit/choice-bar-ring-" + what);
     }
   }
   Theme::shared().setAppearance(Appearance::light);

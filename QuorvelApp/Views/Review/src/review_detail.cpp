@@ -135,7 +135,8 @@ void ReviewDetail::rebuild() {
         for (int i = 0; i < 4; ++i) {
             auto* labelled = new QVBoxLayout;
             labelled->setSpacing(kit::space("s1"));
-            labelled->addWidget(kit::label(kit::qs(fields[i].label), "caption", kit::FontWeight::medium, kit::ColorName::text2));
+            labelled->addWidget(
+                kit::label(kit::qs(fields[i].label), "caption", kit::FontWeight::medium, kit::ColorName::text2));
             QLineEdit* edit = new kit::TextField(QString());
             edit->setText(texts_[i]);
             edit->setAccessibleDescription(kit::qs(fields[i].label));
@@ -159,8 +160,9 @@ void ReviewDetail::rebuild() {
         std::vector<std::pair<std::string, QString>> options;
         for (const auto& [value, label] : resolutionOptions(row_)) options.emplace_back(value, kit::qs(label));
         const std::int64_t key = row_.key;
-        resolution_ = kit::choiceBar("review.detail.resolution", options, row_.resolution,
-                                     [model = model_, key](const std::string& value) { model->setResolution({key}, value); });
+        resolution_ = kit::choiceBar(
+            "review.detail.resolution", options, row_.resolution,
+            [model = model_, key](const std::string& value) { model->setResolution({key}, value); });
         auto* row = new QHBoxLayout;
         row->addWidget(resolution_);
         row->addStretch();

@@ -130,7 +130,9 @@ void ReviewView::build() {
         this);
     kit::identify(list_, "review.list");
     list_->currentIndex = [this] { return currentIndex(); };
-    list_->onChoose = [this](int index) { model_->setCurrent(model_->rows().at(listed_.at(static_cast<std::size_t>(index))).key); };
+    list_->onChoose = [this](int index) {
+        model_->setCurrent(model_->rows().at(listed_.at(static_cast<std::size_t>(index))).key);
+    };
     list_->onSpace = [this](int index) {
         const review::ReviewRow& row = model_->rows().at(listed_.at(static_cast<std::size_t>(index)));
         if (row.status != "blocked") model_->setChecked({row.key}, !row.checked);

@@ -33,8 +33,8 @@ protected:
         fake.setHandler("review.set_resolution", [this](const std::string& params) {
             const json p = json::parse(params);
             for (json& r : session["rows"])
-                if (p["keys"].get<std::vector<std::int64_t>>() == std::vector<std::int64_t>{r["key"].get<std::int64_t>()})
-                    r["resolution"] = p["resolution"];
+                for (const json& key : p["keys"])
+                    if (r["key"] == key) r["resolution"] = p["resolution"];
             return std::optional<std::string>(json{{"ok", true}, {"data", session}}.dump());
         });
         fake.setHandler("review.set_checked", [this](const std::string& params) {
