@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -71,13 +72,19 @@ class Segment : public QAbstractButton {
     }
   }
 
-  // A bar lies on one line: ↑ and ↓ go to the segment before and after, as ← and → do.
+  // A bar lies on one line: ↑ and ↓ go to the segment before and after, as ← and → do. Qt's arrows check the
+  // segment they reach only when the one they leave is checked: while nothing is chosen they choose too.
   void keyPressEvent(QKeyEvent* event) override {
-    const int key = event->key() == Qt::Key_Up ? Qt::Key_Left : event->key() == Qt::Key_Down ? Qt::Key_Right : 0;
-    if (!key) return QAbstractButton::keyPressEvent(event);
+    const int key = event->key() == Qt::Key_Up     ? Qt::Key_Left
+                    : event->key() == Qt::Key_Down ? Qt::Key_Right
+                                                   : event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return QAbstractButton::keyPressEvent(event);
+    const bool noneChosen = !group()->checkedButton();
     QKeyEvent along(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat());
     QAbstractButton::keyPressEvent(&along);
     event->setAccepted(along.isAccepted());
+    auto* reached = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (noneChosen && reached && reached != this && reached->group() == group()) reached->click();
   }
 
  private:

@@ -102,6 +102,21 @@ TEST(ChoiceBarKeys, TheArrowsStopAtTheEnds) {
   }
 }
 
+// While nothing is chosen the arrows choose too, from the first segment, which has the keyboard.
+TEST(ChoiceBarKeys, WithNothingChosenTheArrowsChooseToo) {
+  auto* bar = new ChoiceBar("look", kLooks, "");
+  Frame frame(bar);
+  QSignalSpy chosen(bar, &ChoiceBar::selectionChanged);
+  ASSERT_EQ(nameOf(frame.focusByTabFrom(frame.before)), "look.system");
+  EXPECT_FALSE(bar->segment(0)->isChecked());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(bar->selection(), "light");
+  EXPECT_EQ(nameOf(QApplication::focusWidget()), "look.light");
+  EXPECT_TRUE(hasKeyboardFocus(QApplication::focusWidget()));
+  EXPECT_TRUE(bar->segment(1)->isChecked());
+  EXPECT_EQ(chosen.count(), 1);
+}
+
 // The ring of an end segment shows whole: every point of it that the segment paints shows in the window, also at
 // the bar's rounded corners, in both looks.
 TEST(ChoiceBarLook, TheRingOfAnEndSegmentShowsWhole) {
