@@ -5,6 +5,8 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -20,22 +22,23 @@
 namespace quorvel_app::kit {
 namespace {
 
-// One flat segment: its look follows whether it is the bar's selection. The arrow keys go to `step`, with -1 for
-// the previous segment and +1 for the next; the bar decides which segment is its Tab stop.
+// One flat, checkable segment of the bar's exclusive button group: Qt's own arrow keys move among the group's
+// segments and check the one they reach, and stop at either end. Its look follows whether it is checked; at the
+// bar's ends it takes the bar's rounded corners itself, so nothing clips its focus ring.
 class Segment : public QAbstractButton {
  public:
-  Segment(const QString& title, std::function<void(int)> step, QWidget* parent)
-      : QAbstractButton(parent), step_(std::move(step)) {
+  Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     detail::trackHover(this);
     detail::followTheme(this);
+    showChecked();
   }
 
-  void setSelected(bool selected) {
-    selected_ = selected;
-    setFont(Theme::shared().font("body", selected ? FontWeight::semibold : FontWeight::regular));
+  // The font follows the check (semibold when chosen); called whenever the group's check moves.
+  void showChecked() {
+    setFont(Theme::shared().font("body", isChecked() ? FontWeight::semibold : FontWeight::regular));
     updateGeometry();
     update();
   }
@@ -51,55 +54,73 @@ class Segment : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     const auto& theme = Theme::shared();
     const detail::ControlState state = detail::stateOf(this);
+    const bool chosen = isChecked();
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(state.enabled ? 1.0 : detail::kDisabledOpacity);
     const ColorName idle = state.hovered || state.pressed ? ColorName::surface3 : ColorName::surface2;
-    painter.fillRect(rect(), theme.color(selected_ ? ColorName::accentSolid : idle));
-    painter.setPen(theme.color(selected_ ? ColorName::textOnAccent : ColorName::text));
+    painter.fillPath(shape(), theme.color(chosen ? ColorName::accentSolid : idle));
+    painter.setPen(theme.color(chosen ? ColorName::textOnAccent : ColorName::text));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
     if (state.focused) {
-      painter.setRenderHint(QPainter::Antialiasing);
-      // The selected segment's fill is the ring's own colour in the light look: a line in its label's colour sets
+      // The chosen segment's fill is the ring's own colour in the light look: a line in its label's colour sets
       // the ring apart, as on a filled button.
       const std::optional<QColor> separator =
-          selected_ ? std::optional<QColor>(theme.color(ColorName::textOnAccent)) : std::nullopt;
+          chosen ? std::optional<QColor>(theme.color(ColorName::textOnAccent)) : std::nullopt;
       detail::strokeFocusRing(painter, rect(), theme.radius("sm"), theme.color(ColorName::focusRing), separator);
     }
   }
 
+  // A bar lies on one line: ↑ and ↓ go to the segment before and after, as ← and → do. Qt's arrows check the
+  // segment they reach only when the one they leave is checked: while nothing is chosen they choose too.
   void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Left:
-      case Qt::Key_Up: step_(-1); break;
-      case Qt::Key_Right:
-      case Qt::Key_Down: step_(+1); break;
-      default: QAbstractButton::keyPressEvent(event);
-    }
+    const int key = event->key() == Qt::Key_Up     ? Qt::Key_Left
+                    : event->key() == Qt::Key_Down ? Qt::Key_Right
+                                                   : event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return QAbstractButton::keyPressEvent(event);
+    const bool noneChosen = !group()->checkedButton();
+    QKeyEvent along(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat());
+    QAbstractButton::keyPressEvent(&along);
+    event->setAccepted(along.isAccepted());
+    auto* reached = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (noneChosen && reached && reached != this && reached->group() == group()) reached->click();
   }
 
  private:
-  std::function<void(int)> step_;
-  bool selected_ = false;
+  // The segment's part of the bar's rounded rectangle.
+  QPainterPath shape() const {
+    const double radius = Theme::shared().radius("sm");
+    const QWidget* bar = parentWidget();
+    QPainterPath whole;
+    whole.addRoundedRect(QRectF(bar->rect()).translated(-pos()), radius, radius);
+    QPainterPath own;
+    own.addRect(rect());
+    return whole.intersected(own);
+  }
 };
+
+Segment* segmentOf(QAbstractButton* button) { return static_cast<Segment*>(button); }
 
 }  // namespace
 
 ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, const QString& selectedKey,
                      QWidget* parent)
-    : QWidget(parent), identifier_(identifier), options_(std::move(options)), selection_(selectedKey) {
+    : QWidget(parent), identifier_(identifier), options_(std::move(options)), selection_(selectedKey),
+      group_(new QButtonGroup(this)) {
   setObjectName(identifier_);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   for (std::size_t i = 0; i < options_.size(); ++i) {
-    const int index = static_cast<int>(i);
-    auto* segment = new Segment(options_[i].title, [this, index](int direction) { step(index, direction); }, this);
+    auto* segment = new Segment(options_[i].title, this);
     segment->setObjectName(identifier_ + "." + options_[i].key);
-    connect(segment, &QAbstractButton::clicked, this, [this, key = options_[i].key] { choose(key); });
+    group_->addButton(segment, static_cast<int>(i));
     row->addWidget(segment);
     segments_.push_back(segment);
   }
+  connect(group_, &QButtonGroup::idClicked, this,
+          [this](int index) { choose(options_[static_cast<std::size_t>(index)].key); });
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   refresh();
   detail::followTheme(this);
@@ -108,6 +129,10 @@ ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, con
 void ChoiceBar::setSelection(const QString& key) {
   selection_ = key;
   refresh();
+  // A choice made from outside takes the keyboard along when the bar has it; Qt's arrows do so for their own.
+  QWidget* focused = window()->focusWidget();
+  QAbstractButton* checked = group_->checkedButton();
+  if (checked && focused && focused != checked && isAncestorOf(focused)) detail::handFocusOn(focused, checked);
 }
 
 QAbstractButton* ChoiceBar::segment(int index) const {
@@ -129,43 +154,37 @@ void ChoiceBar::choose(const QString& key) {
   Q_EMIT selectionChanged(key);
 }
 
-void ChoiceBar::step(int from, int direction) {
-  const int to = from + direction;
-  if (to < 0 || to >= count()) {
-    Q_EMIT steppedPast(direction);
-    return;
-  }
-  choose(options_[static_cast<std::size_t>(to)].key);
-}
-
 void ChoiceBar::refresh() {
+  // An exclusive group keeps one segment checked; with no selection it lets go of every one for a moment.
   QAbstractButton* selected = nullptr;
-  QAbstractButton* focused = nullptr;
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    const bool isSelected = options_[i].key == selection_;
-    static_cast<Segment*>(segments_[i])->setSelected(isSelected);
-    if (isSelected) selected = segments_[i];
-    if (segments_[i] == window()->focusWidget()) focused = segments_[i];
+  for (std::size_t i = 0; i < segments_.size(); ++i)
+    if (options_[i].key == selection_) selected = segments_[i];
+  if (selected) {
+    selected->setChecked(true);
+  } else if (QAbstractButton* checked = group_->checkedButton()) {
+    group_->setExclusive(false);
+    checked->setChecked(false);
+    group_->setExclusive(true);
   }
+  // Qt makes the segment that takes the focus the group's one Tab stop; before that, and after a choice from
+  // outside, the stop is the selection (the first segment while none is).
   QAbstractButton* tabStop = selected;
   if (!tabStop && tabStopWithoutSelection_ && !segments_.empty()) tabStop = segments_.front();
-  for (auto* segment : segments_) segment->setFocusPolicy(segment == tabStop ? Qt::TabFocus : Qt::NoFocus);
-  // The keyboard goes along with the choice.
-  if (focused && selected && focused != selected) detail::handFocusOn(focused, selected);
+  for (auto* segment : segments_) {
+    segment->setFocusPolicy(segment == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    segmentOf(segment)->showChecked();
+  }
   setAccessibleDescription(selection_);
-  // The row is clipped to a rounded rectangle of radius sm.
-  const double radius = Theme::shared().radius("sm");
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(sizeHint())), radius, radius);
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
-void ChoiceBar::paintEvent(QPaintEvent*) {
-  // Behind the segments, so the clipped corners stay smooth where the mask is coarse.
-  const auto& theme = Theme::shared();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  detail::fillRounded(painter, rect(), theme.radius("sm"), theme.color(ColorName::surface2));
+// Qt passes on an arrow that found no segment beyond the focused one: the bar stops there and tells its owner.
+void ChoiceBar::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  Q_EMIT steppedPast(key == Qt::Key_Left || key == Qt::Key_Up ? -1 : +1);
 }
 
 ChoiceRows::ChoiceRows(const QString& identifier, int perRow, QWidget* parent)

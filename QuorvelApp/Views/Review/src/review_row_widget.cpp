@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "quorvel_app/kit/badge.hpp"
@@ -53,6 +54,7 @@ ReviewRowWidget::ReviewRowWidget(std::function<void(std::int64_t, bool)> onCheck
     row->setSpacing(kit::space("s3"));
     row->setContentsMargins(kit::space("s3"), kit::space("s2"), kit::space("s3"), kit::space("s2"));
     check_ = new kit::CheckBox(QString(), this);
+    check_->setFocusPolicy(Qt::NoFocus);  // Space on the list ticks the row
     QObject::connect(check_, &QAbstractButton::toggled, this, [this](bool on) {
         if (!binding_ && onChecked_) onChecked_(key_, on);
     });
@@ -85,7 +87,7 @@ ReviewRowWidget::ReviewRowWidget(std::function<void(std::int64_t, bool)> onCheck
     });
 }
 
-void ReviewRowWidget::bind(const review::ReviewRow& row, bool current) {
+void ReviewRowWidget::bind(const review::ReviewRow& row, bool current, bool ringed) {
     binding_ = true;
     key_ = row.key;
     const std::string keyText = std::to_string(row.key);
@@ -94,7 +96,6 @@ void ReviewRowWidget::bind(const review::ReviewRow& row, bool current) {
     check_->setEnabled(row.status != "blocked");
     check_->setAccessibleName(kit::qs(Copy::addTitle(alias)));
     kit::identify(check_, "review.row." + keyText + ".checked");
-    kit::identify(this, "review.list.row." + keyText);
 
     alias_->setVisible(!alias.empty());
     alias_->set(kit::qs(alias), Tone::info);
@@ -107,9 +108,25 @@ void ReviewRowWidget::bind(const review::ReviewRow& row, bool current) {
     resolution_->setVisible(row.status == "conflict");
     resolution_->setText(kit::qs(resolutionText(row.resolution)));
     setAccessibleName(kit::qs(title));
+    kit::identify(this, "review.list.row." + keyText);  // after the name: a run that finds rows by it keeps it
     setAccessibleDescription(kit::qs(row.status + "|" + row.resolution + "|" + alias));
     setCurrent(current);
+    if (ringed != ringed_) {
+        ringed_ = ringed;
+        update();
+    }
     binding_ = false;
+}
+
+void ReviewRowWidget::paintEvent(QPaintEvent* event) {
+    kit::ListRow::paintEvent(event);
+    if (!ringed_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kit::color(ColorName::focusRing), 2));
+    painter.setBrush(Qt::NoBrush);
+    const double radius = kit::radius("sm");
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
 }
 
 }  // namespace quorvel_app::review_views

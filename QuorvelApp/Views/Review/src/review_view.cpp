@@ -41,10 +41,14 @@ ReviewView::ReviewView(std::shared_ptr<review::ReviewModel> model, std::function
     refreshFilters();
     refreshList();
     refreshDetail();
+    chainTabs();
     refreshBottom();
 }
 
-ReviewView::~ReviewView() { model_->changed.disconnect(connection_); }
+ReviewView::~ReviewView() {
+    model_->changed.disconnect(connection_);
+    list_->setCount(0);  // the list may still redraw as the window goes (its focus leaving), with no rows of ours
+}
 
 void ReviewView::build() {
     auto* root = new QVBoxLayout(this);
@@ -96,6 +100,7 @@ void ReviewView::build() {
         kit::identify(button, id);
         QObject::connect(button, &QPushButton::clicked, this, std::move(action));
         batch->addWidget(button);
+        batch_.push_back(button);
     };
     addButton(tx::selectAll, "review.selectAll", [this] { model_->toggleAllListed(); });
     batch->addStretch();
@@ -111,14 +116,27 @@ void ReviewView::build() {
         ReviewRowWidget::rowHeight(),
         [this](QWidget* parent) -> QWidget* {
             return new ReviewRowWidget([this](std::int64_t key, bool on) { model_->setChecked({key}, on); },
-                                       [this](std::int64_t key) { model_->setCurrent(key); }, parent);
+                                       [this](std::int64_t key) {
+                                           list_->setFocus(Qt::MouseFocusReason);  // its keys go on from the click
+                                           model_->setCurrent(key);
+                                       },
+                                       parent);
         },
         [this](QWidget* row, int index) {
             const review::ReviewRow& r = model_->rows().at(listed_.at(static_cast<std::size_t>(index)));
-            static_cast<ReviewRowWidget*>(row)->bind(r, model_->current() == r.key);
+            static_cast<ReviewRowWidget*>(row)->bind(r, model_->current() == r.key,
+                                                     list_->ringed() && index == list_->keyRow());
         },
         this);
     kit::identify(list_, "review.list");
+    list_->currentIndex = [this] { return currentIndex(); };
+    list_->onChoose = [this](int index) {
+        model_->setCurrent(model_->rows().at(listed_.at(static_cast<std::size_t>(index))).key);
+    };
+    list_->onSpace = [this](int index) {
+        const review::ReviewRow& row = model_->rows().at(listed_.at(static_cast<std::size_t>(index)));
+        if (row.status != "blocked") model_->setChecked({row.key}, !row.checked);
+    };
     listPane->addWidget(list_, 1);
     empty_ = kit::label(kit::qs(tx::emptyFilter), "body", kit::FontWeight::regular, kit::ColorName::text3);
     empty_->setContentsMargins(kit::space("s6"), kit::space("s6"), kit::space("s6"), kit::space("s6"));
@@ -153,12 +171,12 @@ void ReviewView::build() {
     blocked_ = kit::elidedLabel(QString(), 2, "body", kit::FontWeight::regular, kit::ColorName::warningFg);
     kit::identify(blocked_, "review.blockedReason");
     bottom->addWidget(blocked_);
-    QPushButton* cancel = new kit::SecondaryButton(kit::qs(tx::cancel), controlH);
-    kit::identify(cancel, "review.cancel");
-    QObject::connect(cancel, &QPushButton::clicked, this, [this] {
+    cancel_ = new kit::SecondaryButton(kit::qs(tx::cancel), controlH);
+    kit::identify(cancel_, "review.cancel");
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] {
         if (onCancel_) onCancel_();
     });
-    bottom->addWidget(cancel);
+    bottom->addWidget(cancel_);
     apply_ = new kit::PrimaryButton(QString());
     kit::identify(apply_, "review.apply");
     QObject::connect(apply_, &QPushButton::clicked, this, [this] { requestApply(); });
@@ -174,10 +192,13 @@ void ReviewView::changed(ReviewField field) {
             refreshFilters();
             refreshList();
             refreshDetail();
+            chainTabs();
             break;
         case ReviewField::current:
             refreshList();
             refreshDetail();
+            chainTabs();
+            list_->ensureVisible(currentIndex());
             break;
         case ReviewField::confirmApply:
             if (model_->confirmApply()) confirm();
@@ -233,6 +254,29 @@ void ReviewView::refreshDetail() {
     discard();  // another row: a fresh detail, unsaved field texts are dropped
     detail_ = new ReviewDetail(model_, *row, detailHost_);
     detailHost_->layout()->addWidget(detail_);
+}
+
+// Tab in reading order, whatever order the controls joined the window in (a detail is built later).
+void ReviewView::chainTabs() {
+    std::vector<QWidget*> chain;
+    for (int i = 0; i < mode_->count(); ++i) chain.push_back(mode_->segment(i));
+    chain.insert(chain.end(), filters_.begin(), filters_.end());
+    chain.push_back(search_);
+    chain.insert(chain.end(), batch_.begin(), batch_.end());
+    chain.push_back(list_);
+    if (detail_)
+        for (QWidget* widget : detail_->focusChain()) chain.push_back(widget);
+    chain.push_back(cancel_);
+    chain.push_back(apply_);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+int ReviewView::currentIndex() const {
+    const std::optional<std::int64_t> current = model_->current();
+    if (!current) return -1;
+    for (std::size_t i = 0; i < listed_.size(); ++i)
+        if (model_->rows().at(listed_[i]).key == *current) return static_cast<int>(i);
+    return -1;
 }
 
 void ReviewView::refreshBottom() {

@@ -11,11 +11,20 @@
 namespace quorvel_app::review_views {
 namespace {
 
+// A window that can neither be resized nor minimised says so to the window manager: its size is fixed and its
+// title bar has only the close button.
 std::unique_ptr<QWidget> framed(std::unique_ptr<QWidget> widget, AppWindow route) {
     const WindowSpec spec = windowSpec(route);
     widget->setWindowTitle(kit::qs(spec.title));
     kit::identify(widget.get(), spec.identifier);
-    widget->resize(spec.width, spec.height);
+    if (spec.resizable) {
+        widget->resize(spec.width, spec.height);
+    } else {
+        widget->setFixedSize(spec.width, spec.height);
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (spec.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+        widget->setWindowFlags(flags);
+    }
     return widget;
 }
 

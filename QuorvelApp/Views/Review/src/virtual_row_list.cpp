@@ -1,9 +1,12 @@
 #include "quorvel_app/review_views/virtual_row_list.hpp"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+
+#include "quorvel_app/kit/metrics.hpp"
 
 namespace quorvel_app::review_views {
 
@@ -13,6 +16,53 @@ VirtualRowList::VirtualRowList(int rowHeight, Make make, Bind bind, QWidget* par
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::NoFrame);
     verticalScrollBar()->setSingleStep(rowHeight_);
+    setFocusPolicy(Qt::StrongFocus);
+    kit::trackKeyboardFocus(this);
+}
+
+int VirtualRowList::keyRow() const {
+    if (count_ == 0) return -1;
+    const int current = currentIndex ? currentIndex() : -1;
+    return current >= 0 && current < count_ ? current : 0;
+}
+
+bool VirtualRowList::ringed() const { return hasFocus() && kit::hasKeyboardFocus(this); }
+
+void VirtualRowList::keyPressEvent(QKeyEvent* event) {
+    const int from = keyRow();
+    if (from < 0 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const bool listed = currentIndex && currentIndex() >= 0;
+    const int page = std::max(1, viewport()->height() / rowHeight_ - 1);
+    int to = from;
+    switch (event->key()) {
+        case Qt::Key_Up: to = listed ? from - 1 : 0; break;
+        case Qt::Key_Down: to = listed ? from + 1 : 0; break;
+        case Qt::Key_Home: to = 0; break;
+        case Qt::Key_End: to = count_ - 1; break;
+        case Qt::Key_PageUp: to = from - page; break;
+        case Qt::Key_PageDown: to = from + page; break;
+        case Qt::Key_Space:
+            if (onSpace) onSpace(from);
+            return;
+        default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    to = std::clamp(to, 0, count_ - 1);
+    if ((to != from || !listed) && onChoose) onChoose(to);
+    ensureVisible(to);
+}
+
+// The key row's ring comes and goes with the focus.
+void VirtualRowList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    relayout();
+}
+
+void VirtualRowList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    relayout();
 }
 
 void VirtualRowList::setCount(int count) {

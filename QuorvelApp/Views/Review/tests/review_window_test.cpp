@@ -165,6 +165,27 @@ TEST_F(ReviewWindowTest, RecoveryWindowRestoresAfterConfirmation) {
     EXPECT_FALSE(router->isOpen(AppWindow::recovery));
 }
 
+// The recovery window has a fixed size and only a close button; the review window can be resized and minimised.
+TEST_F(ReviewWindowTest, OnlyTheReviewWindowCanBeResizedOrMinimised) {
+    replyTwoBackups();
+    router->show(AppWindow::recovery);
+    QWidget* recovery = windowWidget(AppWindow::recovery);
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_EQ(recovery->minimumSize(), QSize(560, 400));
+    EXPECT_EQ(recovery->maximumSize(), QSize(560, 400));
+    const Qt::WindowFlags flags = recovery->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    router->show(AppWindow::review, ReviewReply{state(2).dump()});
+    QWidget* review = windowWidget(AppWindow::review);
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->size(), QSize(960, 620));
+    EXPECT_GT(review->maximumWidth(), 960);
+    EXPECT_TRUE(review->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+}
+
 TEST_F(ReviewWindowTest, ReturnAndEnterInTheRecoveryWindowAskForTheConfirmation) {
     fake.replyData("recovery.preview",
                    {{"needed", true},

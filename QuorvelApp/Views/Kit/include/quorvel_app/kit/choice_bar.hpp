@@ -1,9 +1,9 @@
 #pragma once
 // A segmented choice: one flat segment per option (accentSolid/textOnAccent, semibold when selected; surface2/text
-// otherwise), clipped to a radius-sm rounded row. Segment object names are "<identifier>.<key>"; the bar's object
-// name is the identifier and its accessible description the selected key. For the keyboard the bar is one Tab stop,
-// its selected segment (the first one while none is); the arrow keys choose the previous or the next segment, and
-// the keyboard goes along with the choice.
+// otherwise), together a radius-sm rounded row. Segment object names are "<identifier>.<key>"; the bar's object
+// name is the identifier and its accessible description the selected key. The segments are an exclusive Qt button
+// group: for the keyboard the bar is one Tab stop, its selected segment (the first one while none is); the arrow
+// keys choose the previous or the next segment and take the keyboard along, and stop at the ends.
 
 #include <functional>
 #include <string>
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QButtonGroup;
 
 namespace quorvel_app::kit {
 
@@ -43,16 +44,16 @@ class ChoiceBar : public QWidget {
   void steppedPast(int direction);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void refresh();
   void choose(const QString& key);
-  void step(int from, int direction);
 
   QString identifier_;
   std::vector<Choice> options_;
   QString selection_;
+  QButtonGroup* group_;
   std::vector<QAbstractButton*> segments_;
   bool tabStopWithoutSelection_ = true;
 };

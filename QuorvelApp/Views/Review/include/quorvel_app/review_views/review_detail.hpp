@@ -1,16 +1,24 @@
 #pragma once
 // The review window's detail pane for one row: origin, reason, the editor of the four main texts,
 // the resolution of a conflict and the existing command. Its own state is the four field texts.
+// A newer copy of the row redraws the parts in place, so a control the keyboard is on stays under it.
 
 #include <QScrollArea>
 
 #include <memory>
+#include <vector>
 
 #include "quorvel_app/review/review_model.hpp"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace quorvel_app::kit {
+class ChoiceBar;
+class InfoBar;
+}  // namespace quorvel_app::kit
 
 namespace quorvel_app::review_views {
 
@@ -23,20 +31,26 @@ public:
     void update(const review::ReviewRow& row);
     bool isDirty() const;
     void save();
+    // The controls that can take the keyboard, in reading order.
+    std::vector<QWidget*> focusChain() const;
 
 private:
     void rebuild();
+    void fill();
     void refreshSave();
 
     std::shared_ptr<review::ReviewModel> model_;
     review::ReviewRow row_;
-    QWidget* content_ = nullptr;
+    // Which parts the row has: another shape builds the page anew.
+    std::string shape_;
     QVBoxLayout* layout_ = nullptr;
-    QLineEdit* alias_ = nullptr;
-    QLineEdit* title_ = nullptr;
-    QLineEdit* target_ = nullptr;
-    QLineEdit* category_ = nullptr;
+    QWidget* page_ = nullptr;
+    QLabel* origin_ = nullptr;
+    kit::InfoBar* reason_ = nullptr;
     QPushButton* save_ = nullptr;
+    kit::ChoiceBar* resolution_ = nullptr;
+    QLabel* existing_ = nullptr;
+    QLabel* existingTarget_ = nullptr;
     QString texts_[4];
 };
 

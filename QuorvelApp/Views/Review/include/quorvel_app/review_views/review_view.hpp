@@ -1,7 +1,8 @@
 #pragma once
 // The import review window's root widget over one ReviewModel: header, filter and batch bars, the
 // list of candidate rows (only the rows in view have widgets), the detail pane and the bottom bar
-// with the summary and the apply button.
+// with the summary and the apply button. Tab runs in reading order: header, filters, search, batch buttons, the
+// list (one stop), the detail's controls, then 取消 and 添加.
 
 #include <QWidget>
 
@@ -47,7 +48,10 @@ private:
     void refreshList();
     void refreshDetail();
     void refreshBottom();
+    void chainTabs();
     void confirm();
+    // The position of the model's current row among the listed rows, -1 when it is not listed.
+    int currentIndex() const;
 
     std::shared_ptr<review::ReviewModel> model_;
     std::function<void(std::int64_t)> onApplied_;
@@ -61,6 +65,7 @@ private:
     kit::ChoiceBar* mode_ = nullptr;
     std::vector<kit::LinkButton*> filters_;
     QLineEdit* search_ = nullptr;
+    std::vector<QWidget*> batch_;
     VirtualRowList* list_ = nullptr;
     QLabel* empty_ = nullptr;
     QWidget* detailHost_ = nullptr;
@@ -69,6 +74,7 @@ private:
     QLabel* error_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* blocked_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
 };
 
