@@ -75,6 +75,27 @@ TEST(BundleLimits, LongNamesInEveryKeptFieldAreCut) {
   for (const auto& name : entry.names) EXPECT_LE(name.size(), 256u * 3) << name.substr(0, 20);
 }
 
+// Sixteen names of 200 characters in the .strings files: the first five fit in 1,024 characters, and from
+// the sixth, which would pass them, on nothing is added.
+TEST(BundleLimits, LocalisedNamesTogetherAreBounded) {
+  TempTree tree;
+  const auto path = make_bundle(tree.path(), "Many.app", {.id = "com.example.many", .name = "Many"});
+  std::vector<std::string> expected;
+  for (const auto language : localized_languages) {
+    const std::string lang(language);
+    const std::string display = lang + std::string(200 - lang.size(), 'd');
+    const std::string name = lang + std::string(200 - lang.size(), 'n');
+    write_strings(path, lang, "\"CFBundleDisplayName\" = \"" + display + "\";\n\"CFBundleName\" = \"" + name + "\";");
+    for (const auto& n : {display, name}) {
+      if (expected.size() < 5) expected.push_back(n);
+    }
+  }
+  write_strings(path, "Base", "\"CFBundleName\" = \"short\";");
+  const auto info = read_bundle(path);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->localized, expected);
+}
+
 TEST(BundleLimits, OverlongIdentifiersAndPackageTypesAreDamaged) {
   const struct {
     const char* label;

@@ -32,12 +32,16 @@ struct BundleInfo {
 };
 
 // Every text kept from a bundle is bounded, since the catalogue, the search index and the app cache each hold
-// a copy of it for every application: real names have a few dozen characters, identifiers fewer than a
-// hundred. A longer name is cut after the last whole character (grapheme) within the limit and trimmed
-// again; a longer identifier or package type cannot be cut without becoming another one's, so such a bundle
-// is damaged and not read at all.
+// copies of it for every application (about 17 bytes of memory for each character of a name): real names
+// have a few dozen characters, a bundle a handful of them, identifiers fewer than a hundred characters. A
+// longer name is cut after the last whole character (grapheme) within the limit and trimmed again; a longer
+// identifier or package type cannot be cut without becoming another one's, so such a bundle is damaged and
+// not read at all.
 // Characters (Unicode scalar values) of a name, display name or localised name.
 inline constexpr std::size_t max_name_chars = 256;
+// Characters of all localised names of a bundle together: a name that would pass it is left out, and so is
+// every name after it. Eight languages in four places could otherwise give 32 names of the longest kind.
+inline constexpr std::size_t max_localized_chars = 1'024;
 // Characters of CFBundleIdentifier and CFBundlePackageType.
 inline constexpr std::size_t max_identifier_chars = 255;
 

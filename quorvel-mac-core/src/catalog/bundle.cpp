@@ -67,6 +67,12 @@ std::size_t bytes_of_chars(std::string_view text, std::size_t count) {
 
 bool longer_than(std::string_view text, std::size_t chars) { return bytes_of_chars(text, chars) < text.size(); }
 
+std::size_t chars_of(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) at += quorvel_core::utf8::decode(text, at).length;
+  return count;
+}
+
 std::int64_t mtime_of(const fs::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;
@@ -190,7 +196,8 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
       std::string token;
       ++i;
       while (i < n && text[i] != '"') {
-        const std::size_t stop = std::min(text.find_first_of("\"\\", i), n);
+        std::size_t stop = i;
+        while (stop < n && text[stop] != '"' && text[stop] != '\\') ++stop;
         token.append(text.substr(i, stop - i));
         i = stop;
         if (i == n || text[i] == '"') break;
@@ -217,8 +224,9 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
     } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
       i = std::min(text.find('\n', i), n);
     } else if (c == ';') {
-      const bool wanted = only.empty() || std::find(only.begin(), only.end(), first) != only.end();
-      if (tokens >= 2 && wanted) result[std::move(first)] = std::move(last);
+      if (tokens >= 2 && (only.empty() || std::find(only.begin(), only.end(), first) != only.end())) {
+        result[std::move(first)] = std::move(last);
+      }
       tokens = 0;
       ++i;
     } else {
@@ -229,6 +237,12 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
       }
       std::size_t end = i + start.length;
       while (end < n) {
+        const auto byte = static_cast<unsigned char>(text[end]);
+        if (byte < 0x80) {  // most words are ASCII
+          if (byte != '_' && byte != '.' && !is_alnum(byte)) break;
+          ++end;
+          continue;
+        }
         const auto next = decode(text, end);
         if (next.c != U'_' && next.c != U'.' && !is_alnum(next.c)) break;
         end += next.length;
@@ -311,14 +325,27 @@ std::vector<std::string> localized_names(const fs::path& path) {
     }
   }
   std::vector<std::string> names;
+  std::size_t chars = 0;
+  bool full = false;
+  const auto add_localized = [&](std::string_view raw) {
+    if (full) return;
+    const std::size_t before = names.size();
+    add_name(names, raw);
+    if (names.size() == before) return;
+    chars += chars_of(names.back());
+    if (chars > max_localized_chars) {
+      names.pop_back();
+      full = true;
+    }
+  };
   for (std::size_t i = 0; i < kLanguages; ++i) {
-    for (const auto& name : from_loctable[i]) add_name(names, name);
+    for (const auto& name : from_loctable[i]) add_localized(name);
     const fs::path strings = res / (std::string(localized_languages[i]) + ".lproj") / "InfoPlist.strings";
     std::error_code error;
     if (fs::is_regular_file(strings, error)) {
       const auto entries = read_strings_file(strings, kNameKeys);
       for (const auto key : kNameKeys) {
-        if (auto it = entries.find(std::string(key)); it != entries.end()) add_name(names, it->second);
+        if (auto it = entries.find(std::string(key)); it != entries.end()) add_localized(it->second);
       }
     }
   }
