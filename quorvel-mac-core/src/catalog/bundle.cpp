@@ -177,11 +177,18 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
   const std::string_view text = owned;
   constexpr auto npos = std::string_view::npos;
   std::map<std::string, std::string> result;
-  // A statement maps its first token to its last; those in between play no part.
+  // A statement maps its first token to its last; those in between play no part. A token stays a view of
+  // the text unless it has escapes, so a megabyte of statements costs no copies.
+  struct Token {
+    std::string_view plain;
+    std::string built;
+    bool escaped = false;
+    std::string_view text() const { return escaped ? std::string_view(built) : plain; }
+  };
   std::size_t tokens = 0;
-  std::string first;
-  std::string last;
-  const auto add_token = [&](std::string token) {
+  Token first;
+  Token last;
+  const auto add_token = [&](Token token) {
     if (tokens++ == 0) {
       first = std::move(token);
     } else {
@@ -193,29 +200,34 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
   while (i < n) {
     const char c = text[i];
     if (c == '"') {
-      std::string token;
-      ++i;
+      Token token;
+      const std::size_t begin = ++i;
       while (i < n && text[i] != '"') {
         std::size_t stop = i;
         while (stop < n && text[stop] != '"' && text[stop] != '\\') ++stop;
-        token.append(text.substr(i, stop - i));
+        if (token.escaped) token.built.append(text.substr(i, stop - i));
         i = stop;
         if (i == n || text[i] == '"') break;
+        if (!token.escaped) {
+          token.escaped = true;
+          token.built.assign(text.substr(begin, i - begin));
+        }
         if (i + 1 >= n) {  // a backslash ending the text stays
-          token += '\\';
+          token.built += '\\';
           ++i;
           break;
         }
         const auto escaped = decode(text, i + 1);
         if (escaped.c == U'n') {
-          token += '\n';
+          token.built += '\n';
         } else if (escaped.c == U't') {
-          token += '\t';
+          token.built += '\t';
         } else {
-          token.append(text.substr(i + 1, escaped.length));
+          token.built.append(text.substr(i + 1, escaped.length));
         }
         i += 1 + escaped.length;
       }
+      if (!token.escaped) token.plain = text.substr(begin, i - begin);
       add_token(std::move(token));
       ++i;  // past the closing quotation mark (or the end)
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
@@ -224,8 +236,8 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
     } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
       i = std::min(text.find('\n', i), n);
     } else if (c == ';') {
-      if (tokens >= 2 && (only.empty() || std::find(only.begin(), only.end(), first) != only.end())) {
-        result[std::move(first)] = std::move(last);
+      if (tokens >= 2 && (only.empty() || std::find(only.begin(), only.end(), first.text()) != only.end())) {
+        result[std::string(first.text())] = std::string(last.text());
       }
       tokens = 0;
       ++i;
@@ -247,7 +259,7 @@ std::map<std::string, std::string> parse_strings(std::string_view bytes, std::sp
         if (next.c != U'_' && next.c != U'.' && !is_alnum(next.c)) break;
         end += next.length;
       }
-      add_token(std::string(text.substr(i, end - i)));
+      add_token(Token{text.substr(i, end - i), {}, false});
       i = end;
     }
   }
