@@ -66,7 +66,9 @@ std::string string_entry(const std::string& key, const std::string& value) {
   return "<key>" + key + "</key><string>" + value + "</string>";
 }
 
-std::string plist_of(const std::string& body) { return xml_head + "<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n"; }
+std::string plist_of(const std::string& body) {
+  return xml_head + "<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
 
 std::string info_plist(const std::string& id, const std::string& body) {
   return plist_of(string_entry("CFBundleIdentifier", id) + string_entry("CFBundlePackageType", "APPL") + body);
@@ -287,7 +289,8 @@ struct ScanFigures {
 ScanFigures scan_figures(Folder::Kind kind) {
   static std::map<Folder::Kind, ScanFigures> measured;
   if (const auto it = measured.find(kind); it != measured.end()) return it->second;
-  const std::string text = quorvel_bench::output_of_self("hostile-scan-child", kScanChild + folder(kind).apps().string());
+  const std::string arg = kScanChild + folder(kind).apps().string();
+  const std::string text = quorvel_bench::output_of_self("hostile-scan-child", arg);
   ScanFigures f;
   if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &f.scan_ms, &f.search_p50_ms, &f.search_max_ms,
                   &f.peak_kb, &f.rss_kb, &f.db_mb, &f.wal_mb, &f.apps) != 8) {
@@ -316,7 +319,8 @@ void BM_FirstScan(benchmark::State& state, Folder::Kind kind) {
 void BM_CloseDuringScan(benchmark::State& state, Folder::Kind kind) {
   double close_ms = 0, scanning = 0;
   for (auto _ : state) {
-    const std::string text = quorvel_bench::output_of_self("hostile-close-child", kCloseChild + folder(kind).apps().string());
+    const std::string arg = kCloseChild + folder(kind).apps().string();
+    const std::string text = quorvel_bench::output_of_self("hostile-close-child", arg);
     if (std::sscanf(text.c_str(), "%lf %lf", &close_ms, &scanning) != 2) std::abort();
   }
   state.counters["close_ms"] = close_ms;
@@ -328,7 +332,9 @@ BENCHMARK_CAPTURE(BM_FirstScan, ordinary_2000_near_limit, Folder::Kind::ordinary
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstScan, hostile_2000, Folder::Kind::hostile)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CloseDuringScan, hostile_2000, Folder::Kind::hostile)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseDuringScan, hostile_2000, Folder::Kind::hostile)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -152,10 +152,14 @@ std::string cut_to_chars(std::string text, std::size_t max_chars) {
   if (cut == text.size()) return text;
   // ICU sees one character past the cut, which is all it needs to tell whether the cut splits one.
   const std::string_view seen(text.data(), bytes_of_chars(text, max_chars + 1));
-  const icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(seen.data(), static_cast<int32_t>(seen.size())));
-  const int32_t wide_cut = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(cut))).length();
+  const auto utf16 = [](std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  };
+  const icu::UnicodeString wide = utf16(seen);
+  const int32_t wide_cut = utf16(std::string_view(text.data(), cut)).length();
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> graphemes(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  const std::unique_ptr<icu::BreakIterator> graphemes(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   std::size_t keep = cut;
   if (U_SUCCESS(status)) {
     graphemes->setText(wide);
@@ -274,7 +278,8 @@ std::map<std::string, std::string> read_strings_file(const fs::path& file, std::
   const plist_t root = owned.get();
   if (root != nullptr && plist_get_node_type(root) == PLIST_DICT && !only.empty()) {
     for (const auto key : only) {
-      if (auto text = string_value(plist_dict_get_item(root, std::string(key).c_str()))) result[std::string(key)] = *text;
+      const auto text = string_value(plist_dict_get_item(root, std::string(key).c_str()));
+      if (text) result[std::string(key)] = *text;
     }
     return result;
   }
