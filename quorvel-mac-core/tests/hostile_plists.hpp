@@ -1,7 +1,9 @@
 #pragma once
 // Property lists built to hurt a parser: a dictionary whose "Deep" value nests arrays deeply, or shares one
 // object or array many times over, as XML text or as a binary list written byte by byte (libplist would not
-// write one that shares objects). Used by the tests and by the benchmark of the worst list a scan may meet.
+// write one that shares objects); XML whose strings are made of entity references, whose dictionaries are
+// filled with keys that libplist's hash puts in one chain, or whose markup hides elements behind quotes.
+// Used by the tests and by the benchmarks of the worst lists a scan may meet.
 
 #include <cstdint>
 #include <string>
@@ -75,6 +77,43 @@ inline std::string binary_string(std::uint16_t length) {
   out.push_back(static_cast<char>(length >> 8));
   out.push_back(static_cast<char>(length & 0xFF));
   return out + std::string(length, 'x');
+}
+
+inline const std::string xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// A dictionary whose `key` is a string of `entity` repeated to about `bytes` bytes of text.
+inline std::string entity_string_xml(const std::string& key, const std::string& entity, std::size_t bytes) {
+  std::string out = xml_head + "<plist version=\"1.0\"><dict><key>" + key + "</key><string>";
+  const std::size_t end = out.size() + bytes;
+  out.reserve(end + 64);
+  while (out.size() + entity.size() <= end) out += entity;
+  return out + "</string><key>CFBundlePackageType</key><string>APPL</string></dict></plist>\n";
+}
+
+// 2^`bits` distinct keys of 2 * `bits` letters with one and the same hash in libplist's dictionaries: "Az"
+// and "BY" add the same to a djb2 hash ('A' * 33 + 'z' == 'B' * 33 + 'Y'), so every key built of them does.
+inline std::string colliding_keys_xml(unsigned bits) {
+  std::string out = xml_head + "<plist version=\"1.0\"><dict>";
+  for (std::uint32_t k = 0; k < (std::uint32_t{1} << bits); ++k) {
+    out += "<key>";
+    for (unsigned b = 0; b < bits; ++b) out += (k >> b) & 1 ? "BY" : "Az";
+    out += "</key><true/>";
+  }
+  return out + "</dict></plist>\n";
+}
+
+// `distinct` keys and then the last of them again and again: every repeat walks the dictionary to its end.
+inline std::string repeated_key_xml(std::size_t distinct, std::size_t repeats) {
+  std::string out = xml_head + "<plist version=\"1.0\"><dict>";
+  for (std::size_t k = 0; k < distinct; ++k) out += "<key>k" + std::to_string(k) + "</key><true/>";
+  for (std::size_t r = 0; r < repeats; ++r) out += "<key>k" + std::to_string(distinct - 1) + "</key><true/>";
+  return out + "</dict></plist>\n";
+}
+
+// `payload` between `opener` and `closer`, which a reader that takes ' for a quote sees as one piece of
+// markup: libplist reads the payload and stops after the root before it reaches the closer.
+inline std::string quote_hidden_xml(const std::string& opener, const std::string& payload, const std::string& closer) {
+  return xml_head + opener + payload + closer;
 }
 
 }  // namespace quorvel_mac_core::testing
