@@ -17,6 +17,7 @@ void run_writer(Writer& writer, RequestQueue& queue, const std::function<void()>
       writer.log(std::string("library request failed unexpectedly: ") + failure.what());
       writer.index_stale = true;
     }
+    remove_trimmed_copies(writer);
   }
 }
 
