@@ -238,6 +238,8 @@ TEST_F(MacDbTest, ABackupsFolderThatCannotTakeCopiesIsToldApart) {
   const fs::path backups = tmp / "backups";
   fs::create_directory_symlink(tmp / "nowhere", backups);
   EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);
+  fs::create_directory(tmp / "nowhere");  // a link to a folder: copies are not written through it either
+  EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);
   fs::remove(backups);
   testing::write_text(backups, "a file");
   EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);

@@ -40,6 +40,18 @@ TEST_F(BackupsFolderTest, ALinkToNothingStillOpensAndEverySaveSaysItsCopyFailed)
   EXPECT_FALSE(fs::exists(data_dir / "gone"));
 }
 
+// Copies are never written through a link, so a link to a folder of the user's is told about the same way.
+TEST_F(BackupsFolderTest, ALinkToAFolderIsReportedOnceAndLeftUntouched) {
+  fs::create_directories(data_dir / "theirs");
+  fs::create_directory_symlink(data_dir / "theirs", data_dir / "backups");
+
+  open();
+  EXPECT_EQ(warnings_saying(events, kUnusable), 1u);
+  const Json saved = ok("commands.save", {{"command", command("first")}});
+  EXPECT_TRUE(saved["backup_warning"].is_string()) << saved.dump();
+  EXPECT_TRUE(fs::is_empty(data_dir / "theirs"));
+}
+
 TEST_F(BackupsFolderTest, AUsableFolderIsNotReported) {
   open();
   EXPECT_EQ(warnings_saying(events, kUnusable), 0u);

@@ -30,9 +30,12 @@ struct Writer {
   // Copies trimmed away during the current request, already out of the copies' names: unlinking a copy of a large
   // library takes the file system a while, so they are removed once the request has been answered.
   std::vector<std::filesystem::path> trimmed = {};
+  // The index replaced during the current request, freed once the request has been answered.
+  std::optional<quorvel_core::SearchIndex> retired_index = std::nullopt;
 };
 
-// Carries out queued requests until the queue is closed and empty; after each, removes the copies it trimmed.
+// Carries out queued requests until the queue is closed and empty; after each, removes the copies it trimmed and
+// frees the index it replaced.
 void run_writer(Writer& writer, RequestQueue& queue, const std::function<void()>& before_request);
 
 void handle(Writer& writer, requests::Save& request);

@@ -16,7 +16,7 @@ inline constexpr std::size_t kMacBackupsKept = 10;
 inline constexpr std::uint64_t kDailyBackupIntervalMs = 86'400'000;
 
 // At start: removes what copies cut off by a kill left in the folder (of mac.db's and of the library's), then
-// tells why the folder cannot take copies (a dangling link, a file in its place, no write access), or nothing.
+// tells why the folder cannot take copies (a link, a file in its place, no write access), or nothing.
 // The engine starts either way; every copy made later fails with its own warning.
 std::optional<std::string> sweep_backups_folder(const std::filesystem::path& backups);
 // The copies "mac-<stamp>.db" in the folder, oldest first; none when it cannot be listed.

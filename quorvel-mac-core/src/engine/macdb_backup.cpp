@@ -25,6 +25,8 @@ std::uint64_t now_ms() { return static_cast<std::uint64_t>(api::now_ms()); }
 std::optional<std::string> sweep_backups_folder(const fs::path& backups) {
   quorvel_store::remove_unfinished_copies(backups);
   std::error_code ec;
+  // Copies are never written through a link (their connections refuse one), so a linked folder takes none either.
+  if (fs::is_symlink(fs::symlink_status(backups, ec))) return std::string("a symbolic link");
   if (!fs::is_directory(backups, ec)) return ec ? ec.message() : std::string("not a folder");
   if (::access(backups.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
   return std::nullopt;
