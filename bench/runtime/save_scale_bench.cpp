@@ -7,7 +7,8 @@
 // load on a shared machine; beyond_copy_ms is the median of the per-pair differences. On a busy machine the
 // copy's wall time varies by more than what lies beyond it, so the same is also measured in processor time: the
 // writer thread's until the reply against the copy's on this thread (beyond_copy_cpu_ms; waits for the disk's
-// syncs are not in it).
+// syncs are not in it), and as the difference of the fastest save and the fastest copy (beyond_fastest_ms), the
+// runs least disturbed by the rest of the machine.
 
 #include <stdlib.h>
 #include <time.h>
@@ -176,6 +177,8 @@ void BM_SaveBesideItsCopy(benchmark::State& state) {
   state.counters["save_cpu_ms"] = median(cpu);
   state.counters["copy_cpu_ms"] = median(copy_cpu);
   state.counters["beyond_copy_cpu_ms"] = median(beyond_cpu);
+  state.counters["beyond_fastest_ms"] =
+      *std::min_element(wall.begin(), wall.end()) - *std::min_element(copy_wall.begin(), copy_wall.end());
 }
 BENCHMARK(BM_SaveBesideItsCopy)->Arg(10'000)->Arg(100'000)->Iterations(25)->Unit(benchmark::kMillisecond);
 
