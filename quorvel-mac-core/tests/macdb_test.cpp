@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <vector>
+
 #include "quorvel_mac_core/macdb.hpp"
 #include "quorvel_mac_core/macdb_backup.hpp"
 #include "support/temp_dir.hpp"
@@ -188,6 +191,61 @@ TEST_F(MacDbTest, BackupKeepsTheNewestTenCopiesOnly) {
   EXPECT_TRUE(fs::exists(backups / "commands-1.db"));
   EXPECT_TRUE(fs::exists(backups / "mac-20000121-000000.db"));
   EXPECT_FALSE(fs::exists(backups / "mac-20000112-000000.db"));
+}
+
+std::string text_of(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  std::string v = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "";
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return v;
+}
+
+// What a kill half-way through a copy leaves: the copy under its unfinished name with SQLite's files beside it.
+// It never counts among the ten kept, and the sweep at start takes it and nothing else.
+TEST_F(MacDbTest, ACopyCutOffHalfWayNeverCountsAndIsSwept) {
+  MacDb db = open();
+  const fs::path backups = tmp / "backups";
+  fs::create_directory(backups);
+  for (int i = 10; i < 20; ++i) testing::write_text(backups / ("mac-200001" + std::to_string(i) + "-000000.db"), "");
+  const std::vector<std::string> torn = {"mac-20991231-235959.db.partial", "mac-20991231-235959.db.partial-wal",
+                                         "mac-20991231-235959.db.partial-shm"};
+  for (const auto& name : torn) testing::write_text(backups / name, std::string(4096, 'x'));
+  testing::write_text(backups / "mac-notes.db", "the user's");
+  testing::write_text(backups / "commands-1.db", "");
+
+  auto copy = engine::backup_macdb(db, backups);
+  ASSERT_TRUE(copy);
+  // One file in rollback journaling: opening it leaves nothing beside it.
+  EXPECT_EQ(text_of(*copy, "PRAGMA journal_mode"), "delete");
+  EXPECT_FALSE(fs::exists(copy->string() + "-wal"));
+  EXPECT_EQ(engine::dated_copies(backups).size(), 10u);
+  EXPECT_FALSE(fs::exists(backups / "mac-20000110-000000.db"));
+  for (const auto& name : torn) EXPECT_TRUE(fs::exists(backups / name)) << name;
+
+  EXPECT_EQ(engine::sweep_backups_folder(backups), std::nullopt);
+  for (const auto& name : torn) EXPECT_FALSE(fs::exists(backups / name)) << name;
+  EXPECT_EQ(engine::dated_copies(backups).size(), 10u);
+  EXPECT_TRUE(fs::exists(*copy));
+  EXPECT_TRUE(fs::exists(backups / "mac-notes.db"));
+  EXPECT_TRUE(fs::exists(backups / "commands-1.db"));
+}
+
+TEST_F(MacDbTest, ABackupsFolderThatCannotTakeCopiesIsToldApart) {
+  const fs::path backups = tmp / "backups";
+  fs::create_directory_symlink(tmp / "nowhere", backups);
+  EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);
+  fs::create_directory(tmp / "nowhere");  // a link to a folder: copies are not written through it either
+  EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);
+  fs::remove(backups);
+  testing::write_text(backups, "a file");
+  EXPECT_NE(engine::sweep_backups_folder(backups), std::nullopt);
+  fs::remove(backups);
+  fs::create_directory(backups);
+  EXPECT_EQ(engine::sweep_backups_folder(backups), std::nullopt);
 }
 
 TEST_F(MacDbTest, DailyBackupRunsOnlyAfterADay) {

@@ -1,4 +1,5 @@
-// The parts the engine is opened with on this system: the Linux stand-in platform and subsystem 3's search.
+// The parts the engine is opened with on this system: the Linux stand-in platform (processes, the open tool,
+// the workspace) and the unified search over applications, system items, Shortcuts and commands.
 #pragma once
 
 #include <memory>

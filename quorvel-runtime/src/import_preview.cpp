@@ -10,6 +10,7 @@
 
 #include "import_sqlite_source.hpp"
 #include "import_texts.hpp"
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/unique_fd.hpp"
@@ -24,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using quorvel_core::Command;
 using quorvel_core::UniqueFd;
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 // The extension, ASCII letters lower-cased; none when absent or not UTF-8.
 std::string extension_of(const fs::path& path) {

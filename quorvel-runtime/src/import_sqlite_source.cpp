@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "import_texts.hpp"
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_runtime/import.hpp"
 #include "quorvel_runtime/recovery_files.hpp"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 using quorvel_core::UniqueFd;
 template <class T>
 using Result = std::expected<T, std::string>;
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 fs::path new_private_folder_name() {
   static std::atomic<std::uint64_t> counter{0};

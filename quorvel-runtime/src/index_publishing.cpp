@@ -27,9 +27,11 @@ SearchIndex published(Writer& writer) {
 void swap_in(Writer& writer, std::vector<RecordPtr> records, const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
   if (!usage) writer.log("command usage could not be read, index published without it: " + usage.error());
   static const quorvel_store::UsageMap no_usage;
-  const SearchIndex current = published(writer);
+  SearchIndex current = published(writer);
   writer.index->replace(SearchIndex::from_records(std::move(records), usage ? *usage : no_usage, &current));
   writer.index_stale = !usage;
+  // The last hold on the replaced list: letting go of every record it holds is the writer's, after the reply.
+  writer.retired_index = std::move(current);
 }
 
 // The records of `commands`, sharing those the published index already holds for unchanged commands.

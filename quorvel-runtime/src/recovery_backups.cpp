@@ -9,6 +9,7 @@
 #include "quorvel_core/utf8.hpp"
 #include "quorvel_runtime/recovery_journal.hpp"
 #include "quorvel_runtime/texts.hpp"
+#include "quorvel_store/backup_names.hpp"
 #include "quorvel_store/environment.hpp"
 #include "quorvel_store/store.hpp"
 #include "recovery_texts.hpp"
@@ -40,7 +41,7 @@ std::vector<BackupFile> backup_files(const Path& given) {
     if (!quorvel_core::utf8::is_valid(name)) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!name.ends_with(".db") || name.starts_with("mac-")) continue;
+    if (!quorvel_store::offered_for_recovery(name)) continue;
     files.push_back({path, modification_time(st)});
   }
   std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_store/private_files.hpp"
 #include "quorvel_store/store.hpp"
@@ -29,8 +30,6 @@ struct Sidecar {
   std::string_view label;
 };
 constexpr std::array<Sidecar, 3> sidecars{{{"-wal", "WAL"}, {"-shm", "SHM"}, {"-journal", "rollback journal"}}};
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 Path with_suffix(const Path& path, std::string_view suffix) { return Path(path.native() + std::string(suffix)); }
 

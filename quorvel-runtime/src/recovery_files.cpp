@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_store/private_files.hpp"
 #include "recovery_texts.hpp"
@@ -20,8 +21,6 @@ namespace {
 using quorvel_core::UniqueFd;
 
 constexpr std::size_t copy_block = 65536;
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 std::string u128_decimal(unsigned __int128 value) {
   if (value == 0) return "0";

@@ -6,9 +6,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_runtime/recovery_check.hpp"
+#include "quorvel_runtime/recovery_files.hpp"
 #include "recovery_texts.hpp"
 
 namespace quorvel_runtime::recovery {
@@ -19,8 +22,6 @@ using quorvel_core::UniqueFd;
 constexpr std::size_t journal_limit = 65536;
 constexpr std::array<std::string_view, 3> sidecar_names{"quorvel.db-wal", "quorvel.db-shm", "quorvel.db-journal"};
 constexpr const char* sidecar_partial_suffix = ".restoring";
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 Result<std::string> read_journal_bytes(const Path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -195,6 +196,22 @@ Result<void> finish_interrupted_recovery(const Path& given, const RecoveryHooks&
   if (!journal) return std::unexpected(quorvel_core::fill(texts::journal_damaged, journal.error()));
   if (auto owned = incident_paths(data_dir, *journal); !owned) return owned;
   return Settlement(data_dir, std::move(*journal), hooks).run();
+}
+
+void remove_unfinished_incidents(const Path& given) {
+  const Path recovery = normal_folder(given) / "recovery";
+  // A recovery folder that is a link leads somewhere else: nothing there is ours to remove.
+  struct stat st {};
+  if (::lstat(recovery.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  std::error_code ec;
+  std::vector<Path> unfinished;
+  for (std::filesystem::directory_iterator it(recovery, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_unfinished_incident_name(it->path().filename().native())) continue;
+    std::error_code kind_error;
+    if (it->symlink_status(kind_error).type() == std::filesystem::file_type::directory) unfinished.push_back(it->path());
+  }
+  // Best effort: a folder that stays is swept at the next open, and it only holds copies.
+  for (const Path& folder : unfinished) (void)remove_private_folder(folder);
 }
 
 Result<void> restore_preserved_sidecars(const Path& incident_dir, const Path& data_dir, const RecoveryHooks& hooks) {

@@ -23,6 +23,13 @@ constexpr std::string_view staging_prefix = "quorvel.recovery-";
 constexpr std::string_view staging_suffix = ".db";
 constexpr std::size_t max_stamp_digits = 39;
 constexpr std::size_t journal_depth = 8;
+constexpr std::string_view incident_prefix = "incident-";
+constexpr std::string_view incident_unfinished_suffix = ".partial";
+
+bool is_stamp(std::string_view text) {
+  return !text.empty() && text.size() <= max_stamp_digits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string staging_name(std::string_view stamp) { return quorvel_core::fill("quorvel.recovery-{}.db", stamp); }
 
@@ -34,8 +41,7 @@ std::optional<std::string> staging_stamp(const Path& staging) {
   if (name.size() < staging_prefix.size() + staging_suffix.size()) return std::nullopt;
   const std::string stamp =
       name.substr(staging_prefix.size(), name.size() - staging_prefix.size() - staging_suffix.size());
-  if (stamp.empty() || stamp.size() > max_stamp_digits) return std::nullopt;
-  if (!std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!is_stamp(stamp)) return std::nullopt;
   return stamp;
 }
 
@@ -69,6 +75,14 @@ RestoreNames restore_names(const Path& data_dir, std::string_view stamp) {
   const Path recovery = data_dir / "recovery";
   return {recovery / quorvel_core::fill("incident-{}", stamp), recovery / quorvel_core::fill("incident-{}.partial", stamp),
           data_dir / staging_name(stamp), data_dir / quorvel_core::fill("quorvel.displaced-{}.db", stamp)};
+}
+
+bool is_unfinished_incident_name(std::string_view name) {
+  if (!name.starts_with(incident_prefix) || !name.ends_with(incident_unfinished_suffix)) return false;
+  name.remove_prefix(incident_prefix.size());
+  if (name.size() < incident_unfinished_suffix.size()) return false;
+  name.remove_suffix(incident_unfinished_suffix.size());
+  return is_stamp(name);
 }
 
 Path normal_folder(const Path& data_dir) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io_error.hpp"
 #include "quorvel_core/fill.hpp"
 #include "quorvel_runtime/recovery_finish.hpp"
 #include "quorvel_store/private_files.hpp"
@@ -21,8 +22,6 @@ using quorvel_core::UniqueFd;
 
 constexpr std::array<std::string_view, 4> live_names{"quorvel.db", "quorvel.db-wal", "quorvel.db-shm",
                                                      "quorvel.db-journal"};
-
-std::string io_error(int error = errno) { return std::strerror(error); }
 
 bool status_readable(const Path& path) {
   struct stat st {};

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "backup_guard.hpp"
+#include "quorvel_store/backup_names.hpp"
 #include "writer.hpp"
 
 namespace quorvel_runtime {
 namespace {
 
 constexpr std::size_t rolling_copies_kept = 20;
-using quorvel_store::rolling_copy_prefix;
 
 bool is_rolling_copy(const std::filesystem::path& path) {
-  if (path.extension() != ".db") return false;
-  std::string stem = path.stem().string();
-  if (!stem.starts_with(rolling_copy_prefix) || stem.size() == rolling_copy_prefix.size()) return false;
-  return std::all_of(stem.begin() + rolling_copy_prefix.size(), stem.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return quorvel_store::is_finished_copy(path.filename().native(), quorvel_store::CopyKind::rolling);
 }
 
 // A count that cannot be read counts as none, so trimming errs on the side of keeping a copy.
@@ -33,7 +29,28 @@ bool library_holds_commands(Writer& writer) {
   return row && *row && statement->int64(0) != 0;
 }
 
+// A trimmed copy leaves the copies' names at once by taking its discarded name, which nothing counts or offers
+// and which the sweep at open removes should the process end before the writer unlinks it.
+void set_aside_trimmed(Writer& writer, const std::filesystem::path& copy) {
+  const std::filesystem::path discarded = quorvel_store::discarded_copy_path(copy);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(copy, error))) return remove_copy_now(copy);
+  std::filesystem::rename(copy, discarded, error);
+  if (error) return remove_copy_now(copy);
+  writer.trimmed.push_back(discarded);
+}
+
 }  // namespace
+
+void remove_copy_now(const std::filesystem::path& copy) {
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+}
+
+void remove_trimmed_copies(Writer& writer) {
+  for (const std::filesystem::path& copy : writer.trimmed) remove_copy_now(copy);
+  writer.trimmed.clear();
+}
 
 std::uint64_t now_nanos() {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -41,18 +58,21 @@ std::uint64_t now_nanos() {
   return nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos);
 }
 
-std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix) {
-  std::filesystem::path file =
-      writer.data_dir / "backups" / (std::string(prefix) + std::to_string(now_nanos()) + ".db");
+std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, quorvel_store::CopyKind kind) {
+  std::filesystem::path file = writer.data_dir / "backups" / quorvel_store::library_copy_name(kind, now_nanos());
   if (auto copied = writer.store.backup(file); !copied) return std::unexpected(copied.error());
   return file;
 }
 
-std::expected<void, std::string> backup_and_trim(Writer& writer) {
-  auto copied = backup_copy(writer, rolling_copy_prefix);
+std::expected<void, std::string> backup_and_trim(Writer& writer, TrimmedCopies removal) {
+  auto copied = backup_copy(writer, quorvel_store::CopyKind::rolling);
   if (!copied) return std::unexpected(copied.error());
   trim_backups(writer.data_dir / "backups", list_folder,
-               library_holds_commands(writer) ? HoldsCommands() : HoldsCommands(offers_commands));
+               library_holds_commands(writer) ? HoldsCommands() : HoldsCommands(offers_commands),
+               [&](const std::filesystem::path& copy) {
+                 if (removal == TrimmedCopies::remove_after_reply) return set_aside_trimmed(writer, copy);
+                 remove_copy_now(copy);
+               });
   return {};
 }
 
@@ -70,7 +90,7 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
 }
 
 void trim_backups(const std::filesystem::path& backups, const FolderLister& list,
-                  const HoldsCommands& holds_commands) {
+                  const HoldsCommands& holds_commands, const CopyRemover& remove) {
   auto entries = list(backups);
   if (!entries) return;
   std::vector<std::filesystem::path> rolling;
@@ -91,9 +111,8 @@ void trim_backups(const std::filesystem::path& backups, const FolderLister& list
       }
     }
   }
-  std::error_code error;
   for (std::size_t i = 0; i < removed; ++i) {
-    if (i != kept_anyway) std::filesystem::remove(rolling[i], error);
+    if (i != kept_anyway) remove(rolling[i]);
   }
 }
 

@@ -44,6 +44,7 @@ std::uint64_t now_ms() {
 
 std::expected<Service, std::string> Service::open(const std::filesystem::path& data_dir, ServiceOptions options) {
   if (auto settled = recovery::finish_interrupted_recovery(data_dir); !settled) return std::unexpected(settled.error());
+  recovery::remove_unfinished_incidents(data_dir);
   std::filesystem::path database = data_dir / "quorvel.db";
   if (auto checked = quorvel_store::Store::preflight_existing(database); !checked)
     return std::unexpected(checked.error());

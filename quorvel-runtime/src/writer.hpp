@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorvel_core/command.hpp"
+#include "quorvel_store/backup_names.hpp"
 #include "quorvel_store/store.hpp"
 #include "request.hpp"
 #include "request_queue.hpp"
@@ -26,9 +27,15 @@ struct Writer {
   // Set when a step after a commit could not bring the index up to date; the next publication then rebuilds
   // it from the store instead of patching a list that is known to lag.
   bool index_stale = false;
+  // Copies trimmed away during the current request, already out of the copies' names: unlinking a copy of a large
+  // library takes the file system a while, so they are removed once the request has been answered.
+  std::vector<std::filesystem::path> trimmed = {};
+  // The index replaced during the current request, freed once the request has been answered.
+  std::optional<quorvel_core::SearchIndex> retired_index = std::nullopt;
 };
 
-// Carries out queued requests until the queue is closed and empty.
+// Carries out queued requests until the queue is closed and empty; after each, removes the copies it trimmed and
+// frees the index it replaced.
 void run_writer(Writer& writer, RequestQueue& queue, const std::function<void()>& before_request);
 
 void handle(Writer& writer, requests::Save& request);
@@ -61,10 +68,14 @@ std::expected<ExportOutcome, std::string> export_into(Writer& writer, const std:
 
 // Nanoseconds since the Unix epoch; 0 before it.
 std::uint64_t now_nanos();
-// A verified copy of the library at data_dir/backups/<prefix><now_nanos>.db.
-std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, std::string_view prefix);
+// A verified copy of the library in data_dir/backups, named for `kind` (rolling, before_batch or before_review)
+// and stamped now_nanos.
+std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, quorvel_store::CopyKind kind);
+// When the copies trimmed away are unlinked: at once, or by the writer loop once the request has been answered.
+enum class TrimmedCopies { remove_now, remove_after_reply };
 // The rolling "commands-" copy, then trimming to the newest 20.
-std::expected<void, std::string> backup_and_trim(Writer& writer);
+std::expected<void, std::string> backup_and_trim(Writer& writer,
+                                                 TrimmedCopies removal = TrimmedCopies::remove_now);
 // One entry of a folder listing; an entry that could not be read has no path.
 struct FolderEntry {
   std::filesystem::path path;
@@ -75,10 +86,15 @@ using FolderLister = std::function<std::optional<std::vector<FolderEntry>>(const
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 // Tells whether a backup holds commands.
 using HoldsCommands = std::function<bool(const std::filesystem::path&)>;
+// Removes one trimmed copy; errors are ignored.
+using CopyRemover = std::function<void(const std::filesystem::path&)>;
+void remove_copy_now(const std::filesystem::path& copy);
 // Deletes the oldest "commands-<digits>.db" copies beyond the newest 20, skipping entries that cannot be read;
 // other files are never touched. With `holds_commands` (given while the library holds no command), the newest
 // copy that holds commands is kept even when it is older than the newest 20.
 void trim_backups(const std::filesystem::path& backups, const FolderLister& list,
-                  const HoldsCommands& holds_commands = nullptr);
+                  const HoldsCommands& holds_commands = nullptr, const CopyRemover& remove = remove_copy_now);
+// Unlinks the copies the writer trimmed (see `Writer::trimmed`).
+void remove_trimmed_copies(Writer& writer);
 
 }  // namespace quorvel_runtime

@@ -38,7 +38,7 @@ void apply_batch(Writer& writer, const Batch& batch, ReplySender<BatchOutcome>& 
   }
   auto usage = writer.store.load_usage();
   if (!usage) return fail(reply, usage.error());
-  auto safety = backup_copy(writer, quorvel_store::before_batch_copy_prefix);
+  auto safety = backup_copy(writer, quorvel_store::CopyKind::before_batch);
   if (!safety) return fail(reply, std::string(texts::batch_backup_failed) + safety.error());
 
   quorvel_store::Result<std::vector<Command>> after;
@@ -50,7 +50,8 @@ void apply_batch(Writer& writer, const Batch& batch, ReplySender<BatchOutcome>& 
   if (!after) return fail(reply, after.error());
 
   publish_full_list(writer, std::move(*after), std::move(*usage));
-  BatchOutcome outcome{*safety, batch.selection.size(), warning_of(backup_and_trim(writer))};
+  BatchOutcome outcome{*safety, batch.selection.size(),
+                       warning_of(backup_and_trim(writer, TrimmedCopies::remove_after_reply))};
   std::move(reply).send(std::move(outcome));
 }
 
@@ -60,17 +61,19 @@ void handle(Writer& writer, requests::Save& request) {
   auto stored = writer.store.save(request.command);
   if (!stored) return fail(request.reply, stored.error());
   publish_after_change(writer, &*stored, std::nullopt);
-  SaveOutcome outcome{std::move(*stored), warning_of(backup_and_trim(writer))};
+  SaveOutcome outcome{std::move(*stored), warning_of(backup_and_trim(writer, TrimmedCopies::remove_after_reply))};
   std::move(request.reply).send(std::move(outcome));
 }
 
 void handle(Writer& writer, requests::Delete& request) {
   // The copy before a delete is what makes the delete undoable; without it nothing is deleted.
-  if (auto before = backup_and_trim(writer); !before) return fail(request.reply, before.error());
+  if (auto before = backup_and_trim(writer, TrimmedCopies::remove_after_reply); !before) {
+    return fail(request.reply, before.error());
+  }
   if (auto removed = writer.store.delete_command(request.id, request.revision); !removed)
     return fail(request.reply, removed.error());
   publish_after_change(writer, nullptr, request.id);
-  DeleteOutcome outcome{request.id, warning_of(backup_and_trim(writer))};
+  DeleteOutcome outcome{request.id, warning_of(backup_and_trim(writer, TrimmedCopies::remove_after_reply))};
   std::move(request.reply).send(std::move(outcome));
 }
 

@@ -21,7 +21,7 @@ void apply_plan(Writer& writer, const review::ReviewPlan& plan, ReplySender<revi
   auto current = writer.store.load();
   if (!current) return fail(current.error());
   if (*current != plan.expected) return fail(std::string(texts::review_library_changed));
-  auto safety = backup_copy(writer, quorvel_store::before_review_copy_prefix);
+  auto safety = backup_copy(writer, quorvel_store::CopyKind::before_review);
   if (!safety) return fail(std::string(texts::review_backup_failed) + safety.error());
 
   quorvel_store::Result<std::vector<Command>> after = apply();
@@ -33,7 +33,9 @@ void apply_plan(Writer& writer, const review::ReviewPlan& plan, ReplySender<revi
   outcome.overwritten = plan.overwrites.size();
   outcome.removed_by_replace = plan.replace_all ? current->size() : 0;
   outcome.before_snapshot = std::move(*safety);
-  if (auto rolling = backup_and_trim(writer); !rolling) outcome.backup_warning = rolling.error();
+  if (auto rolling = backup_and_trim(writer, TrimmedCopies::remove_after_reply); !rolling) {
+    outcome.backup_warning = rolling.error();
+  }
   std::move(reply).send(std::move(outcome));
 }
 

@@ -17,6 +17,10 @@ void run_writer(Writer& writer, RequestQueue& queue, const std::function<void()>
       writer.log(std::string("library request failed unexpectedly: ") + failure.what());
       writer.index_stale = true;
     }
+    // What a request leaves to be let go of costs the file system or the allocator time in proportion to the
+    // library, so it is done once the caller has its answer.
+    remove_trimmed_copies(writer);
+    writer.retired_index.reset();
   }
 }
 

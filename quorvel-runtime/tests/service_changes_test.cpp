@@ -161,6 +161,19 @@ TEST_F(ServiceChangesTest, RollingCopiesKeepTheNewest20AndLeaveOtherFilesAlone) 
   EXPECT_EQ(std::count(rolling.begin(), rolling.end(), first_copy), 0);
 }
 
+// A copy trimmed away leaves the copies' names before the reply and the folder once the writer moves on.
+TEST_F(ServiceChangesTest, TrimmedCopiesAreGoneOnceTheSaveIsAnswered) {
+  for (int i = 0; i < 22; ++i) {
+    save(new_command("c" + std::to_string(i)));
+    EXPECT_EQ(backups_named(dir.path(), "commands-").size(), static_cast<std::size_t>(std::min(i + 1, 20))) << i;
+  }
+  ASSERT_TRUE(service->wait(service->sync_kv_get_async("outbox_seq")));  // the writer has moved on
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "backups")) {
+    EXPECT_TRUE(entry.path().filename().string().starts_with("commands-")) << entry.path();
+  }
+  EXPECT_EQ(backups_named(dir.path(), "commands-").size(), 20u);
+}
+
 TEST_F(ServiceChangesTest, ADeleteCopiesBeforeAndAfter) {
   Command a = save(new_command("a"));
   ASSERT_EQ(backups_named(dir.path(), "commands-").size(), 1u);

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,40 @@ TEST(ServiceOpen, ACopyCutOffBeforeTheOpenIsNotAmongTheTwentyKept) {
   }
   EXPECT_FALSE(fs::exists(torn));
   EXPECT_FALSE(fs::exists(torn.string() + "-journal"));
+}
+
+// A restore killed while it filled its incident folder had touched none of the live files: the folder it left
+// under its unfinished name goes at the next open, finished incident folders and other names stay.
+TEST(ServiceOpen, AnIncidentFolderCutOffBeforeItWasCompleteIsSwept) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const fs::path recovery = dir.path() / "recovery";
+  const fs::path cut_off = recovery / "incident-1798438518344081967000001.partial";
+  fs::create_directories(cut_off);
+  testing::write_bytes(cut_off / "quorvel.db", std::string(4096, 'x'));
+  const std::vector<std::string> kept = {"incident-1798438518344081967000000", "incident-x.partial", "notes.partial"};
+  for (const auto& name : kept) fs::create_directories(recovery / name);
+  testing::write_bytes(recovery / "incident-1798438518344081967000000" / "manifest.json", "{}");
+
+  std::optional<Service> service = *Service::open(dir.path());
+  testing::close_service(service);
+
+  EXPECT_FALSE(fs::exists(cut_off));
+  for (const auto& name : kept) EXPECT_TRUE(fs::is_directory(recovery / name)) << name;
+  EXPECT_TRUE(fs::exists(recovery / "incident-1798438518344081967000000" / "manifest.json"));
+}
+
+TEST(ServiceOpen, ARecoveryFolderThatIsALinkIsLeftAlone) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const fs::path theirs = dir.path() / "theirs";
+  fs::create_directories(theirs / "incident-5.partial");
+  fs::create_directory_symlink(theirs, dir.path() / "recovery");
+
+  std::optional<Service> service = *Service::open(dir.path());
+  testing::close_service(service);
+
+  EXPECT_TRUE(fs::is_directory(theirs / "incident-5.partial"));
 }
 
 }  // namespace

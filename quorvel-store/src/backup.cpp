@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "internal.hpp"
+#include "quorvel_store/backup_names.hpp"
+#include "quorvel_store/copy_files.hpp"
 #include "quorvel_store/private_files.hpp"
 #include "quorvel_store/texts.hpp"
 
@@ -67,7 +69,7 @@ Result<void> Store::backup(const std::filesystem::path& target) {
     if (auto made = env_.create_directories(target.parent_path()); made) return std::unexpected(made.message());
   }
   // Only a checked copy takes the target's name; anything else is removed, a stale attempt at the name first.
-  const std::filesystem::path partial = unfinished_copy_name(target);
+  const std::filesystem::path partial = unfinished_copy_path(target);
   discard_copy(partial);
   auto written = write_checked_copy(db_, partial);
   if (written) {

@@ -1,6 +1,8 @@
-// The names a copy of the library goes through: it is written and checked under a temporary sibling name and
-// takes its own name only when complete, so a copy cut off by a crash or a full disk never looks finished to
-// the trimming of the rolling copies or to the recovery window.
+// The names a copy in backups/ goes through: it is written and checked under a temporary sibling name and takes
+// its own name only when complete, so a copy cut off by a crash or a full disk never looks finished to the
+// trimming of the copies, to the recovery window or to the restore of mac.db.
+
+#include "quorvel_store/copy_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,47 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "internal.hpp"
+#include "quorvel_store/backup_names.hpp"
 
 namespace quorvel_store {
 namespace {
 
-constexpr std::string_view unfinished_suffix = ".partial";
-constexpr std::string_view journal_suffix = "-journal";
-constexpr std::string_view copy_extension = ".db";
-// The copy before a schema upgrade carries the old version before its stamp.
-constexpr std::array<std::string_view, 3> stamped_copy_prefixes = {rolling_copy_prefix, before_batch_copy_prefix,
-                                                                    before_review_copy_prefix};
-constexpr std::string_view upgrade_copy_prefix = "schema-v";
-
-bool is_decimal(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_library_copy_name(std::string_view name) {
-  if (!name.ends_with(copy_extension)) return false;
-  name.remove_suffix(copy_extension.size());
-  for (std::string_view prefix : stamped_copy_prefixes) {
-    if (name.starts_with(prefix)) return is_decimal(name.substr(prefix.size()));
-  }
-  if (!name.starts_with(upgrade_copy_prefix)) return false;
-  name.remove_prefix(upgrade_copy_prefix.size());
-  const std::size_t dash = name.find('-');
-  return dash != std::string_view::npos && is_decimal(name.substr(0, dash)) && is_decimal(name.substr(dash + 1));
-}
-
-// A copy cut off while it was written: a library copy's name with the unfinished suffix, or that name's journal.
-bool is_unfinished_copy_name(std::string_view name) {
-  if (name.ends_with(journal_suffix)) name.remove_suffix(journal_suffix.size());
-  if (!name.ends_with(unfinished_suffix)) return false;
-  name.remove_suffix(unfinished_suffix.size());
-  return is_library_copy_name(name);
+// A copy cut off while it was written (its unfinished name, or SQLite's file beside it), or one trimmed away and
+// not yet unlinked. A finished copy never had a journal while it was written, so a journal beside one is a later
+// opener's, for SQLite and the recovery check to judge; other names are not ours.
+bool is_leftover_copy_name(std::string_view name) {
+  auto read = read_copy_name(name);
+  return read && (read->unfinished || read->discarded);
 }
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
@@ -77,22 +53,13 @@ void remove_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path upgrade_copy_name(const std::filesystem::path& backups, std::int64_t old_version,
-                                        std::uint64_t stamp) {
-  return backups / (std::string(upgrade_copy_prefix) + std::to_string(old_version) + "-" + std::to_string(stamp) +
-                    std::string(copy_extension));
-}
-
-std::filesystem::path unfinished_copy_name(const std::filesystem::path& target) {
-  std::filesystem::path partial = target;
-  partial += unfinished_suffix;
-  return partial;
-}
-
-std::error_code publish_copy(const std::filesystem::path& partial, const std::filesystem::path& target) {
+std::error_code publish_copy(const std::filesystem::path& partial, const std::filesystem::path& target,
+                             PublishMode mode) {
   if (auto ec = flush(partial, O_RDONLY | O_NOFOLLOW); ec) return ec;
-  // The target was free when the copy began; whatever appeared there since is not overwritten.
-  if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  if (mode == PublishMode::replace) {
+    if (::rename(partial.c_str(), target.c_str()) != 0) return last_error();
+  } else if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // The target was free when the copy began; whatever appeared there since is not overwritten.
     if (errno == EEXIST) return std::make_error_code(std::errc::file_exists);
     if (errno != EINVAL && errno != ENOSYS) return last_error();
     // A file system without the no-replace flag: the single writer thread is the only one naming copies.
@@ -103,7 +70,9 @@ std::error_code publish_copy(const std::filesystem::path& partial, const std::fi
 }
 
 void discard_copy(const std::filesystem::path& partial) {
-  remove_file(std::filesystem::path(partial.native() + std::string(journal_suffix)));
+  for (std::string_view sidecar : {"-journal", "-wal", "-shm"}) {
+    remove_file(std::filesystem::path(partial.native() + std::string(sidecar)));
+  }
   remove_file(partial);
 }
 
@@ -119,9 +88,8 @@ void remove_unfinished_copies(const std::filesystem::path& backups) {
     return;
   }
   while (const dirent* entry = ::readdir(listing)) {
-    // Only what a cut-off copy of ours left goes. A finished copy never had a journal while it was written, so a
-    // journal beside one is a later opener's, for SQLite and the recovery check to judge; other names are not ours.
-    if (!is_unfinished_copy_name(entry->d_name)) continue;
+    // Only what a cut-off copy of ours left goes.
+    if (!is_leftover_copy_name(entry->d_name)) continue;
     struct stat st {};
     if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
       ::unlinkat(folder, entry->d_name, 0);

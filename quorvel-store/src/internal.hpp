@@ -39,20 +39,6 @@ std::unexpected<std::string> sql_failure(const SqlResult<T>& failed) {
 // target without following a symbolic link.
 SqlResult<void> online_copy(Connection& source, const std::filesystem::path& target, bool refuse_links);
 
-// backups/schema-v<old_version>-<stamp>.db, the copy of the library taken before its schema is upgraded.
-std::filesystem::path upgrade_copy_name(const std::filesystem::path& backups, std::int64_t old_version,
-                                        std::uint64_t stamp);
-// A copy is written under `unfinished_copy_name(target)` and renamed to `target` by `publish_copy` once it is
-// complete (flushed to disk, the folder too); the rename never replaces a file that appeared at `target`.
-std::filesystem::path unfinished_copy_name(const std::filesystem::path& target);
-std::error_code publish_copy(const std::filesystem::path& partial, const std::filesystem::path& target);
-// Removes an unfinished copy and its rollback journal.
-void discard_copy(const std::filesystem::path& partial);
-// Removes what cut-off library copies left in `backups`: the unfinished copies (the names the library's copies
-// take, with ".partial") and their journals. Finished copies, their journals and every other name stay, and a
-// `backups` that is a symbolic link is left alone.
-void remove_unfinished_copies(const std::filesystem::path& backups);
-
 // Replaces the alias rows of command `id`, inside the caller's transaction.
 Result<void> write_aliases(Connection& db, std::int64_t id, const Command& command);
 

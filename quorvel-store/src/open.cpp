@@ -6,6 +6,8 @@
 #include <string>
 
 #include "internal.hpp"
+#include "quorvel_store/backup_names.hpp"
+#include "quorvel_store/copy_files.hpp"
 #include "quorvel_store/private_files.hpp"
 #include "quorvel_store/texts.hpp"
 #include "schema.hpp"
@@ -25,11 +27,11 @@ Result<Store> Store::open(const std::filesystem::path& path, StoreEnv env) {
   auto old_version = db->user_version();
   if (!old_version) return sql_failure(old_version);
   if (*old_version >= 1 && *old_version < current_schema_version) {
-    const std::filesystem::path copy = upgrade_copy_name(backups, *old_version, env.now_nanos());
+    const std::filesystem::path copy = backups / upgrade_copy_name(*old_version, env.now_nanos());
     if (auto made = env.create_directories(backups); made) {
       return std::unexpected(texts::fill(texts::upgrade_backup_failed, made.message()));
     }
-    const std::filesystem::path partial = unfinished_copy_name(copy);
+    const std::filesystem::path partial = unfinished_copy_path(copy);
     std::optional<std::string> failure;
     if (auto copied = online_copy(*db, partial, false); !copied) {
       failure = copied.error().message;

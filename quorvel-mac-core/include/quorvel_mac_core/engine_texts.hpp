@@ -12,6 +12,9 @@ inline constexpr std::string_view kMacDbRestored =
 inline constexpr std::string_view kMacDbReplaced =
     "使用数据文件（mac.db）损坏且没有完好的备份，已新建：命令绑定的应用、输入习惯和隐藏的项目已清空；命令库中的命令不受影响，原文件已保留";
 inline constexpr std::string_view kLibraryUnavailable = "命令库无法打开，请在恢复窗口中选择备份恢复";
+// backups/ cannot take copies: the engine still starts and saves, each save then says its copy failed.
+inline constexpr std::string_view kBackupsUnusable =
+    "备份文件夹（backups）无法使用：修改仍会保存，但不会留下备份；请检查数据文件夹中的 backups";
 inline constexpr std::string_view kSystemItemsUnavailable =
     "内置系统项读取失败，系统设置等条目暂时搜不到。重新安装 Quorvel 可以修复";
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "quorvel_mac_core/error.hpp"
@@ -13,6 +15,10 @@ namespace quorvel_mac_core::engine {
 inline constexpr std::size_t kMacBackupsKept = 10;
 inline constexpr std::uint64_t kDailyBackupIntervalMs = 86'400'000;
 
+// At start: removes what copies cut off by a kill left in the folder (of mac.db's and of the library's), then
+// tells why the folder cannot take copies (a link, a file in its place, no write access), or nothing.
+// The engine starts either way; every copy made later fails with its own warning.
+std::optional<std::string> sweep_backups_folder(const std::filesystem::path& backups);
 // The copies "mac-<stamp>.db" in the folder, oldest first; none when it cannot be listed.
 std::vector<std::filesystem::path> dated_copies(const std::filesystem::path& backups);
 // "mac-<stamp>.db" in the folder, then only the newest ten such copies are kept.

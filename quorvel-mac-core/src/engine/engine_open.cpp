@@ -270,6 +270,11 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
 
+  if (auto unusable = sweep_backups_folder(dirs.backups)) {
+    log.warn("backups folder unusable, changes are saved without copies: " + *unusable);
+    warnings.emplace_back(texts::kBackupsUnusable);
+  }
+
   auto opened_macdb = macdb::MacDb::open_or_replace(dirs.macdb, dirs.backups);
   if (!opened_macdb) return std::unexpected(opened_macdb.error());
   macdb::MacDb db = std::move(opened_macdb->db);

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
+#include <quorvel_store/backup_names.hpp>
+#include <quorvel_store/copy_files.hpp>
 #include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/json_out.hpp"
@@ -18,6 +20,8 @@ namespace quorvel_mac_core::macdb {
 namespace {
 
 using sqlite::Statement;
+
+constexpr int kBackupPagesPerStep = 100;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -360,22 +364,43 @@ Result<std::uint64_t> MacDb::clear_habits() {
   return static_cast<std::uint64_t>(sqlite3_changes(db_.get()));
 }
 
-Result<void> MacDb::backup_to(const std::filesystem::path& destination) {
-  auto failed = [] { return fail(ErrorCode::io, std::string(texts::kBackupFailed)); };
-  sqlite::Connection dest;
-  if (quorvel_store::create_private_file(destination)) return failed();
-  if (sqlite::Connection::open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, dest) !=
-      SQLITE_OK) {
-    return failed();
+namespace {
+
+// Copies `source` into the new file `partial` and leaves it in rollback journaling, so the copy is one file that
+// needs no sidecar; then checks it through a connection of its own, as whoever restores from it will read it.
+bool write_checked_copy(const sqlite::Connection& source, const std::filesystem::path& partial) {
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  if (quorvel_store::create_private_file(partial)) return false;
+  {
+    sqlite::Connection dest;
+    if (sqlite::Connection::open(partial, kFlags, dest) != SQLITE_OK) return false;
+    sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", source.get(), "main");
+    if (!backup) return false;
+    int rc = SQLITE_OK;
+    do {
+      rc = sqlite3_backup_step(backup, kBackupPagesPerStep);
+    } while (rc == SQLITE_OK);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK || rc != SQLITE_DONE) return false;
+    Statement mode(dest, "PRAGMA journal_mode=DELETE");
+    if (!mode.ok() || mode.step() != SQLITE_ROW || mode.text(0) != "delete") return false;
   }
-  sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", db_.get(), "main");
-  if (!backup) return failed();
-  int rc = SQLITE_OK;
-  do {
-    rc = sqlite3_backup_step(backup, 100);
-  } while (rc == SQLITE_OK);
-  int finish = sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE || finish != SQLITE_OK) return failed();
+  sqlite::Connection check_db;
+  if (sqlite::Connection::open(partial, kFlags, check_db) != SQLITE_OK) return false;
+  Statement check(check_db, "PRAGMA integrity_check");
+  return check.ok() && check.step() == SQLITE_ROW && check.text(0) == "ok";
+}
+
+}  // namespace
+
+Result<void> MacDb::backup_to(const std::filesystem::path& destination) {
+  // Only a finished, checked copy takes the destination's name; the sweep at open takes what a kill left.
+  const std::filesystem::path partial = quorvel_store::unfinished_copy_path(destination);
+  quorvel_store::discard_copy(partial);
+  if (!write_checked_copy(db_, partial) ||
+      quorvel_store::publish_copy(partial, destination, quorvel_store::PublishMode::replace)) {
+    quorvel_store::discard_copy(partial);
+    return fail(ErrorCode::io, std::string(texts::kBackupFailed));
+  }
   return {};
 }
 

@@ -1,11 +1,17 @@
 #include "quorvel_mac_core/macdb_backup.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
+#include <quorvel_store/backup_names.hpp>
+#include <quorvel_store/copy_files.hpp>
+
 #include "quorvel_mac_core/api_params.hpp"
-#include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::engine {
 namespace fs = std::filesystem;
@@ -16,19 +22,31 @@ std::uint64_t now_ms() { return static_cast<std::uint64_t>(api::now_ms()); }
 
 }  // namespace
 
+std::optional<std::string> sweep_backups_folder(const fs::path& backups) {
+  quorvel_store::remove_unfinished_copies(backups);
+  std::error_code ec;
+  // Copies are never written through a link (their connections refuse one), so a linked folder takes none either.
+  if (fs::is_symlink(fs::symlink_status(backups, ec))) return std::string("a symbolic link");
+  if (!fs::is_directory(backups, ec)) return ec ? ec.message() : std::string("not a folder");
+  if (::access(backups.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
 std::vector<fs::path> dated_copies(const fs::path& backups) {
   std::vector<fs::path> copies;
   std::error_code ec;
   for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = json_out::sanitize_utf8(it->path().filename().string());
-    if (name.starts_with("mac-") && name.ends_with(".db")) copies.push_back(it->path());
+    // A copy still under its unfinished name is never counted: a kill while it was written leaves it torn.
+    if (quorvel_store::is_finished_copy(it->path().filename().native(), quorvel_store::CopyKind::mac)) {
+      copies.push_back(it->path());
+    }
   }
   std::sort(copies.begin(), copies.end());
   return copies;
 }
 
 Result<fs::path> backup_macdb(macdb::MacDb& db, const fs::path& backups) {
-  fs::path copy = backups / ("mac-" + logging::utc_stamp() + ".db");
+  fs::path copy = backups / quorvel_store::mac_copy_name(logging::utc_stamp());
   if (auto done = db.backup_to(copy); !done) return std::unexpected(done.error());
 
   const std::vector<fs::path> copies = dated_copies(backups);

@@ -28,6 +28,8 @@ DataDirs DataDirs::resolve(Mode mode, const std::string& home, const std::option
 Result<void> DataDirs::ensure() const {
   for (const fs::path* dir : {&data_dir, &backups, &log_dir}) {
     std::error_code ec = quorvel_store::create_private_directories(*dir);
+    // The engine works without its copies: an unusable backups folder is the start's to report, not to fail on.
+    if (dir == &backups) continue;
     if (ec || !fs::is_directory(*dir, ec)) return std::unexpected(CoreError::from_io());
   }
   return {};

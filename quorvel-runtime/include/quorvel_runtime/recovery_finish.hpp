@@ -11,6 +11,11 @@ namespace quorvel_runtime::recovery {
 // then no file is changed.
 Result<void> finish_interrupted_recovery(const Path& data_dir, const RecoveryHooks& hooks = {});
 
+// Removes the incident folders a restore left while it was still filling them (recovery/incident-<stamp>.partial):
+// a restore cut off there had not touched the live files, and no journal ever names such a folder. Run after the
+// journal is settled; a recovery folder that is a link is left alone, and failures leave the folder for next time.
+void remove_unfinished_incidents(const Path& data_dir);
+
 // Copies the preserved WAL, SHM and rollback journal back beside the database where they are missing, each through
 // a temporary sibling that is flushed and renamed into place, so an interrupted copy never shows under the real
 // name. One that is present and equal to its preserved copy counts as put back; one that differs is refused

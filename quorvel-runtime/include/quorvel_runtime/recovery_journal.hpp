@@ -42,6 +42,8 @@ struct RestoreNames {
   Path displaced;
 };
 RestoreNames restore_names(const Path& data_dir, std::string_view stamp);
+// Whether `name` is an incident folder's name while it is filled ("incident-<stamp>.partial").
+bool is_unfinished_incident_name(std::string_view name);
 
 // What the restore and its settlement tell their surroundings: lines for the engine log, and the name of each
 // durable step as it is reached (tests stop the process there to show that every point can be settled).

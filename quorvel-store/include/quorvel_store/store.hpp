@@ -26,12 +26,6 @@ namespace quorvel_store {
 template <class T>
 using Result = std::expected<T, std::string>;
 
-// The library service's copies in backups/ are named a prefix, a decimal stamp and ".db"; the sweep at open knows
-// them (and the copy before a schema upgrade) as the store's own.
-inline constexpr std::string_view rolling_copy_prefix = "commands-";
-inline constexpr std::string_view before_batch_copy_prefix = "before-batch-";
-inline constexpr std::string_view before_review_copy_prefix = "before-review-";
-
 using quorvel_core::Command;
 using quorvel_core::CommandUsage;
 
