@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "quorvel_mac_core/account_api.hpp"
-#include "quorvel_mac_core/account_records.hpp"
+#include "account/account_api.hpp"
+#include "account/account_records.hpp"
 
 namespace account = quorvel_mac_core::account;
 using quorvel_mac_core::account_api::to_value;

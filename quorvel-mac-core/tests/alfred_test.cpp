@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/alfred.hpp"
+#include "import/alfred.hpp"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/diagnose.hpp"
+#include "catalog/diagnose.hpp"
 
 #include <gtest/gtest.h>
 

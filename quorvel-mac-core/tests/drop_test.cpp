@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/drop.hpp"
+#include "search/drop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <plist/plist.h>
 
-#include "quorvel_mac_core/hotkey.hpp"
+#include "engine/hotkey.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvel_mac_core::hotkey {

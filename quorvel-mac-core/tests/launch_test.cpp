@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/launch.hpp"
+#include "launch/launch.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "quorvel_mac_core/macdb.hpp"
-#include "quorvel_mac_core/macdb_backup.hpp"
+#include "engine/macdb_backup.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvel_mac_core::macdb {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/path_query.hpp"
+#include "search/path_query.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // refused before it parses them, wherever the engine reads one: bundles, their localised names, the system's
 // hot keys and Alfred's preferences.
 
-#include "quorvel_mac_core/plist_read.hpp"
+#include "plist/plist_read.hpp"
 
 #include <gtest/gtest.h>
 
 #include "catalog_fake_bundles.hpp"
 #include "hostile_plists.hpp"
-#include "quorvel_mac_core/alfred.hpp"
+#include "import/alfred.hpp"
 #include "quorvel_mac_core/bundle.hpp"
-#include "quorvel_mac_core/hotkey.hpp"
+#include "engine/hotkey.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hostile_plists.hpp"
-#include "quorvel_mac_core/plist_read.hpp"
+#include "plist/plist_read.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {

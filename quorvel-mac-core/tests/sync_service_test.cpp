@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvel_mac_core/sync_service.hpp"
-#include "quorvel_mac_core/sync_status.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/sync_status.hpp"
 
 namespace quorvel_mac_core::sync_service {
 namespace {

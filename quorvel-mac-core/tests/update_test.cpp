@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quorvel_mac_core/update.hpp"
+#include "engine/update.hpp"
 #include "support/print_error.hpp"
 
 namespace quorvel_mac_core::update {

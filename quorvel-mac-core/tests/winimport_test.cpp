@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/winimport.hpp"
+#include "import/winimport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <quorvel_sync_host/runner.hpp>
 
 #include "account/account_texts.hpp"
-#include "quorvel_mac_core/account.hpp"
+#include "account/account.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/account_records.hpp"
+#include "account/account_records.hpp"
 
 namespace quorvel_mac_core::account {
 

@@ -5,10 +5,10 @@
 #include <quorvel_sync_host/runner.hpp>
 
 #include "account/account_texts.hpp"
-#include "quorvel_mac_core/account.hpp"
+#include "account/account.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "quorvel_mac_core/sync_service.hpp"
+#include "sync/sync_service.hpp"
 
 namespace quorvel_mac_core::account {
 

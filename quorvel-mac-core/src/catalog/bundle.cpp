@@ -12,8 +12,8 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
 
-#include "quorvel_mac_core/file_read.hpp"
-#include "quorvel_mac_core/plist_read.hpp"
+#include "engine/file_read.hpp"
+#include "plist/plist_read.hpp"
 #include "quorvel_mac_sys/paths.hpp"
 #include "quorvel_mac_sys/text.hpp"
 

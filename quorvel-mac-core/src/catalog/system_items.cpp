@@ -5,7 +5,7 @@
 #include <quorvel_core/strict_json.hpp>
 #include <quorvel_core/utf8.hpp>
 
-#include "quorvel_mac_core/file_read.hpp"
+#include "engine/file_read.hpp"
 #include "system_items_texts.hpp"
 
 namespace quorvel_mac_core::system_items {

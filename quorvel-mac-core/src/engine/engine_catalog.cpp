@@ -1,7 +1,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "quorvel_mac_core/alfred.hpp"
+#include "import/alfred.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::engine {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "quorvel_mac_core/engine.hpp"
-#include "quorvel_mac_core/engine_texts.hpp"
-#include "quorvel_mac_core/launch.hpp"
-#include "quorvel_mac_core/macdb_backup.hpp"
+#include "engine/engine_texts.hpp"
+#include "launch/launch.hpp"
+#include "engine/macdb_backup.hpp"
 #include "quorvel_runtime/texts.hpp"
 #include "quorvel_store/environment.hpp"
 

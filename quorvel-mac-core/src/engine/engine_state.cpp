@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "quorvel_mac_core/api_texts.hpp"
+#include "operations/api_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "quorvel_mac_core/macdb_backup.hpp"
+#include "engine/macdb_backup.hpp"
 
 namespace quorvel_mac_core::engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "quorvel_mac_core/error_texts.hpp"
+#include "engine/error_texts.hpp"
 
 namespace quorvel_mac_core {
 namespace {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/file_read.hpp"
+#include "engine/file_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

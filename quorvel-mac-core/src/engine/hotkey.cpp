@@ -1,12 +1,12 @@
-#include "quorvel_mac_core/hotkey.hpp"
+#include "engine/hotkey.hpp"
 
 #include <plist/plist.h>
 
 #include <cmath>
 #include <limits>
 
-#include "quorvel_mac_core/hotkey_texts.hpp"
-#include "quorvel_mac_core/plist_read.hpp"
+#include "engine/hotkey_texts.hpp"
+#include "plist/plist_read.hpp"
 
 namespace quorvel_mac_core::hotkey {
 namespace {

@@ -14,7 +14,7 @@
 #include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/json_out.hpp"
-#include "quorvel_mac_core/macdb_texts.hpp"
+#include "engine/macdb_texts.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/macdb_backup.hpp"
+#include "engine/macdb_backup.hpp"
 
 #include <unistd.h>
 

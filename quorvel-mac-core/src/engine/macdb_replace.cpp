@@ -2,10 +2,10 @@
 
 #include <ranges>
 
-#include "quorvel_mac_core/file_read.hpp"
+#include "engine/file_read.hpp"
 #include "quorvel_mac_core/macdb.hpp"
-#include "quorvel_mac_core/macdb_backup.hpp"
-#include "quorvel_mac_core/set_aside.hpp"
+#include "engine/macdb_backup.hpp"
+#include "engine/set_aside.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/set_aside.hpp"
+#include "engine/set_aside.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -10,11 +10,11 @@
 #include <quorvel_core/strict_json.hpp>
 #include <quorvel_store/private_files.hpp>
 
-#include "quorvel_mac_core/file_read.hpp"
+#include "engine/file_read.hpp"
 #include "quorvel_mac_core/json_read.hpp"
 #include "quorvel_mac_core/logging.hpp"
-#include "quorvel_mac_core/set_aside.hpp"
-#include "quorvel_mac_core/settings_texts.hpp"
+#include "engine/set_aside.hpp"
+#include "engine/settings_texts.hpp"
 #include <quorvel_core/normalize.hpp>
 
 namespace quorvel_mac_core::settings {

@@ -1,11 +1,11 @@
-#include "quorvel_mac_core/update.hpp"
+#include "engine/update.hpp"
 
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
 
 #include "quorvel_mac_core/api_params.hpp"
-#include "quorvel_mac_core/api_texts.hpp"
-#include "quorvel_mac_core/update_texts.hpp"
+#include "operations/api_texts.hpp"
+#include "engine/update_texts.hpp"
 
 #ifndef QUORVEL_DOWNLOAD_HOST
 #define QUORVEL_DOWNLOAD_HOST "get.quorvel.app"

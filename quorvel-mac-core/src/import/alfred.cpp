@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/alfred.hpp"
+#include "import/alfred.hpp"
 
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 
 #include <quorvel_core/normalize.hpp>
 
-#include "quorvel_mac_core/file_read.hpp"
-#include "quorvel_mac_core/hotkey.hpp"
-#include "quorvel_mac_core/plist_read.hpp"
+#include "engine/file_read.hpp"
+#include "engine/hotkey.hpp"
+#include "plist/plist_read.hpp"
 #include "quorvel_mac_core/sqlite_handle.hpp"
 
 namespace quorvel_mac_core::alfred {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/alfred_api.hpp"
+#include "import/alfred_api.hpp"
 
 #include <algorithm>
 #include <map>

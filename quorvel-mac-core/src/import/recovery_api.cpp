@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/recovery_api.hpp"
+#include "import/recovery_api.hpp"
 
 #include <quorvel_runtime/recovery_backups.hpp>
 

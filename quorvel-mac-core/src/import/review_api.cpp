@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/review_api.hpp"
+#include "import/review_api.hpp"
 
 #include <chrono>
 #include <thread>
@@ -8,13 +8,13 @@
 #include <quorvel_core/utf8.hpp>
 
 #include "account/account_texts.hpp"
-#include "quorvel_mac_core/account.hpp"
-#include "quorvel_mac_core/account_api.hpp"
-#include "quorvel_mac_core/alfred_api.hpp"
+#include "account/account.hpp"
+#include "account/account_api.hpp"
+#include "import/alfred_api.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/command_type.hpp"
-#include "quorvel_mac_core/drop.hpp"
-#include "quorvel_mac_core/winimport.hpp"
+#include "search/drop.hpp"
+#include "import/winimport.hpp"
 #include "review_texts.hpp"
 
 namespace quorvel_mac_core::review_api {

@@ -15,7 +15,7 @@
 #include <quorvel_mac_sys/paths.hpp>
 #include <quorvel_mac_sys/platform.hpp>
 
-#include "quorvel_mac_core/launch.hpp"
+#include "launch/launch.hpp"
 
 namespace quorvel_mac_core::launch {
 namespace {

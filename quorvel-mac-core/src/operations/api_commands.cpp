@@ -7,7 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/api_ops_texts.hpp"
+#include "operations/api_ops_texts.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::api {

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/launch.hpp"
-#include "quorvel_mac_core/api_ops_texts.hpp"
-#include "quorvel_mac_core/diagnose.hpp"
-#include "quorvel_mac_core/file_read.hpp"
+#include "launch/launch.hpp"
+#include "operations/api_ops_texts.hpp"
+#include "catalog/diagnose.hpp"
+#include "engine/file_read.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::api {

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "quorvel_mac_core/alfred.hpp"
-#include "quorvel_mac_core/alfred_api.hpp"
-#include "quorvel_mac_core/recovery_api.hpp"
-#include "quorvel_mac_core/review_api.hpp"
-#include "quorvel_mac_core/api_texts.hpp"
-#include "quorvel_mac_core/hotkey.hpp"
-#include "quorvel_mac_core/update.hpp"
+#include "import/alfred.hpp"
+#include "import/alfred_api.hpp"
+#include "import/recovery_api.hpp"
+#include "import/review_api.hpp"
+#include "operations/api_texts.hpp"
+#include "engine/hotkey.hpp"
+#include "engine/update.hpp"
 
 namespace quorvel_mac_core::api {
 namespace {

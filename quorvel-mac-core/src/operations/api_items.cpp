@@ -1,5 +1,5 @@
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/api_ops_texts.hpp"
+#include "operations/api_ops_texts.hpp"
 
 namespace quorvel_mac_core::api {
 

@@ -10,10 +10,10 @@
 #include <quorvel_store/private_files.hpp>
 
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/launch.hpp"
-#include "quorvel_mac_core/path_query.hpp"
-#include "quorvel_mac_core/api_launch_texts.hpp"
-#include "quorvel_mac_core/api_texts.hpp"
+#include "launch/launch.hpp"
+#include "search/path_query.hpp"
+#include "operations/api_launch_texts.hpp"
+#include "operations/api_texts.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::api {

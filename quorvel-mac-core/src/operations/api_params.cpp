@@ -8,7 +8,7 @@
 
 #include <quorvel_store/private_files.hpp>
 
-#include "quorvel_mac_core/api_texts.hpp"
+#include "operations/api_texts.hpp"
 
 namespace quorvel_mac_core::api {
 

@@ -5,7 +5,7 @@
 #include <quorvel_core/command_json.hpp>
 #include <quorvel_core/normalize.hpp>
 
-#include "quorvel_mac_core/command_type_texts.hpp"
+#include "operations/command_type_texts.hpp"
 
 namespace quorvel_mac_core::command_type {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <quorvel_core/normalize.hpp>
 
-#include "quorvel_mac_core/items_texts.hpp"
+#include "operations/items_texts.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::items {

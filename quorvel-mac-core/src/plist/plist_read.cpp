@@ -1,11 +1,11 @@
-#include "quorvel_mac_core/plist_read.hpp"
+#include "plist/plist_read.hpp"
 
 #include <malloc.h>
 
 #include <cstdint>
 #include <string>
 
-#include "quorvel_mac_core/file_read.hpp"
+#include "engine/file_read.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvel_mac_core/plist_read.hpp"
+#include "plist/plist_read.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {

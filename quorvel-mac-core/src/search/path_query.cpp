@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/path_query.hpp"
+#include "search/path_query.hpp"
 
 #include <quorvel_core/fill.hpp>
 #include <quorvel_core/normalize.hpp>

@@ -3,8 +3,8 @@
 #include <limits>
 #include <mutex>
 
-#include "quorvel_mac_core/launch.hpp"
-#include "quorvel_mac_core/path_query.hpp"
+#include "launch/launch.hpp"
+#include "search/path_query.hpp"
 #include "quorvel_mac_core/search.hpp"
 #include "quorvel_mac_core/system_items.hpp"
 

@@ -4,10 +4,10 @@
 #include <tuple>
 #include <utility>
 
-#include "quorvel_mac_core/account.hpp"
-#include "quorvel_mac_core/account_api.hpp"
+#include "account/account.hpp"
+#include "account/account_api.hpp"
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/api_texts.hpp"
+#include "operations/api_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account_api {

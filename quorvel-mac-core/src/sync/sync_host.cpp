@@ -8,9 +8,9 @@
 #include <quorvel_sync_host/caller_gateway.hpp>
 
 #include "quorvel_mac_core/api.hpp"
-#include "quorvel_mac_core/api_texts.hpp"
+#include "operations/api_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "quorvel_mac_core/sync_service.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/sync_host_texts.hpp"
 
 namespace quorvel_mac_core::sync_host {

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/sync_service.hpp"
+#include "sync/sync_service.hpp"
 
 #include <quorvel_core/normalize.hpp>
 

@@ -1,4 +1,4 @@
-#include "quorvel_mac_core/sync_status.hpp"
+#include "sync/sync_status.hpp"
 
 #include <charconv>
 #include <filesystem>

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <quorvel_sync/ipc/messages.hpp>
 
-#include "quorvel_mac_core/account_records.hpp"
+#include "account/account_records.hpp"
 #include "quorvel_mac_core/error.hpp"
 
 namespace quorvel_mac_core::engine {

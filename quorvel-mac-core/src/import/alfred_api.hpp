@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quorvel_mac_core/alfred.hpp"
+#include "import/alfred.hpp"
 #include "quorvel_mac_core/engine.hpp"
 #include "quorvel_mac_core/review.hpp"
 
