@@ -17,35 +17,13 @@
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quorvel_app::desktop_testing;
 
-class AccountKeyboardEndToEnd : public ProgramEndToEndTest {
+class AccountKeyboardEndToEnd : public OpenboxEndToEndTest {
  protected:
-  AccountKeyboardEndToEnd() : ProgramEndToEndTest("account-keys", Accessibility::widgets, "account.window") {}
-
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
-  }
-  void TearDown() override {
-    app_.reset();
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-
-  fs::path log() const { return root() / "quorvel.log"; }
-  bool focused(const std::string& control) const {
-    const auto element = widgets().find(control);
-    return element && element->focused;
-  }
-
-  std::optional<OpenboxDesktop> desktop_;
-  std::optional<Child> app_;
+  AccountKeyboardEndToEnd() : OpenboxEndToEndTest("account-keys", Accessibility::widgets, "account.window") {}
 };
 
 TEST_F(AccountKeyboardEndToEnd, OpensInTheEmailFieldWhereReturnSends) {

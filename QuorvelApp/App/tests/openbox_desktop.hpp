@@ -65,29 +65,47 @@ class OpenboxDesktop {
   std::string failure_;
 };
 
-// A run of the real program on that desktop, with trayer: openbox and the tray are up before the test starts, the
-// program logs into log().
-class OpenboxTrayEndToEndTest : public ProgramEndToEndTest {
+// A run of the real program on that desktop: openbox (and trayer, when asked) are up before the test starts, the
+// program logs into log(), and the program a test keeps in app_ ends before the desktop does.
+class OpenboxEndToEndTest : public ProgramEndToEndTest {
  protected:
-  OpenboxTrayEndToEndTest(std::string name, Accessibility accessibility)
-      : ProgramEndToEndTest(std::move(name), accessibility) {}
+  // `scope` as for ProgramEndToEndTest: the element the widgets are found below.
+  OpenboxEndToEndTest(std::string name, Accessibility accessibility, std::string scope = {},
+                      SystemTray tray = SystemTray::none)
+      : ProgramEndToEndTest(std::move(name), accessibility, std::move(scope)), tray_(tray) {}
 
   void SetUp() override {
     ProgramEndToEndTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::trayer);
+    desktop_.emplace(environment(), root(), tools(), tray_);
     ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log")
-                                   << readFile(root() / "trayer.log");
+                                   << (tray_ == SystemTray::trayer ? readFile(root() / "trayer.log") : "");
   }
   void TearDown() override {
+    app_.reset();
     desktop_.reset();
     ProgramEndToEndTest::TearDown();
   }
 
   std::filesystem::path log() const { return root() / "quorvel.log"; }
+  // The widget of that name has the keyboard.
+  bool focused(const std::string& name) const {
+    const auto element = widgets().find(name);
+    return element && element->focused;
+  }
+
+  std::optional<Child> app_;
 
  private:
+  SystemTray tray_;
   std::optional<OpenboxDesktop> desktop_;
+};
+
+// The same with trayer beside openbox.
+class OpenboxTrayEndToEndTest : public OpenboxEndToEndTest {
+ protected:
+  OpenboxTrayEndToEndTest(std::string name, Accessibility accessibility)
+      : OpenboxEndToEndTest(std::move(name), accessibility, {}, SystemTray::trayer) {}
 };
 
 // What the X server tells about one window.

@@ -24,28 +24,15 @@
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using namespace quorvel_app::desktop_testing;
 
-class ReviewKeyboardEndToEnd : public ProgramEndToEndTest {
+class ReviewKeyboardEndToEnd : public OpenboxEndToEndTest {
  protected:
-  ReviewKeyboardEndToEnd() : ProgramEndToEndTest("review-keys", Accessibility::widgets) {}
+  ReviewKeyboardEndToEnd() : OpenboxEndToEndTest("review-keys", Accessibility::widgets) {}
 
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
-  }
-  void TearDown() override {
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-
-  fs::path log() const { return root() / "quorvel.log"; }
   // Whether `name` has the keyboard, once the key sent last has arrived.
   bool focusOn(const std::string& name) const {
     return waitFor([&] {
@@ -92,9 +79,6 @@ class ReviewKeyboardEndToEnd : public ProgramEndToEndTest {
     }
     return {};
   }
-
- private:
-  std::optional<OpenboxDesktop> desktop_;
 };
 
 TEST_F(ReviewKeyboardEndToEnd, AResolutionIsChosenByArrowAndTheNextRowReadByArrow) {

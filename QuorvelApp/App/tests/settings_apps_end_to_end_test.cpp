@@ -23,28 +23,14 @@
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quorvel_app::desktop_testing;
 
-class SettingsAppsEndToEnd : public ProgramEndToEndTest {
+class SettingsAppsEndToEnd : public OpenboxEndToEndTest {
  protected:
-  SettingsAppsEndToEnd() : ProgramEndToEndTest("settings-apps", Accessibility::widgets, "settings.window") {}
+  SettingsAppsEndToEnd() : OpenboxEndToEndTest("settings-apps", Accessibility::widgets, "settings.window") {}
 
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
-  }
-  void TearDown() override {
-    app_.reset();
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-
-  fs::path log() const { return root() / "quorvel.log"; }
   fs::path home() const { return root() / "home"; }
   fs::path ownFolder() const { return root() / "应用: | = ; !"; }
 
@@ -133,9 +119,6 @@ class SettingsAppsEndToEnd : public ProgramEndToEndTest {
     waitFor([&] { return mismatches(extras).empty(); });
     EXPECT_EQ(mismatches(extras), "");
   }
-
-  std::optional<OpenboxDesktop> desktop_;
-  std::optional<Child> app_;
 };
 
 TEST_F(SettingsAppsEndToEnd, AfterAddingAndRemovingAFolderEverySwitchAndStatusLineIsTheStoredOne) {

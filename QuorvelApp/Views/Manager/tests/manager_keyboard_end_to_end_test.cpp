@@ -22,33 +22,15 @@
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quorvel_app::desktop_testing;
 
-class ManagerKeyboardEndToEnd : public ProgramEndToEndTest {
+class ManagerKeyboardEndToEnd : public OpenboxEndToEndTest {
  protected:
   ManagerKeyboardEndToEnd()
-      : ProgramEndToEndTest("manager-keyboard", Accessibility::widgetsWhenAvailable, "manager.window") {}
+      : OpenboxEndToEndTest("manager-keyboard", Accessibility::widgetsWhenAvailable, "manager.window") {}
 
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
-  }
-  void TearDown() override {
-    app_.reset();
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-  fs::path log() const { return root() / "quorvel.log"; }
-
-  bool focused(const std::string& name) const {
-    auto element = widgets().find(name);
-    return element && element->focused;
-  }
   // Presses Tab until `name` has the keyboard; false when it does not within `most` presses. A press whose focus
   // shows late only means another round of the window's Tab chain.
   bool tabTo(const std::string& name, int most = 40) const {
@@ -61,9 +43,6 @@ class ManagerKeyboardEndToEnd : public ProgramEndToEndTest {
   void screenshot(const std::string& name, const std::string& window) const {
     EXPECT_TRUE(fs::exists(tools().screenshot(fs::path("manager") / (name + ".png"), window))) << name;
   }
-
-  std::optional<OpenboxDesktop> desktop_;
-  std::optional<Child> app_;
 };
 
 TEST_F(ManagerKeyboardEndToEnd, ChooseChangeSaveAndDisableAllWithTheKeyboardAlone) {

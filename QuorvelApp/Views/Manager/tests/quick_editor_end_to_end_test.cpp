@@ -20,27 +20,14 @@
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 
 namespace {
-
 namespace fs = std::filesystem;
 using namespace quorvel_app::desktop_testing;
 
-class QuickEditorEndToEnd : public ProgramEndToEndTest {
+class QuickEditorEndToEnd : public OpenboxEndToEndTest {
  protected:
   QuickEditorEndToEnd()
-      : ProgramEndToEndTest("quick-editor", Accessibility::widgetsWhenAvailable, "quickEditor.window") {}
+      : OpenboxEndToEndTest("quick-editor", Accessibility::widgetsWhenAvailable, "quickEditor.window") {}
 
-  void SetUp() override {
-    ProgramEndToEndTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    desktop_.emplace(environment(), root(), tools(), SystemTray::none);
-    ASSERT_TRUE(desktop_->ready()) << desktop_->failure() << ": " << readFile(root() / "openbox.log");
-  }
-  void TearDown() override {
-    app_.reset();
-    desktop_.reset();
-    ProgramEndToEndTest::TearDown();
-  }
-  fs::path log() const { return root() / "quorvel.log"; }
   // Waits until the launcher, the program's one showing window, has the keyboard, so that ⌃N reaches it.
   bool launcherHasTheKeyboard() const {
     std::string panel;
@@ -52,9 +39,6 @@ class QuickEditorEndToEnd : public ProgramEndToEndTest {
            }) &&
            tools().waitForKeyboard(panel);
   }
-
-  std::optional<OpenboxDesktop> desktop_;
-  std::optional<Child> app_;
 };
 
 TEST_F(QuickEditorEndToEnd, WhatIsTypedRightAfterCtrlNLandsInTheAlias) {
