@@ -8,6 +8,7 @@
 
 #include "catalog_fake_bundles.hpp"
 #include "hostile_plists.hpp"
+#include "plist_tree_nodes.hpp"
 #include "import/alfred.hpp"
 #include "quorvel_mac_core/bundle.hpp"
 #include "engine/hotkey.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::binary_string;
+using testing::nodes_of;
 using testing::binary_true;
 using testing::chain_binary;
 using testing::deep_binary;
@@ -172,27 +174,6 @@ TEST(PlistRead, BinaryShapeCountsWhatLibplistWouldBuild) {
       {"a string longer than the file", binary({"\xA1\x01", "\x5F\x10\x7F" "ab"}), {}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(binary_shape_within(c.bytes, c.budget).has_value(), c.within) << c.label;
-}
-
-// The nodes of a parsed tree, a dictionary's keys among them.
-std::uint64_t nodes_of(plist_t node) {
-  std::uint64_t count = 1;
-  if (plist_get_node_type(node) == PLIST_ARRAY) {
-    for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) count += nodes_of(plist_array_get_item(node, i));
-  } else if (plist_get_node_type(node) == PLIST_DICT) {
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(node, &iter);
-    for (;;) {
-      char* key = nullptr;
-      plist_t value = nullptr;
-      plist_dict_next_item(node, iter, &key, &value);
-      if (key == nullptr) break;
-      count += 1 + nodes_of(value);
-      free(key);
-    }
-    free(iter);
-  }
-  return count;
 }
 
 // The count made before parsing is what libplist then builds, shared objects and keys included.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostile_plists.hpp"
+#include "plist_tree_nodes.hpp"
 #include "plist/plist_read.hpp"
 
 namespace quorvel_mac_core::plist {
@@ -16,6 +17,7 @@ namespace {
 
 using testing::colliding_keys_xml;
 using testing::entity_string_xml;
+using testing::nodes_of;
 using testing::quote_hidden_xml;
 using testing::repeated_key_xml;
 using testing::xml_head;
@@ -43,26 +45,6 @@ void on_small_stack(std::size_t bytes, const std::function<void()>& work) {
   ASSERT_EQ(pthread_create(&thread, &attr, start, job), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
-}
-
-std::uint64_t nodes_of(plist_t node) {
-  std::uint64_t count = 1;
-  if (plist_get_node_type(node) == PLIST_ARRAY) {
-    for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) count += nodes_of(plist_array_get_item(node, i));
-  } else if (plist_get_node_type(node) == PLIST_DICT) {
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(node, &iter);
-    for (;;) {
-      char* key = nullptr;
-      plist_t value = nullptr;
-      plist_dict_next_item(node, iter, &key, &value);
-      if (key == nullptr) break;
-      count += 1 + nodes_of(value);
-      free(key);
-    }
-    free(iter);
-  }
-  return count;
 }
 
 // Markup that a reader taking ' for a quote sees as one piece, in front of a dictionary's "Deep" value; the
