@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "quorvel_app/kit/window_frame.hpp"
 #include "quorvel_app/manager_views/bundle_app_lookup.hpp"
 #include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
@@ -18,13 +19,7 @@ void applyWindowLook(QWidget& widget, const WindowSpec& look) {
   widget.setWindowTitle(QString::fromStdString(look.title));
   widget.setObjectName(QString::fromStdString(look.identifier));
   widget.setAccessibleName(QString::fromStdString(look.identifier));
-  if (look.width > 0 && look.height > 0) widget.resize(look.width, look.height);
-  if (look.resizable || look.width <= 0 || look.height <= 0) return;
-  // A window of fixed size says so to the window manager, and its title bar has only the buttons it offers.
-  widget.setFixedSize(look.width, look.height);
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (look.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
-  widget.setWindowFlags(flags);
+  kit::applyWindowFrame(widget, look);
 }
 
 // The manager's window: a close with unsaved edits is held as the model's pending action.

@@ -6,25 +6,17 @@
 #include "quorvel_app/review_views/recovery_view.hpp"
 #include "quorvel_app/review_views/review_view.hpp"
 #include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/kit/window_frame.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 
 namespace quorvel_app::review_views {
 namespace {
 
-// A window that can neither be resized nor minimised says so to the window manager: its size is fixed and its
-// title bar has only the close button.
 std::unique_ptr<QWidget> framed(std::unique_ptr<QWidget> widget, AppWindow route) {
     const WindowSpec spec = windowSpec(route);
     widget->setWindowTitle(kit::qs(spec.title));
     kit::identify(widget.get(), spec.identifier);
-    if (spec.resizable) {
-        widget->resize(spec.width, spec.height);
-    } else {
-        widget->setFixedSize(spec.width, spec.height);
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        if (spec.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
-        widget->setWindowFlags(flags);
-    }
+    kit::applyWindowFrame(*widget, spec);
     return widget;
 }
 

@@ -2,6 +2,7 @@
 
 #include "quorvel_app/review_views/review_window.hpp"
 #include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/kit/window_frame.hpp"
 #include "quorvel_app/settings/onboarding_model.hpp"
 #include "quorvel_app/settings_views/onboarding_view.hpp"
 #include "quorvel_app/settings_views/settings_view.hpp"
@@ -10,19 +11,11 @@
 namespace quorvel_app::settings_views {
 namespace {
 
-// The route's title, identifier and size; a window that is not resizable has exactly its size and, in its title
-// bar, only the buttons of its kind: close, and minimise where it can be minimised, never maximise.
 std::unique_ptr<QWidget> framed(std::unique_ptr<QWidget> widget, AppWindow route) {
     const WindowSpec spec = windowSpec(route);
     widget->setWindowTitle(kit::qs(spec.title));
     kit::identify(widget.get(), spec.identifier);
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint;
-    if (spec.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
-    if (spec.resizable) flags |= Qt::WindowMaximizeButtonHint;
-    widget->setWindowFlags(flags);
-    if (spec.resizable) widget->resize(spec.width, spec.height);
-    else widget->setFixedSize(spec.width, spec.height);
+    kit::applyWindowFrame(*widget, spec);
     return widget;
 }
 
