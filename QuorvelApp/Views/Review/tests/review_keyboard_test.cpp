@@ -5,6 +5,7 @@
 #include "quorvel_app/shell/testing/fake_engine.hpp"
 #include "quorvel_app/shell/testing/manual_main_queue.hpp"
 #include "quorvel_app/shell/testing/manual_work_queue.hpp"
+
 #include "quorvel_app/review_views/review_view.hpp"
 
 #include <QApplication>
