@@ -53,7 +53,8 @@ LauncherSizes launcherSizes(const json& value) {
   const json& choices = member(value, "maxResultsChoices", where);
   if (!choices.is_array()) throw DecodeError{"launcher.maxResultsChoices is not an array"};
   for (const auto& choice : choices) {
-    if (!choice.is_number_integer()) throw DecodeError{"launcher.maxResultsChoices holds a value that is not an integer"};
+    if (!choice.is_number_integer())
+      throw DecodeError{"launcher.maxResultsChoices holds a value that is not an integer"};
     out.maxResultsChoices.push_back(choice.get<int>());
   }
   return out;

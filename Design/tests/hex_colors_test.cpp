@@ -27,12 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"2f6bff24", {0x2f / 255.0, 0x6b / 255.0, 1.0, 36 / 255.0}},
                       HexCase{"2f6bff", {0x2f / 255.0, 0x6b / 255.0, 1.0, 1.0}},
                       HexCase{"#2F6BFF", {0x2f / 255.0, 0x6b / 255.0, 1.0, 1.0}},
-                      HexCase{"#fff", {0.0, 15 / 255.0, 1.0, 1.0}},
-                      HexCase{"#+ffffff", {1.0, 1.0, 1.0, 1.0}},
-                      HexCase{"#zzzzzz", {0.0, 0.0, 0.0, 1.0}},
-                      HexCase{"#zzzzzzzz", {0.0, 0.0, 0.0, 0.0}},
-                      HexCase{"#", {0.0, 0.0, 0.0, 1.0}},
-                      HexCase{"", {0.0, 0.0, 0.0, 1.0}},
+                      HexCase{"#fff", {0.0, 15 / 255.0, 1.0, 1.0}}, HexCase{"#+ffffff", {1.0, 1.0, 1.0, 1.0}},
+                      HexCase{"#zzzzzz", {0.0, 0.0, 0.0, 1.0}}, HexCase{"#zzzzzzzz", {0.0, 0.0, 0.0, 0.0}},
+                      HexCase{"#", {0.0, 0.0, 0.0, 1.0}}, HexCase{"", {0.0, 0.0, 0.0, 1.0}},
                       HexCase{"#1000000000000000ff", {0.0, 0.0, 0.0, 1.0}},  // does not fit 64 bits
                       HexCase{"#000000a0", {0.0, 0.0, 0.0, 160 / 255.0}}));
 

@@ -31,9 +31,8 @@ class TokenFiles : public ::testing::Test {
   }
 
   Tokens loadFrom(std::optional<fs::path> path) {
-    return Tokens::load({.resourceFile = std::move(path), .warn = [this](std::string_view line) {
-                           warnings_.emplace_back(line);
-                         }});
+    return Tokens::load(
+        {.resourceFile = std::move(path), .warn = [this](std::string_view line) { warnings_.emplace_back(line); }});
   }
 
   static nlohmann::json builtInDocument() { return nlohmann::json::parse(builtInJSON()); }
@@ -150,8 +149,7 @@ TEST(TokenLookups, MissingKeysReadAsDefaults) {
 TEST(TokenColors, FollowTheAppearance) {
   const Tokens& tokens = Tokens::builtIn();
   EXPECT_EQ(tokens.color(ColorName::surface, Appearance::light), (Rgba{1, 1, 1, 1}));
-  EXPECT_EQ(tokens.color(ColorName::surface, Appearance::dark),
-            (Rgba{0x1e / 255.0, 0x21 / 255.0, 0x28 / 255.0, 1}));
+  EXPECT_EQ(tokens.color(ColorName::surface, Appearance::dark), (Rgba{0x1e / 255.0, 0x21 / 255.0, 0x28 / 255.0, 1}));
   EXPECT_DOUBLE_EQ(tokens.color(ColorName::overlay, Appearance::light).alpha, 102 / 255.0);
   EXPECT_DOUBLE_EQ(tokens.color(ColorName::overlay, Appearance::dark).alpha, 160 / 255.0);
 }
@@ -169,8 +167,7 @@ TEST(TokenColors, OnlyAccentAndRowSelectedFollowTheSystemAccent) {
     EXPECT_EQ(tokens.color(name, Appearance::light, chosen), tokens.color(name, Appearance::light)) << rawValue(name);
   }
   EXPECT_EQ(tokens.color(ColorName::accentSolid, Appearance::light, chosen), (Rgba{0x2f / 255.0, 0x6b / 255.0, 1, 1}));
-  EXPECT_EQ(tokens.color(ColorName::accentSolid, Appearance::dark, chosen),
-            (Rgba{0x3d / 255.0, 0x74 / 255.0, 1, 1}));
+  EXPECT_EQ(tokens.color(ColorName::accentSolid, Appearance::dark, chosen), (Rgba{0x3d / 255.0, 0x74 / 255.0, 1, 1}));
 }
 
 TEST(ColorNames, AreTheTwentyNineRawValuesInOrder) {

@@ -86,9 +86,9 @@ void BM_AppStartup(benchmark::State& state) {
     const fs::path log = f.root / "app.log";
     fs::remove(perf);
     const auto started = Clock::now();
-    const pid_t app = spawnProcess({QUORVEL_APP_PROGRAM, "--data-dir", data.string(), "--test-hotkey",
-                                    "--no-open", "--perf-log", perf.string()},
-                                   env, log);
+    const pid_t app = spawnProcess(
+        {QUORVEL_APP_PROGRAM, "--data-dir", data.string(), "--test-hotkey", "--no-open", "--perf-log", perf.string()},
+        env, log);
     std::optional<double> hotkeyMs;
     std::smatch match;
     std::string perfText;

@@ -126,7 +126,8 @@ class Folder {
     const std::string junk = string_entry("Junk", std::string(1'000'000, 'x'));
     std::string loctable;
     for (const char* language : kLanguages) {
-      loctable += "<key>" + std::string(language) + "</key><dict>" + string_entry("CFBundleDisplayName", "应用") + "</dict>";
+      loctable +=
+          "<key>" + std::string(language) + "</key><dict>" + string_entry("CFBundleDisplayName", "应用") + "</dict>";
     }
     const fs::path loc = shared("ordinary.loctable", plist_of(loctable + junk));
     std::vector<fs::path> strings;
@@ -155,7 +156,8 @@ class Folder {
       const std::string lang(language);
       long_strings.push_back(shared("long-" + lang + ".strings",
                                     "\"CFBundleDisplayName\" = \"" + name_text("strings display " + lang, 500'000) +
-                                        "\";\n\"CFBundleName\" = \"" + name_text("strings name " + lang, 500'000) + "\";\n"));
+                                        "\";\n\"CFBundleName\" = \"" + name_text("strings name " + lang, 500'000) +
+                                        "\";\n"));
     }
     // Entity references: a megabyte of one kind in each list.
     const fs::path entity_loctable = shared("entity.loctable", entity_string_xml("zh-Hans", "&amp;", 1'000'000));
@@ -169,18 +171,17 @@ class Folder {
       const std::string n = std::to_string(i);
       switch (i % 3) {
         case 0:
-          bundle("Long " + n,
-                 info_plist("com.bench.long." + n, string_entry("CFBundleDisplayName", name_text("显示 " + n, 300'000)) +
-                                                        string_entry("CFBundleName", name_text("Name " + n, 700'000))),
-                 long_loctable, long_strings);
+          bundle(
+              "Long " + n,
+              info_plist("com.bench.long." + n, string_entry("CFBundleDisplayName", name_text("显示 " + n, 300'000)) +
+                                                    string_entry("CFBundleName", name_text("Name " + n, 700'000))),
+              long_loctable, long_strings);
           break;
         case 1:
           bundle("Entities " + n, info_plist("com.bench.entities." + n, string_entry("CFBundleName", "Entities " + n)),
                  entity_loctable, entity_strings);
           break;
-        default:
-          bundle("Entity Info " + n, entity_info.string(), entity_loctable, entity_strings, true);
-          break;
+        default: bundle("Entity Info " + n, entity_info.string(), entity_loctable, entity_strings, true); break;
       }
     }
   }
@@ -198,12 +199,8 @@ const Folder& folder(Folder::Kind kind) {
 std::string engine_config(const fs::path& data, const fs::path& apps, std::uint64_t scan_delay_ms) {
   fs::create_directories(data / "data");
   fs::create_directories(data / "res");
-  return Json{{"mode", "dev"},
-              {"data_dir", (data / "data").string()},
-              {"resources_dir", (data / "res").string()},
-              {"no_open", true},
-              {"roots_override", {apps.string()}},
-              {"scan_delay_ms", scan_delay_ms}}
+  return Json{{"mode", "dev"},   {"data_dir", (data / "data").string()}, {"resources_dir", (data / "res").string()},
+              {"no_open", true}, {"roots_override", {apps.string()}},    {"scan_delay_ms", scan_delay_ms}}
       .dump();
 }
 

@@ -33,8 +33,12 @@ void write_file(const fs::path& file, const std::string& bytes) {
 
 std::string ordinary_info(int i) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>CFBundleIdentifier</key><string>com.bench.app" + std::to_string(i) + "</string>"
-         "<key>CFBundleName</key><string>App " + std::to_string(i) + "</string>"
+         "<key>CFBundleIdentifier</key><string>com.bench.app" +
+         std::to_string(i) +
+         "</string>"
+         "<key>CFBundleName</key><string>App " +
+         std::to_string(i) +
+         "</string>"
          "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>\n";
 }
 
@@ -44,7 +48,8 @@ class ScanFolder {
     std::string pattern = (fs::temp_directory_path() / "quorvel-plist-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    for (int i = 0; i < 3; ++i) write_file(root_ / ("App " + std::to_string(i) + ".app/Contents/Info.plist"), ordinary_info(i));
+    for (int i = 0; i < 3; ++i)
+      write_file(root_ / ("App " + std::to_string(i) + ".app/Contents/Info.plist"), ordinary_info(i));
     if (hostile) write_file(root_ / "Hostile.app/Contents/Info.plist", *hostile);
   }
   ~ScanFolder() {

@@ -49,15 +49,9 @@ class Library {
       std::string typed;
       switch (pick(4)) {
         case 0:
-        case 1:
-          typed = c.alias;
-          break;
-        case 2:
-          typed = word().substr(0, 1) + word().substr(0, 1) + word().substr(0, 1);
-          break;
-        default:
-          typed = c.title.substr(0, 6);
-          break;
+        case 1: typed = c.alias; break;
+        case 2: typed = word().substr(0, 1) + word().substr(0, 1) + word().substr(0, 1); break;
+        default: typed = c.title.substr(0, 6); break;
       }
       for (std::size_t n = 1; n <= std::min<std::size_t>(typed.size(), 7) && out.size() < count; ++n) {
         if ((static_cast<unsigned char>(typed[n]) & 0xC0) == 0x80) continue;  // whole characters only

@@ -43,13 +43,10 @@ class Folder {
   fs::path apps() const { return root_ / "apps"; }
 
   void* open_engine() const {
-    const std::string config = Json{{"mode", "dev"},
-                                    {"data_dir", (root_ / "data").string()},
-                                    {"resources_dir", (root_ / "res").string()},
-                                    {"no_open", true},
-                                    {"roots_override", {apps().string()}},
-                                    {"scan_delay_ms", 0}}
-                                   .dump();
+    const std::string config =
+        Json{{"mode", "dev"},   {"data_dir", (root_ / "data").string()}, {"resources_dir", (root_ / "res").string()},
+             {"no_open", true}, {"roots_override", {apps().string()}},   {"scan_delay_ms", 0}}
+            .dump();
     void* handle = qv_engine_open(config.c_str(), nullptr, nullptr, nullptr);
     if (handle == nullptr) std::abort();
     return handle;

@@ -297,8 +297,8 @@ constexpr const char* kWorkloadChild = "--engine-workload-child=";
 // Queries of each kind a user types: one letter, an alias's start, a whole alias, an extra alias, an
 // application's name, pinyin initials and Chinese.
 const std::vector<std::vector<const char*>> kQueryKinds = {
-    {"c", "m", "n", "t", "o"}, {"cod", "mai", "no"},     {"code12", "mail1", "term3"}, {"x-1", "x-20"},
-    {"app", "app 1"},          {"yy", "dt", "yinhang"}, {"音乐", "地图"},
+    {"c", "m", "n", "t", "o"}, {"cod", "mai", "no"}, {"code12", "mail1", "term3"}, {"x-1", "x-20"}, {"app", "app 1"},
+    {"yy", "dt", "yinhang"},   {"音乐", "地图"},
 };
 constexpr int kSearchesPerKind = 150;
 constexpr int kLaunches = 20;

@@ -51,7 +51,8 @@ const fs::path& altrun_list() {
 const fs::path& own_export() {
   static const fs::path path = [] {
     nlohmann::json commands = nlohmann::json::array();
-    for (int i = 0; i < kCount; ++i) commands.push_back(quorvel_core::command_to_json(command("imp" + std::to_string(i), i)));
+    for (int i = 0; i < kCount; ++i)
+      commands.push_back(quorvel_core::command_to_json(command("imp" + std::to_string(i), i)));
     const nlohmann::json document{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}};
     const fs::path p = scratch() / "commands.json";
     std::ofstream(p, std::ios::binary) << quorvel_core::dump_json(document);

@@ -91,8 +91,8 @@ struct Fixture {
     display = xvfb->displayNumber();
     if (display.empty()) return;
     perf = root / "perf.jsonl";
-    app = spawnProcess({QUORVEL_APP_PROGRAM, "--data-dir", (root / "data").string(), "--test-hotkey",
-                        "--no-open", "--perf-log", perf.string()},
+    app = spawnProcess({QUORVEL_APP_PROGRAM, "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open",
+                        "--perf-log", perf.string()},
                        env(), root / "app.log");
   }
   ~Fixture() {
@@ -105,8 +105,12 @@ struct Fixture {
     fs::remove_all(root, ec);
   }
   std::vector<std::string> env() const {
-    return {"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + (root / "home").string(),
-            "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    return {"DISPLAY=:" + display,
+            "QT_QPA_PLATFORM=xcb",
+            "HOME=" + (root / "home").string(),
+            "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+            "PATH=/usr/bin:/bin",
+            "LANG=C.UTF-8"};
   }
   std::string run(const std::vector<std::string>& argv) const {
     const fs::path out = root / "tool.out";

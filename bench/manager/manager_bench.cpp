@@ -1,6 +1,7 @@
 // The command manager over a library of 10,000 commands (a scripted engine answers at once, so the figures are the
-// front end's own; bench/manager/manager_window_bench.cpp measures the real program from outside): opening the window with its list, one keystroke in the search field, and how many widgets the
-// list builds for its rows while scrolling (none: rows are painted). Targets: open <= 300 ms, search <= 16 ms.
+// front end's own; bench/manager/manager_window_bench.cpp measures the real program from outside): opening the window
+// with its list, one keystroke in the search field, and how many widgets the list builds for its rows while scrolling
+// (none: rows are painted). Targets: open <= 300 ms, search <= 16 ms.
 
 #include <QApplication>
 #include <QListView>
@@ -30,11 +31,20 @@ struct Library {
   Library() {
     json rows = json::array();
     for (int i = 1; i <= libraryCommands; ++i) {
-      rows.push_back({{"id", i}, {"alias", "cmd" + std::to_string(i)}, {"extra_aliases", json::array()},
-                      {"category", i % 7 == 0 ? "工作" : ""}, {"title", "命令 " + std::to_string(i)},
-                      {"target", "/Applications/App" + std::to_string(i) + ".app"}, {"kind", "open"},
-                      {"args", json::array()}, {"working_dir", ""}, {"env", json::object()},
-                      {"enabled", i % 11 != 0}, {"revision", 1}, {"command_type", "app"}, {"binding", nullptr}});
+      rows.push_back({{"id", i},
+                      {"alias", "cmd" + std::to_string(i)},
+                      {"extra_aliases", json::array()},
+                      {"category", i % 7 == 0 ? "工作" : ""},
+                      {"title", "命令 " + std::to_string(i)},
+                      {"target", "/Applications/App" + std::to_string(i) + ".app"},
+                      {"kind", "open"},
+                      {"args", json::array()},
+                      {"working_dir", ""},
+                      {"env", json::object()},
+                      {"enabled", i % 11 != 0},
+                      {"revision", 1},
+                      {"command_type", "app"},
+                      {"binding", nullptr}});
     }
     all = json{{"ok", true}, {"data", {{"commands", rows}}}}.dump();
     // A keystroke that narrows the list to a tenth, as the engine's filter would.
@@ -50,8 +60,13 @@ struct Library {
     engine = fake.open(mainQueue);
   }
   manager::EditorServices services() {
-    return {engine, mainQueue, workQueue, clock, std::make_shared<manager::testing::FakeAppLookup>(),
-            std::make_shared<manager::testing::FakeFilePicker>(), &center};
+    return {engine,
+            mainQueue,
+            workQueue,
+            clock,
+            std::make_shared<manager::testing::FakeAppLookup>(),
+            std::make_shared<manager::testing::FakeFilePicker>(),
+            &center};
   }
 
   std::string all;
@@ -111,7 +126,6 @@ void BM_ReadListReply(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(manager::rowsFromListReply(library().all));
 }
 BENCHMARK(BM_ReadListReply)->Unit(benchmark::kMillisecond);
-
 
 void BM_ScrollRowWidgets(benchmark::State& state) {
   auto model = manager::ManagerModel::make(library().services());

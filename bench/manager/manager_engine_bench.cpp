@@ -40,10 +40,11 @@ struct Library {
     fs::create_directories(root / "data");
     fs::create_directories(root / "res");
     fillBenchmarkLibrary(root / "data", count);
-    config = nlohmann::json{{"mode", "dev"}, {"data_dir", (root / "data").string()},
-                            {"resources_dir", (root / "res").string()}, {"no_open", true},
-                            {"roots_override", nlohmann::json::array()}, {"scan_delay_ms", 3'600'000}}
-                 .dump();
+    config =
+        nlohmann::json{
+            {"mode", "dev"},   {"data_dir", (root / "data").string()},      {"resources_dir", (root / "res").string()},
+            {"no_open", true}, {"roots_override", nlohmann::json::array()}, {"scan_delay_ms", 3'600'000}}
+            .dump();
     handle = qv_engine_open(config.c_str(), nullptr, nullptr, nullptr);
     if (!handle) std::abort();
   }
@@ -94,8 +95,7 @@ BENCHMARK(BM_IdsOnlyKeystrokes)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(
 void BM_FullListWithCategories(benchmark::State& state) {
   auto& lib = library(static_cast<int>(state.range(0)));
   std::vector<double> loads;
-  for (auto _ : state)
-    loads.push_back(callMs(lib.handle, "commands.list", R"({"filter":"","with_categories":true})"));
+  for (auto _ : state) loads.push_back(callMs(lib.handle, "commands.list", R"({"filter":"","with_categories":true})"));
   std::sort(loads.begin(), loads.end());
   state.counters["full_list_ms_p50"] = loads[loads.size() / 2];
   state.counters["load"] = loadAverage();

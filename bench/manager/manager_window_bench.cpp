@@ -7,8 +7,8 @@
 // warm), saving an edited command until its row shows it, select all then disable, and the app's memory (all of
 // it resident, and what it allocated itself) before opening, with the window open and after closing it, with the
 // machine's load average beside them. The controls' places are read once over AT-SPI from a small library (the
-// layout does not depend on the library), so the measured runs carry no accessibility bridge. QUORVEL_BENCH_PROGRAM runs another build of the program.
-// Reports figures; never fails.
+// layout does not depend on the library), so the measured runs carry no accessibility bridge. QUORVEL_BENCH_PROGRAM
+// runs another build of the program. Reports figures; never fails.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -115,17 +115,16 @@ class Session {
     if (accessible && !sandbox_.startAccessibility()) return;
     fs::create_directories(root / "data");
     fillBenchmarkLibrary(root / "data", commands);
-    app_ = spawnProcess({program(), "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open",
-                         "--perf-log", (root / "perf.jsonl").string()},
+    app_ = spawnProcess({program(), "--data-dir", (root / "data").string(), "--test-hotkey", "--no-open", "--perf-log",
+                         (root / "perf.jsonl").string()},
                         sandbox_.environment(), root / "app.log");
     x_ = XOpenDisplay(sandbox_.display().c_str());
     // A window may go away between listing it and reading it; that error is no reason to end the run.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // The program's answers to pings go to the root window.
     if (x_) XSelectInput(x_, DefaultRootWindow(x_), StructureNotifyMask | SubstructureNotifyMask);
-    ready_ = x_ && app_ > 0 && waitFor([&] {
-      return readFile(root / "app.log").find("hotkey registered") != std::string::npos;
-    }, 120s);
+    ready_ = x_ && app_ > 0 &&
+             waitFor([&] { return readFile(root / "app.log").find("hotkey registered") != std::string::npos; }, 120s);
   }
   ~Session() {
     if (app_ > 0) {
@@ -245,12 +244,12 @@ class Session {
     if (!XGetWindowAttributes(x_, window, &attributes) || attributes.height <= kToolbarHeight + kFootHeight ||
         attributes.width <= kEditorWidth)
       return 0;
-    XImage* image = XGetImage(x_, window, 0, kToolbarHeight, static_cast<unsigned>(attributes.width - kEditorWidth),
-                              static_cast<unsigned>(attributes.height - kToolbarHeight - kFootHeight), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(x_, window, 0, kToolbarHeight, static_cast<unsigned>(attributes.width - kEditorWidth),
+                  static_cast<unsigned>(attributes.height - kToolbarHeight - kFootHeight), AllPlanes, ZPixmap);
     if (!image) return 0;
-    const std::string_view pixels(image->data,
-                                  static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height));
+    const std::string_view pixels(
+        image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height));
     const auto hash = std::hash<std::string_view>{}(pixels);
     XDestroyImage(image);
     return hash;
@@ -359,9 +358,9 @@ void BM_ManagerWindow(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    Session session(fs::temp_directory_path() / ("qv-manager-bench-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(commands)),
-                    commands, false);
+    Session session(
+        fs::temp_directory_path() / ("qv-manager-bench-" + std::to_string(::getpid()) + "-" + std::to_string(commands)),
+        commands, false);
     if (!session.ready()) {
       state.SkipWithError("the program did not start under Xvfb");
       return;

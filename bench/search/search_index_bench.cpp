@@ -21,8 +21,8 @@ constexpr int kApps = 3000;
 constexpr int kCommands = 2000;
 constexpr std::int64_t kNow = 1'700'000'000'000;
 
-const char* const kWords[] = {"Visual", "Studio", "Code", "Terminal", "Photo", "Editor", "Music", "Mail",
-                              "Notes", "Calendar", "Preview", "Safari", "Chrome", "Slack", "Zoom", "Figma"};
+const char* const kWords[] = {"Visual", "Studio",   "Code",    "Terminal", "Photo",  "Editor", "Music", "Mail",
+                              "Notes",  "Calendar", "Preview", "Safari",   "Chrome", "Slack",  "Zoom",  "Figma"};
 const char* const kChinese[] = {"微信", "网易云音乐", "腾讯会议", "钉钉", "飞书", "备忘录", "计算器", "日历"};
 
 search::Sources make_sources() {
@@ -40,8 +40,8 @@ search::Sources make_sources() {
   }
   for (int i = 0; i < kCommands; ++i) {
     const std::string alias = std::string(kWords[(i * 7) % 16]) + "-" + std::to_string(i);
-    quorvel_core::Command command =
-        quorvel_core::Command::create(alias, std::string(kChinese[i % 8]) + " " + alias, "https://example.com/" + alias);
+    quorvel_core::Command command = quorvel_core::Command::create(alias, std::string(kChinese[i % 8]) + " " + alias,
+                                                                  "https://example.com/" + alias);
     command.id = i + 1;
     command.extra_aliases = {"x" + std::to_string(i)};
     s.commands.push_back(command_type::CommandDto{std::move(command), std::nullopt, CommandType::url});
@@ -89,8 +89,9 @@ BENCHMARK(BM_BuildUsageChanged)->Unit(benchmark::kMillisecond);
 // Every prefix of a few typed queries, one search per keystroke; p50/p99 over all keystrokes.
 void BM_Keystroke(benchmark::State& state) {
   const auto index = search::UnifiedIndex::build(make_sources());
-  const std::vector<std::string> typed = {"visual studio", "terminal", "wx", "weixin", "微信", "钉钉", "sys", "网易",
-                                          "zoom-12", "notes", "xyzzy", "shortcut 3", "code 1234", "fei shu"};
+  const std::vector<std::string> typed = {"visual studio", "terminal",   "wx",        "weixin",  "微信",
+                                          "钉钉",          "sys",        "网易",      "zoom-12", "notes",
+                                          "xyzzy",         "shortcut 3", "code 1234", "fei shu"};
   std::vector<std::string> keystrokes;
   for (const std::string& query : typed) {
     for (std::size_t n = 1; n <= query.size(); ++n) keystrokes.push_back(query.substr(0, n));

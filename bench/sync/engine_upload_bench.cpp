@@ -100,8 +100,7 @@ bool run_pass(void* engine, Statuses& statuses) {
 
 // A library of 10,000 commands, signed in with a registered device and sync switched on; the engine's
 // configuration for it, or nothing when the library did not open.
-std::optional<json> signed_in_library(const std::filesystem::path& home,
-                                      quorvel_mac_sync::testing::FakeCloud& cloud) {
+std::optional<json> signed_in_library(const std::filesystem::path& home, quorvel_mac_sync::testing::FakeCloud& cloud) {
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::unsetenv("XDG_RUNTIME_DIR");
@@ -128,19 +127,23 @@ std::optional<json> signed_in_library(const std::filesystem::path& home,
     json device = helper.call("device.register", {{"name", "bench"}, {"installId", install_id}})["result"];
     helper.close_input();
     helper.wait();
-    (void)service->sync_kv_set_async({{"sync_enabled", "1"},
-                                      {"device_space_id", device.value("spaceId", "")},
-                                      {"device_id", device.value("deviceId", "")}})
+    (void)service
+        ->sync_kv_set_async({{"sync_enabled", "1"},
+                             {"device_space_id", device.value("spaceId", "")},
+                             {"device_id", device.value("deviceId", "")}})
         ->wait();
   }
   closed.wait();  // the engine opens the library only once this writer has let it go
   (void)std::filesystem::create_directories(home / "resources");
   std::filesystem::copy_file(std::filesystem::path(QUORVEL_SOURCE_DIR) / "resources/system-items.json",
                              home / "resources/system-items.json");
-  return json{{"mode", "dev"},          {"data_dir", data_dir.string()},
+  return json{{"mode", "dev"},
+              {"data_dir", data_dir.string()},
               {"resources_dir", (home / "resources").string()},
-              {"no_open", true},        {"roots_override", json::array()},
-              {"sync_helper", QUORVEL_SYNC_PROGRAM}, {"sync_server", cloud.base_url()},
+              {"no_open", true},
+              {"roots_override", json::array()},
+              {"sync_helper", QUORVEL_SYNC_PROGRAM},
+              {"sync_server", cloud.base_url()},
               {"sync_start_delay_ms", 3'600'000}};
 }
 

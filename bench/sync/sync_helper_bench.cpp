@@ -56,8 +56,8 @@ struct Environment {
       json changes = json::array();
       for (int i = start; i < start + push_batch && i < count; ++i) {
         int n = pushed + i;
-        changes.push_back({{"recordId", "rec-" + std::to_string(n)}, {"baseRev", 0}, {"deleted", false},
-                           {"body", body_of(n)}});
+        changes.push_back(
+            {{"recordId", "rec-" + std::to_string(n)}, {"baseRev", 0}, {"deleted", false}, {"body", body_of(n)}});
       }
       json answer = helper->call("records.push", {{"spaceId", space}, {"changes", changes}});
       if (!answer.value("ok", false)) return false;

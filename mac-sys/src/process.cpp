@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -179,8 +179,7 @@ bool start_named_thread(std::string_view name, std::function<void()> body) {
   }
 }
 
-bool run_accepting(const std::string& program, const std::vector<std::string>& args,
-                   std::chrono::milliseconds wait) {
+bool run_accepting(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
   auto child = start_child(ChildRequest{program, args, std::nullopt, {}, false});
   if (!child) return false;
 

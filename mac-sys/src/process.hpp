@@ -49,7 +49,6 @@ bool start_named_thread(std::string_view name, std::function<void()> body);
 
 // Runs `program` with `args` (standard streams on the null device) and waits at most `wait` on the thread
 // "quorvel-open": true when it exited with status 0 or is still running when the wait ends.
-bool run_accepting(const std::string& program, const std::vector<std::string>& args,
-                   std::chrono::milliseconds wait);
+bool run_accepting(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds wait);
 
 }  // namespace quorvel_mac_sys::detail

@@ -86,7 +86,7 @@ OpenResult LinuxWorkspace::open_url(const std::string& url) {
 OpenResult LinuxWorkspace::run_xdg_open(const std::string& argument) const {
   if (!detail::is_executable(tools_.xdg_open)) return OpenResult::tool_missing;
   return detail::run_accepting(tools_.xdg_open.native(), {argument}, tools_.open_wait) ? OpenResult::opened
-                                                                                        : OpenResult::refused;
+                                                                                       : OpenResult::refused;
 }
 
 bool LinuxWorkspace::open_application(const std::filesystem::path& bundle) {
@@ -120,11 +120,11 @@ OpenResult LinuxWorkspace::reveal(const std::filesystem::path& path) {
     return OpenResult::opened;
   }
   if (detail::is_executable(tools_.dbus_send) &&
-      detail::run_accepting(tools_.dbus_send.native(),
-                            {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
-                             "--type=method_call", "/org/freedesktop/FileManager1",
-                             "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
-                            tools_.open_wait)) {
+      detail::run_accepting(
+          tools_.dbus_send.native(),
+          {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+           "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
+          tools_.open_wait)) {
     return OpenResult::opened;
   }
   // No file manager answers on the bus: the folder, opened with its default application, shows the item at least.

@@ -58,8 +58,8 @@ class Launching : public ::testing::Test {
   }
   // An open tool that writes each argument on its own line to `args`, then runs `tail`.
   void open_tool(const std::string& tail) {
-    tools_.open = write_script(dir_ / "open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                                  (dir_ / "args").string() + "'\n" + tail);
+    tools_.open = write_script(
+        dir_ / "open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir_ / "args").string() + "'\n" + tail);
   }
   MacPlatform platform() { return MacPlatform(tools_, workspace_); }
 
@@ -126,9 +126,8 @@ TEST_F(Launching, UrlAndPathGoThroughTheWorkspace) {
   EXPECT_TRUE(platform().reveal("/nowhere/x").has_value());
   EXPECT_EQ(platform().app_path_for_bundle_id("com.example.known"), "/Applications/Known.app");
   EXPECT_EQ(platform().app_path_for_bundle_id("com.example.none"), std::nullopt);
-  EXPECT_EQ(workspace_->calls,
-            (std::vector<std::string>{"url not a url", "url x-unknown:1", "file /Applications/Safari.app",
-                                      "reveal /nowhere/x"}));
+  EXPECT_EQ(workspace_->calls, (std::vector<std::string>{"url not a url", "url x-unknown:1",
+                                                         "file /Applications/Safari.app", "reveal /nowhere/x"}));
 }
 
 // A reveal the desktop cannot do fails as a launch of the same path does.
@@ -138,7 +137,8 @@ TEST_F(Launching, ARevealTheDesktopCannotDoFailsAsTheLaunchDoes) {
   EXPECT_EQ(platform().reveal("/Applications/Safari.app").error(),
             (LaunchError{LaunchErrorCode::io, "无法打开“Safari”"}));
   workspace_->file_result = OpenResult::refused;
-  EXPECT_EQ(platform().open(OpenPathPlan{"/srv/项目/报告.pdf"}).error(), platform().reveal("/srv/项目/报告.pdf").error());
+  EXPECT_EQ(platform().open(OpenPathPlan{"/srv/项目/报告.pdf"}).error(),
+            platform().reveal("/srv/项目/报告.pdf").error());
 
   tools_.xdg_open = dir_ / "absent";
   workspace_->reveal_result = OpenResult::tool_missing;
@@ -148,9 +148,9 @@ TEST_F(Launching, ARevealTheDesktopCannotDoFailsAsTheLaunchDoes) {
 
 TEST_F(Launching, SpawnRunsDetachedWithEnvironmentAndFolder) {
   const auto out = dir_ / "out";
-  const auto program = write_script(dir_ / "prog", "printf '%s|%s|%s|%s' \"$(pwd)\" \"$QV_A\" \"$HOME\" \"$1\" > '" +
-                                                       out.string() + ".tmp'; mv '" + out.string() + ".tmp' '" +
-                                                       out.string() + "'; exit 4");
+  const auto program =
+      write_script(dir_ / "prog", "printf '%s|%s|%s|%s' \"$(pwd)\" \"$QV_A\" \"$HOME\" \"$1\" > '" + out.string() +
+                                      ".tmp'; mv '" + out.string() + ".tmp' '" + out.string() + "'; exit 4");
   ASSERT_EQ(mkdir((dir_ / "work").c_str(), 0700), 0);
   SpawnPlan plan{program, {"one two"}, dir_ / "work", {{"QV_A", "set"}, {"HOME", "/override"}}};
   ASSERT_TRUE(platform().open(plan).has_value());  // its exit status does not matter

@@ -25,12 +25,12 @@ class LinuxDesktop : public ::testing::Test {
 };
 
 TEST(AbsoluteUrl, AcceptsOnlySchemeAndUriCharacters) {
-  for (const char* good : {"https://example.com/a?b=c#d", "mailto:a@b.c", "x-apple.systempreferences:com.apple",
-                           "https://x/%E4%B8%AD"}) {
+  for (const char* good :
+       {"https://example.com/a?b=c#d", "mailto:a@b.c", "x-apple.systempreferences:com.apple", "https://x/%E4%B8%AD"}) {
     EXPECT_TRUE(is_absolute_url(good)) << good;
   }
-  for (const char* bad : {"", "--version", "example.com", "https://x/a b", "https://x/%zz", "https://x/%4",
-                          "1http://x", "https://x/中", ":nothing"}) {
+  for (const char* bad : {"", "--version", "example.com", "https://x/a b", "https://x/%zz", "https://x/%4", "1http://x",
+                          "https://x/中", ":nothing"}) {
     EXPECT_FALSE(is_absolute_url(bad)) << bad;
   }
 }
@@ -64,8 +64,9 @@ TEST_F(LinuxDesktop, OpensThroughXdgOpenUnderTheOpenRule) {
   EXPECT_EQ(workspace.open_url("--help"), OpenResult::malformed);
   EXPECT_EQ(workspace.open_url("https://zh.wikipedia.org/wiki/北京"), OpenResult::opened);
   EXPECT_EQ(workspace.open_file(dir_ / "a file"), OpenResult::opened);
-  EXPECT_EQ(read_file(dir_ / "xdg-open.log"), "https://example.com\nhttps://zh.wikipedia.org/wiki/%E5%8C%97%E4%BA%AC\n" +
-                                                  (dir_ / "a file").string() + "\n");
+  EXPECT_EQ(
+      read_file(dir_ / "xdg-open.log"),
+      "https://example.com\nhttps://zh.wikipedia.org/wiki/%E5%8C%97%E4%BA%AC\n" + (dir_ / "a file").string() + "\n");
 
   tools_.xdg_open = recorder("failing", 2);
   LinuxWorkspace failing(tools_, nullptr);

@@ -23,9 +23,9 @@ Bytes seal_with_nonce(const SecretKey& key, std::span<const std::uint8_t, nonce_
   blob[0] = blob_version;
   std::memcpy(blob.data() + 1, nonce.data(), nonce_size);
   unsigned long long written = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(blob.data() + 1 + nonce_size, &written, plaintext.data(),
-                                             plaintext.size(), ad_bytes(associated_data), associated_data.size(),
-                                             nullptr, nonce.data(), key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(blob.data() + 1 + nonce_size, &written, plaintext.data(), plaintext.size(),
+                                             ad_bytes(associated_data), associated_data.size(), nullptr, nonce.data(),
+                                             key.data());
   return blob;
 }
 

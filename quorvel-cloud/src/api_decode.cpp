@@ -142,8 +142,8 @@ bool read(const json& j, Kdf& out) {
 
 bool read(const json& j, KeyEnvelope& out) {
   return j.is_object() && read_u64(j, "version", out.version) && read_object(j, "kdf", out.kdf) &&
-         read_b64(j, "passwordWrapped", out.password_wrapped) &&
-         read_b64(j, "recoveryWrapped", out.recovery_wrapped) && read_string(j, "updatedAt", out.updated_at);
+         read_b64(j, "passwordWrapped", out.password_wrapped) && read_b64(j, "recoveryWrapped", out.recovery_wrapped) &&
+         read_string(j, "updatedAt", out.updated_at);
 }
 
 bool read(const json& j, Device& out) {
@@ -186,9 +186,8 @@ bool read(const json& j, AppliedChange& out) {
 }
 
 bool read(const json& j, ConflictChange& out) {
-  return j.is_object() && read_string(j, "recordId", out.record_id) &&
-         read_u64(j, "currentRev", out.current_rev) && read_b64_nullable(j, "ciphertext", out.ciphertext) &&
-         read_bool(j, "deleted", out.deleted);
+  return j.is_object() && read_string(j, "recordId", out.record_id) && read_u64(j, "currentRev", out.current_rev) &&
+         read_b64_nullable(j, "ciphertext", out.ciphertext) && read_bool(j, "deleted", out.deleted);
 }
 
 bool read(const json& j, PushResponse& out) {

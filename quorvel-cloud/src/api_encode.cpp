@@ -1,5 +1,5 @@
-#include "quorvel_cloud/api.hpp"
 #include "json_writer.hpp"
+#include "quorvel_cloud/api.hpp"
 
 namespace quorvel_cloud::api {
 
@@ -45,8 +45,7 @@ std::string encode(const EmailVerifyRequest& request) {
 }
 
 std::string encode(const PasswordLoginRequest& request) {
-  JsonWriter w(member_overhead + JsonWriter::string_bound(request.email) +
-               JsonWriter::string_bound(request.password));
+  JsonWriter w(member_overhead + JsonWriter::string_bound(request.email) + JsonWriter::string_bound(request.password));
   w.begin_object();
   w.key("email");
   w.string(request.email);

@@ -6,8 +6,8 @@ namespace quorvel_cloud {
 
 CloudClient::CloudClient(std::unique_ptr<Http> http) : http_(std::move(http)) {}
 
-std::expected<HttpResponse, CloudError> CloudClient::send(std::string_view method, std::string path,
-                                                          bool anonymous, std::optional<std::string> body) {
+std::expected<HttpResponse, CloudError> CloudClient::send(std::string_view method, std::string path, bool anonymous,
+                                                          std::optional<std::string> body) {
   HttpRequest request;
   request.method = std::string(method);
   request.path = std::move(path);
@@ -60,8 +60,7 @@ std::string segment(std::string_view text) {
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                            byte == '~';
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
     if (unreserved) {
       out += ch;
     } else {

@@ -79,8 +79,7 @@ std::expected<SecretKey, std::string> password_kek(std::string_view password, co
   }
   SecretKey key;
   const int rc = argon2id_hash_raw(params.iterations, params.memory_kib, params.parallelism, normalized.data(),
-                                   normalized.size(), params.salt.data(), params.salt.size(), key.data(),
-                                   key.size());
+                                   normalized.size(), params.salt.data(), params.salt.size(), key.data(), key.size());
   wipe(normalized);
   if (rc != ARGON2_OK) return std::unexpected(std::string(texts::password_derivation_failed));
   return key;

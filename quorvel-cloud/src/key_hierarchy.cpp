@@ -38,9 +38,7 @@ std::string wrap_associated_data(WrapKind kind, std::string_view account_id) {
   return join({wrap_label, wrap_kind_name(kind), account_id});
 }
 
-std::string device_name_associated_data(std::string_view account_id) {
-  return join({device_name_label, account_id});
-}
+std::string device_name_associated_data(std::string_view account_id) { return join({device_name_label, account_id}); }
 
 std::expected<Bytes, std::string> wrap_master_key(const SecretKey& wrapping_key, WrapKind kind,
                                                   std::string_view account_id, const MasterKey& master_key) {
@@ -70,8 +68,7 @@ std::expected<Bytes, std::string> encrypt_record(const MasterKey& master_key, st
 }
 
 std::expected<SecretBytes, std::string> decrypt_record(const MasterKey& master_key, std::string_view space_id,
-                                                       std::string_view record_id,
-                                                       std::span<const std::uint8_t> blob) {
+                                                       std::string_view record_id, std::span<const std::uint8_t> blob) {
   if (!ids_fit_associated_data(space_id, record_id)) return std::unexpected(std::string(texts::cannot_decrypt));
   auto key = derive(master_key, record_label);
   if (!key) return std::unexpected(key.error());
@@ -93,8 +90,7 @@ std::expected<Bytes, std::string> encrypt_device_name(const MasterKey& master_ke
   return seal(*key, device_name_associated_data(account_id), as_bytes(name));
 }
 
-std::expected<std::string, std::string> decrypt_device_name(const MasterKey& master_key,
-                                                            std::string_view account_id,
+std::expected<std::string, std::string> decrypt_device_name(const MasterKey& master_key, std::string_view account_id,
                                                             std::span<const std::uint8_t> blob) {
   auto key = derive(master_key, metadata_label);
   if (!key) return std::unexpected(key.error());

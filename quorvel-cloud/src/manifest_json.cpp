@@ -88,8 +88,7 @@ bool read_u32(const json& o, const char* name, std::uint32_t& out) {
 
 bool read(const json& j, UpdateArtifact& out) {
   return j.is_object() && read_string(j, "kind", out.kind) && read_string(j, "name", out.name) &&
-         read_string(j, "path", out.path) && read_u64(j, "bytes", out.bytes) &&
-         read_string(j, "sha256", out.sha256);
+         read_string(j, "path", out.path) && read_u64(j, "bytes", out.bytes) && read_string(j, "sha256", out.sha256);
 }
 
 bool read(const json& j, UpdateMirror& out) {
@@ -110,9 +109,9 @@ bool read_array(const json& array, std::vector<T>& out) {
 
 bool read(const json& j, UpdatePlatformEntry& out) {
   if (!j.is_object() || !read_string(j, "version", out.version) ||
-      !read_u32(j, "release_sequence", out.release_sequence) ||
-      !read_u32(j, "min_data_schema", out.min_data_schema) || !read_string(j, "notes_summary", out.notes_summary) ||
-      !read_string(j, "notes_url", out.notes_url) || !read_string(j, "install_cmd", out.install_cmd)) {
+      !read_u32(j, "release_sequence", out.release_sequence) || !read_u32(j, "min_data_schema", out.min_data_schema) ||
+      !read_string(j, "notes_summary", out.notes_summary) || !read_string(j, "notes_url", out.notes_url) ||
+      !read_string(j, "install_cmd", out.install_cmd)) {
     return false;
   }
   if (const json* scoop = member(j, "scoop_cmd"); scoop != nullptr && !scoop->is_null()) {

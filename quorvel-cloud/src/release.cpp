@@ -40,7 +40,8 @@ std::optional<std::uint32_t> channel_weight(std::string_view label) {
 std::expected<std::uint32_t, std::string> parse_component(std::optional<std::string_view> component_text,
                                                           std::string_view name) {
   if (!component_text) return std::unexpected(texts::fill_text(texts::version_missing, {name}));
-  if (component_text->empty()) return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *component_text}));
+  if (component_text->empty())
+    return std::unexpected(texts::fill_text(texts::version_component_invalid, {name, *component_text}));
   std::uint64_t value = 0;
   bool overflow = false;
   for (const char c : *component_text) {
@@ -52,7 +53,8 @@ std::expected<std::uint32_t, std::string> parse_component(std::optional<std::str
       overflow = value > 0xFFFFFFFFull;
     }
   }
-  if (overflow) return std::unexpected(texts::fill_text(texts::version_component_out_of_range, {name, *component_text}));
+  if (overflow)
+    return std::unexpected(texts::fill_text(texts::version_component_out_of_range, {name, *component_text}));
   return static_cast<std::uint32_t>(value);
 }
 

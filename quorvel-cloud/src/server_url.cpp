@@ -37,9 +37,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 }  // namespace
 
 std::expected<ServerUrl, std::string> ServerUrl::parse(std::string_view text) {
-  const auto fail = [text](std::string_view templ) {
-    return std::unexpected(texts::fill_text(templ, {text}));
-  };
+  const auto fail = [text](std::string_view templ) { return std::unexpected(texts::fill_text(templ, {text})); };
 
   bool https = false;
   std::string_view rest;

@@ -35,7 +35,8 @@ std::expected<void, std::string> check_fields(const UpdateFeed& feed, std::strin
   if (feed.schema != 1) {
     return std::unexpected(texts::fill_text(texts::manifest_schema_unsupported, {std::to_string(feed.schema)}));
   }
-  if (feed.product != "Quorvel") return std::unexpected(texts::fill_text(texts::manifest_product_mismatch, {feed.product}));
+  if (feed.product != "Quorvel")
+    return std::unexpected(texts::fill_text(texts::manifest_product_mismatch, {feed.product}));
   if (feed.channel != expected_channel) {
     return std::unexpected(texts::fill_text(texts::manifest_channel_mismatch, {expected_channel, feed.channel}));
   }
@@ -78,8 +79,7 @@ bool on_curve(const PublicKey& key) {
   return crypto_core_ed25519_add(sum.data(), key.data(), key.data()) == 0;
 }
 
-std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view manifest,
-                                                             std::string_view signature_text,
+std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view manifest, std::string_view signature_text,
                                                              std::string_view expected_channel,
                                                              std::string_view expected_key_id,
                                                              const PublicKey& public_key) {

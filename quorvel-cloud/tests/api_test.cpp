@@ -21,14 +21,17 @@ TEST(ApiEncode, WritesCompactBodiesInDeclaredOrder) {
   EXPECT_EQ(encode(AttachDeviceRequest{"ab", true}), R"({"installIdHash":"ab","takeover":true})");
   EXPECT_EQ(encode(RenameDeviceRequest{Bytes{}}), R"({"nameCiphertext":""})");
   EXPECT_EQ(encode(PushRequest{}), R"({"changes":[]})");
-  EXPECT_EQ(encode(PushRequest{{RecordChange{"r1", 0, Bytes{1}, false}, RecordChange{"r2", 18446744073709551615u,
-                                                                                    std::nullopt, true}}}),
+  EXPECT_EQ(encode(PushRequest{{RecordChange{"r1", 0, Bytes{1}, false},
+                                RecordChange{"r2", 18446744073709551615u, std::nullopt, true}}}),
             R"({"changes":[{"recordId":"r1","baseRev":0,"ciphertext":"AQ==","deleted":false},)"
             R"({"recordId":"r2","baseRev":18446744073709551615,"ciphertext":null,"deleted":true}]})");
 }
 
 TEST(ApiEncode, ReplacesBytesThatAreNotUtf8) {
-  EXPECT_EQ(encode(EmailStartRequest{"a\xFF" "b"}), "{\"email\":\"a\xEF\xBF\xBD" "b\"}");
+  EXPECT_EQ(encode(EmailStartRequest{"a\xFF"
+                                     "b"}),
+            "{\"email\":\"a\xEF\xBF\xBD"
+            "b\"}");
 }
 
 constexpr const char* me_json =
@@ -55,7 +58,7 @@ TEST(ApiDecode, RefusesWhatIsNotExactlyTheMessage) {
       me + "x",
       me + "{}",
       "[" + me + "]",
-      std::string(me_json) + R"(,"id":"u2"})",           // a member given twice
+      std::string(me_json) + R"(,"id":"u2"})",            // a member given twice
       std::string(me_json) + R"(,"sessionDeviceId":5})",  // optional but mistyped
       R"({"id":null,"email":"a@b.c","hasPassword":true,"hasKeyEnvelope":false,"storageUsedBytes":1})",
       R"({"id":"u","email":"a@b.c","hasPassword":1,"hasKeyEnvelope":false,"storageUsedBytes":1})",
@@ -97,9 +100,9 @@ TEST(ApiDecode, NullableCiphertextMustBePresent) {
   EXPECT_FALSE(decode<PushResponse>(
       R"({"applied":[],"conflicts":[{"recordId":"b","currentRev":3,"deleted":true}],"spaceSeq":9})"));
   EXPECT_FALSE(decode<TrashList>(R"({"records":[{"recordId":"r","rev":1,"ciphertext":null,"deletedAt":"t"}]})"));
-  EXPECT_FALSE(decode<SnapshotDetail>(
-      R"({"snapshot":{"id":"s","day":"d","seq":1,"recordCount":1,"bytes":1,"createdAt":"t"},)"
-      R"("records":[{"recordId":"r","rev":1,"ciphertext":null}]})"));
+  EXPECT_FALSE(
+      decode<SnapshotDetail>(R"({"snapshot":{"id":"s","day":"d","seq":1,"recordCount":1,"bytes":1,"createdAt":"t"},)"
+                             R"("records":[{"recordId":"r","rev":1,"ciphertext":null}]})"));
 }
 
 TEST(ApiDecode, Base64MustBeCanonical) {
@@ -128,8 +131,8 @@ TEST(ApiDecode, ReadsTheOtherAnswers) {
   EXPECT_TRUE(decode<DeviceList>(R"({"devices":[)" + device + "]}"));
   EXPECT_TRUE(decode<Device>(device));
   EXPECT_TRUE(decode<SpaceList>(R"({"spaces":[)" + space + "]}"));
-  const auto registered = decode<RegisterDeviceResponse>(R"({"device":)" + device + R"(,"space":)" + space +
-                                                         R"(,"me":)" + me + "}");
+  const auto registered =
+      decode<RegisterDeviceResponse>(R"({"device":)" + device + R"(,"space":)" + space + R"(,"me":)" + me + "}");
   ASSERT_TRUE(registered.has_value());
   EXPECT_EQ(registered->space.kind, "device");
   EXPECT_FALSE(registered->space.device_id.has_value());

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "quorvel_cloud/crypto.hpp"
-#include "random_source.hpp"
 #include "quorvel_cloud/texts.hpp"
+#include "random_source.hpp"
 
 namespace quorvel_cloud::crypto {
 namespace {
@@ -46,10 +46,10 @@ TEST(KdfParams, BoundsAreCheckedLowerFirst) {
     std::string expected;  // empty: accepted
   };
   const Case cases[] = {
-      {16, 19456, 2, 1, ""},      {64, 1048576, 20, 8, ""},   {16, 19455, 2, 1, low},
-      {16, 1048577, 2, 1, high},  {16, 19456, 1, 1, low},     {16, 19456, 21, 1, high},
-      {15, 19456, 2, 1, low},     {65, 19456, 2, 1, high},    {16, 19456, 2, 0, low},
-      {16, 19456, 2, 9, high},    {65, 19455, 2, 1, low},     // a lower and an upper bound broken at once
+      {16, 19456, 2, 1, ""},  {64, 1048576, 20, 8, ""}, {16, 19455, 2, 1, low}, {16, 1048577, 2, 1, high},
+      {16, 19456, 1, 1, low}, {16, 19456, 21, 1, high}, {15, 19456, 2, 1, low}, {65, 19456, 2, 1, high},
+      {16, 19456, 2, 0, low}, {16, 19456, 2, 9, high},  {65, 19455, 2, 1, low},  // a lower and an upper bound broken at
+                                                                                 // once
   };
   for (const auto& c : cases) {
     const KdfParams params{Bytes(c.salt, 1), c.memory, c.iterations, c.lanes};
@@ -94,8 +94,10 @@ TEST(RecoveryKey, ParsesAnyArrangementOfSeparatorsAndCase) {
   std::string lower = text;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string bare;
-  for (char c : text) if (c != '-') bare += c;
-  std::string spaced = "\t" + bare.substr(0, 5) + " \n" + bare.substr(5, 20) + "\r\n\xE3\x80\x80" + bare.substr(25) + " ";
+  for (char c : text)
+    if (c != '-') bare += c;
+  std::string spaced =
+      "\t" + bare.substr(0, 5) + " \n" + bare.substr(5, 20) + "\r\n\xE3\x80\x80" + bare.substr(25) + " ";
   for (const auto& variant : {text, lower, bare, spaced}) {
     const auto parsed = parse_recovery_key(variant);
     ASSERT_TRUE(parsed.has_value()) << variant;
@@ -108,11 +110,12 @@ TEST(RecoveryKey, ReadsLookalikesAndRefusesEverythingElse) {
             *parse_recovery_key("1111-0000-0000-0000-0000-0000-0000-0000"));
   const std::string malformed(texts::recovery_key_malformed);
   const std::string cases[] = {
-      "U000-0000-0000-0000-0000-0000-0000-0000",   // U is not in the alphabet
+      "U000-0000-0000-0000-0000-0000-0000-0000",  // U is not in the alphabet
       "u000-0000-0000-0000-0000-0000-0000-0000",
       "0000-0000-0000-0000-0000-0000-0000-000",    // 31 symbols
       "0000-0000-0000-0000-0000-0000-0000-00000",  // 33 symbols
-      "\xEF\xBC\x90" "000-0000-0000-0000-0000-0000-0000-0000",  // full-width digit
+      "\xEF\xBC\x90"
+      "000-0000-0000-0000-0000-0000-0000-0000",  // full-width digit
       "0000_0000-0000-0000-0000-0000-0000-0000",
       "",
   };

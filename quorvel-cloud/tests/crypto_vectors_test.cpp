@@ -127,7 +127,8 @@ TEST(CryptoVectors, SealedBlobsOpenThroughTheirComposition) {
       ASSERT_TRUE(body.has_value());
       EXPECT_EQ(body->view(), v["plaintext"].get<std::string>());
     } else if (kind == "recovery_wrap") {
-      const auto unwrapped = unwrap_master_key(recovery_wrapping, WrapKind::Recovery, v["account"].get<std::string>(), blob);
+      const auto unwrapped =
+          unwrap_master_key(recovery_wrapping, WrapKind::Recovery, v["account"].get<std::string>(), blob);
       ASSERT_TRUE(unwrapped.has_value());
       EXPECT_EQ(*unwrapped, master);
     } else if (kind == "device_name") {

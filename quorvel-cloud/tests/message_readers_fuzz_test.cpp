@@ -73,8 +73,24 @@ const std::vector<std::string>& seeds() {
 }
 
 std::string mutate(std::string text, std::mt19937& rng) {
-  static const std::string tokens[] = {"{", "}", "[", "]", "\"", ":", ",", "null", "-1", "1e999", "\\u0000",
-                                       "\xFF", "\xC3", "=", "/", "-", "18446744073709551616", "\xE3\x80\x80"};
+  static const std::string tokens[] = {"{",
+                                       "}",
+                                       "[",
+                                       "]",
+                                       "\"",
+                                       ":",
+                                       ",",
+                                       "null",
+                                       "-1",
+                                       "1e999",
+                                       "\\u0000",
+                                       "\xFF",
+                                       "\xC3",
+                                       "=",
+                                       "/",
+                                       "-",
+                                       "18446744073709551616",
+                                       "\xE3\x80\x80"};
   const int steps = 1 + static_cast<int>(rng() % 4);
   for (int i = 0; i < steps; ++i) {
     const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);

@@ -41,18 +41,40 @@ TEST(ServerUrl, AcceptsHttpsHostsWithOrWithoutPort) {
 
 TEST(ServerUrl, RefusesWithTheFirstFailingRule) {
   const char* invalid_cases[] = {
-      "https://", "https:///", "https://h//", "https://h/path", "https://h?q=1", "https://h#f",
-      "https://user@h", "https://h\\x", "https://h x", "https://h\xC2\xA0", "https://h:", "https://h:+",
-      "https://h:-", "https://h:-1", "https://h:0", "https://h:65536", "https://h:8a", "https://:80",
-      "https://[::1]:80", "https://h_1", "https://bücher.example", "http://127.0.0.1:80/x",
-      "http://[::1]:", "http://[::1]:0", "http://[::1]x:80", "http://[::2]:80", "http://[0:0:0:0:0:0:0:1]:80",
+      "https://",
+      "https:///",
+      "https://h//",
+      "https://h/path",
+      "https://h?q=1",
+      "https://h#f",
+      "https://user@h",
+      "https://h\\x",
+      "https://h x",
+      "https://h\xC2\xA0",
+      "https://h:",
+      "https://h:+",
+      "https://h:-",
+      "https://h:-1",
+      "https://h:0",
+      "https://h:65536",
+      "https://h:8a",
+      "https://:80",
+      "https://[::1]:80",
+      "https://h_1",
+      "https://bücher.example",
+      "http://127.0.0.1:80/x",
+      "http://[::1]:",
+      "http://[::1]:0",
+      "http://[::1]x:80",
+      "http://[::2]:80",
+      "http://[0:0:0:0:0:0:0:1]:80",
       "http://[::1]:80/x",
   };
   for (const char* text : invalid_cases) EXPECT_EQ(ServerUrl::parse(text).error(), invalid(text)) << text;
 
-  const char* https_cases[] = {"http://127.0.0.1", "http://localhost", "http://localhost/", "http://example.com:80",
-                               "http://10.0.0.1:8080", "http://127.0.0.2:8080",
-                               "http://[::1]", "http://[::1]/"};
+  const char* https_cases[] = {"http://127.0.0.1",      "http://localhost",     "http://localhost/",
+                               "http://example.com:80", "http://10.0.0.1:8080", "http://127.0.0.2:8080",
+                               "http://[::1]",          "http://[::1]/"};
   for (const char* text : https_cases) EXPECT_EQ(ServerUrl::parse(text).error(), needs_https(text)) << text;
 
   const char* scheme_cases[] = {"HTTPS://h", "Http://127.0.0.1:80", "ftp://h", "h.example.com", "http:/", ""};

@@ -38,22 +38,23 @@ struct Signer {
 const Signer test_signer(0x00);  // the published test key
 
 json feed_json(std::string version = "0.5.0") {
-  return json{{"schema", 1},
-              {"product", "Quorvel"},
-              {"channel", "stable"},
-              {"key_id", "qv-release-2026-1"},
-              {"generated_utc", "2026-12-01T00:00:00Z"},
-              {"download_page", "https://quorvel.app/download"},
-              {"mirrors", json::array({{{"id", "cn"}, {"region", "cn"}, {"base_url", "https://cn.quorvel.app"},
-                                        {"priority", 1}}})},
-              {"platforms",
-               {{"macos_universal",
-                 {{"version", version},
-                  {"release_sequence", 5009000},
-                  {"min_data_schema", 5},
-                  {"notes_summary", "修复"},
-                  {"notes_url", ""},
-                  {"install_cmd", "brew upgrade quorvel"}}}}}};
+  return json{
+      {"schema", 1},
+      {"product", "Quorvel"},
+      {"channel", "stable"},
+      {"key_id", "qv-release-2026-1"},
+      {"generated_utc", "2026-12-01T00:00:00Z"},
+      {"download_page", "https://quorvel.app/download"},
+      {"mirrors",
+       json::array({{{"id", "cn"}, {"region", "cn"}, {"base_url", "https://cn.quorvel.app"}, {"priority", 1}}})},
+      {"platforms",
+       {{"macos_universal",
+         {{"version", version},
+          {"release_sequence", 5009000},
+          {"min_data_schema", 5},
+          {"notes_summary", "修复"},
+          {"notes_url", ""},
+          {"install_cmd", "brew upgrade quorvel"}}}}}};
 }
 
 std::expected<UpdateFeed, std::string> verify(const std::string& manifest, const std::string& signature,
@@ -206,7 +207,8 @@ TEST(UpdateManifest, RepeatedKeysAreRefusedExceptPlatformKeys) {
 
   const std::string entry = feed_json("0.6.0")["platforms"]["macos_universal"].dump();
   const auto at = manifest.find("\"platforms\":{") + std::string("\"platforms\":{").size();
-  const std::string repeated_platform = manifest.substr(0, at) + "\"macos_universal\":" + entry + "," + manifest.substr(at);
+  const std::string repeated_platform =
+      manifest.substr(0, at) + "\"macos_universal\":" + entry + "," + manifest.substr(at);
   // The entry written last (the original 0.5.0) counts.
   const auto feed = verify(repeated_platform, test_signer.sign(repeated_platform));
   ASSERT_TRUE(feed.has_value()) << feed.error();
@@ -227,11 +229,25 @@ TEST(UpdateManifest, AnOlderSignedManifestVerifiesButDoesNotSortAbove) {
 
 TEST(HttpsLinkRule, Cases) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://a", true},          {"https://quorvel.app/x?y#z", true}, {"https://", false},
-      {"HTTPS://a.b", false},       {"http://a.b", false},               {"https:///a", false},
-      {"https://a b", false},       {"https://a\tb", false},             {"https://a\xC2\xA0" "b", false},
-      {"https://a\xE3\x80\x80", false}, {"https://a\x7F", false},        {"https://a\xC2\x85", false},
-      {"https://a\xC2\x9F" "b", false}, {"https://a\xFF", false},        {"ftp://abcdefgh", false},
+      {"https://a", true},
+      {"https://quorvel.app/x?y#z", true},
+      {"https://", false},
+      {"HTTPS://a.b", false},
+      {"http://a.b", false},
+      {"https:///a", false},
+      {"https://a b", false},
+      {"https://a\tb", false},
+      {"https://a\xC2\xA0"
+       "b",
+       false},
+      {"https://a\xE3\x80\x80", false},
+      {"https://a\x7F", false},
+      {"https://a\xC2\x85", false},
+      {"https://a\xC2\x9F"
+       "b",
+       false},
+      {"https://a\xFF", false},
+      {"ftp://abcdefgh", false},
   };
   for (const auto& [link, expected] : cases) EXPECT_EQ(is_safe_https_url(link), expected) << link;
 }

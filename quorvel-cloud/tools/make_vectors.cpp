@@ -53,7 +53,8 @@ json argon2_vectors() {
     std::uint32_t parallelism;
   };
   // "cafe" + U+0301 normalises to the same password as "café" + the rest.
-  const Case cases[] = {{"correct horse battery", 16, 1}, {"correct horse battery", 32, 2},
+  const Case cases[] = {{"correct horse battery", 16, 1},
+                        {"correct horse battery", 32, 2},
                         {"cafe\xCC\x81-passwort-\xE5\xAF\x86\xE7\xA0\x81", 16, 2}};
   std::uint8_t start = 0x10;
   for (const auto& c : cases) {
@@ -102,20 +103,18 @@ json blob_vectors(const crypto::MasterKey& master, const crypto::RecoveryKey& re
                  {"space", space},
                  {"record", record},
                  {"plaintext", body},
-                 {"blob", hex(crypto::seal_with_nonce(record_key, nonce,
-                                                      crypto::record_associated_data(space, record),
+                 {"blob", hex(crypto::seal_with_nonce(record_key, nonce, crypto::record_associated_data(space, record),
                                                       bytes_of(body)))}});
   out.push_back({{"kind", "recovery_wrap"},
                  {"account", account},
                  {"plaintext_hex", hex(master.span())},
-                 {"blob", hex(crypto::seal_with_nonce(
-                              recovery_kek, nonce,
-                              crypto::wrap_associated_data(crypto::WrapKind::Recovery, account), master.span()))}});
+                 {"blob", hex(crypto::seal_with_nonce(recovery_kek, nonce,
+                                                      crypto::wrap_associated_data(crypto::WrapKind::Recovery, account),
+                                                      master.span()))}});
   out.push_back({{"kind", "device_name"},
                  {"account", account},
                  {"plaintext", device},
-                 {"blob", hex(crypto::seal_with_nonce(metadata_key, nonce,
-                                                      crypto::device_name_associated_data(account),
+                 {"blob", hex(crypto::seal_with_nonce(metadata_key, nonce, crypto::device_name_associated_data(account),
                                                       bytes_of(device)))}});
   out.push_back({{"kind", "plain"},
                  {"key", hex(key.span())},
@@ -148,8 +147,7 @@ json manifest_vector() {
   std::string message(update::signature_domain);
   message += manifest;
   unsigned char signature[crypto_sign_BYTES];
-  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       sk);
+  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk);
   sodium_memzero(sk, sizeof sk);
   return {{"public_key", hex(std::span<const std::uint8_t>(pk, sizeof pk))},
           {"manifest", manifest},
@@ -162,12 +160,13 @@ int main() {
   if (sodium_init() < 0) return 1;
   const auto master = crypto::MasterKey(std::span<const std::uint8_t, 32>(counting(32, 0x00).data(), 32));
   const auto recovery = crypto::RecoveryKey(std::span<const std::uint8_t, 20>(counting(20, 0x80).data(), 20));
-  json vectors = {{"argon2id", argon2_vectors()},
-                  {"keys", key_vectors(master, recovery)},
-                  {"install_id_hash", {{"install_id", "install-0001"}, {"hash", crypto::install_id_hash("install-0001")}}},
-                  {"blobs", blob_vectors(master, recovery)},
-                  {"base64", base64_vectors()},
-                  {"manifest", manifest_vector()}};
+  json vectors = {
+      {"argon2id", argon2_vectors()},
+      {"keys", key_vectors(master, recovery)},
+      {"install_id_hash", {{"install_id", "install-0001"}, {"hash", crypto::install_id_hash("install-0001")}}},
+      {"blobs", blob_vectors(master, recovery)},
+      {"base64", base64_vectors()},
+      {"manifest", manifest_vector()}};
   std::cout << vectors.dump(2, ' ', false) << "\n";
   return 0;
 }

@@ -30,7 +30,8 @@ bool has_nul(std::string_view text) { return text.find('\0') != std::string_view
 
 bool has_blank_or_control(std::string_view text) {
   bool found = false;
-  utf8::for_each(text, [&](char32_t c, std::size_t, std::size_t) { found = found || is_white_space(c) || is_control(c); });
+  utf8::for_each(text,
+                 [&](char32_t c, std::size_t, std::size_t) { found = found || is_white_space(c) || is_control(c); });
   return found;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "pinyin.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/search_index.hpp"
-#include "pinyin.hpp"
 
 namespace quorvel_core {
 namespace {
@@ -73,9 +73,7 @@ AliasList CommandRecord::aliases() const {
 
 std::string_view CommandRecord::normalized_title() const { return texts[texts_per_alias * aliases().size()]; }
 std::string_view CommandRecord::title_pinyin_full() const { return texts[texts_per_alias * aliases().size() + 1]; }
-std::string_view CommandRecord::title_pinyin_initials() const {
-  return texts[texts_per_alias * aliases().size() + 2];
-}
+std::string_view CommandRecord::title_pinyin_initials() const { return texts[texts_per_alias * aliases().size() + 2]; }
 std::string_view CommandRecord::normalized_target() const { return texts[texts_per_alias * aliases().size() + 3]; }
 
 RecordPtr make_record(Command command) {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "prepared_index.hpp"
+#include "quorvel_core/utf8.hpp"
 #include "search_query.hpp"
 #include "search_rules.hpp"
-#include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core::detail {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "quorvel_core/normalize.hpp"
 #include "pinyin_phrases.hpp"
 #include "pinyin_table.hpp"
+#include "quorvel_core/normalize.hpp"
 #include "quorvel_core/utf8.hpp"
 
 namespace quorvel_core {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "search_rules.hpp"
 #include "quorvel_core/utf8.hpp"
+#include "search_rules.hpp"
 
 namespace quorvel_core {
 namespace {
@@ -71,7 +71,8 @@ void PreparedIndex::add_entry(const CommandRecord& record) {
   e.first_field = static_cast<std::uint32_t>(fields.size());
   const AliasList aliases = record.aliases();
   e.alias_count = static_cast<std::uint16_t>(aliases.size());
-  for (const AliasIndex alias : aliases) e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+  for (const AliasIndex alias : aliases)
+    e.chars |= add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
   e.chars |= add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   e.enabled = record.command.enabled;
   e.id = record.command.id;
@@ -92,7 +93,8 @@ struct EntrySize {
   }
 
   void add(const CommandRecord& record) {
-    for (const AliasIndex alias : record.aliases()) add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
+    for (const AliasIndex alias : record.aliases())
+      add_field(alias.normalized, alias.pinyin_full, alias.pinyin_initials);
     add_field(record.normalized_title(), record.title_pinyin_full(), record.title_pinyin_initials());
   }
 };

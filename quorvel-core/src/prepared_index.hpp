@@ -4,8 +4,8 @@
 // character missing from a record's mask proves that no rule needing that character can hold there, so most
 // records are refused with one AND. Scores are exactly those of search_rules.
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,7 +44,7 @@ struct PreparedIndex {
   // An alias or a title.
   struct Field {
     Text normalized;
-    Text compact;          // normalized without separators; the same text when it has none
+    Text compact;  // normalized without separators; the same text when it has none
     Text pinyin_full;
     Text pinyin_initials;
     std::uint64_t chars = 0;         // char_mask of normalized
@@ -57,7 +57,7 @@ struct PreparedIndex {
     std::uint32_t first_field = 0;  // the aliases, then the title
     std::uint16_t alias_count = 0;
     bool enabled = false;
-    std::uint64_t chars = 0;        // union of every field's masks
+    std::uint64_t chars = 0;  // union of every field's masks
     std::int64_t id = 0;
   };
 
@@ -113,7 +113,8 @@ struct PreparedIndex {
   void build(const std::vector<RecordPtr>& records);
   // The index of `records` made from `previous`, the index of `before` (both in id order): entries of the same
   // record are copied, the others built and appended. False, with nothing built, when a full build is due.
-  bool patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before, const std::vector<RecordPtr>& records);
+  bool patch(const PreparedIndex& previous, const std::vector<RecordPtr>& before,
+             const std::vector<RecordPtr>& records);
 
   // The best `limit` (1 to 50) enabled matches of the normalised query `q`, in ranking order; `usage` is
   // parallel to the entries.
@@ -130,7 +131,8 @@ struct PreparedIndex {
   void add_entry(const CommandRecord& record);
 
   std::string_view view(Text text) const {
-    const char* at = text.offset < base_bytes_ ? base_arena_ + text.offset : own_arena_.data() + (text.offset - base_bytes_);
+    const char* at =
+        text.offset < base_bytes_ ? base_arena_ + text.offset : own_arena_.data() + (text.offset - base_bytes_);
     return {at, text.length};
   }
 

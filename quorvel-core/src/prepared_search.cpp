@@ -11,9 +11,9 @@ namespace quorvel_core {
 namespace {
 
 using detail::covers;
+using detail::prepare_query;
 using detail::PreparedIndex;
 using detail::Query;
-using detail::prepare_query;
 using detail::subsequence;
 
 constexpr std::int32_t best_pinyin = std::max(score::alias_pinyin, score::title_pinyin);
@@ -92,8 +92,6 @@ class Matcher {
   const Query& q_;
 };
 
-
-
 // The best `limit` matches offered, in ranking order.
 // Ties of score and bonus go by the primary alias's rank, which stands for its text and id.
 class Ranking {
@@ -147,8 +145,7 @@ std::pair<Places, Places> range_of(const PreparedIndex& index, const std::vector
 void owners_equal(const PreparedIndex& index, const std::vector<std::uint32_t>& sorted,
                   PreparedIndex::Text PreparedIndex::Field::*text, std::string_view wanted,
                   std::vector<std::uint32_t>& out) {
-  const auto [first, last] =
-      range_of(index, sorted, text, wanted, [&](std::string_view t) { return t == wanted; });
+  const auto [first, last] = range_of(index, sorted, text, wanted, [&](std::string_view t) { return t == wanted; });
   for (Places it = first; it != last; ++it) {
     const std::uint32_t e = index.tiers().owner[*it];
     if (index.entries[e].enabled) out.push_back(e);
@@ -249,9 +246,9 @@ std::vector<RankedMatch> PreparedIndex::top(std::string_view q, std::size_t limi
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // Every rule above the pinyin ones needs the query's characters in a normalised text, the pinyin rules in
     // a pinyin form.
-    const std::int32_t bound = covers(t.scan_chars[i], query.solid_chars)       ? score::alias_exact
+    const std::int32_t bound = covers(t.scan_chars[i], query.solid_chars)    ? score::alias_exact
                                : covers(t.scan_pinyin_chars[i], query.chars) ? best_pinyin
-                                                                              : 0;
+                                                                             : 0;
     if (bound == 0 || (ranking.full() && bound < ranking.last_score())) continue;
     const Entry& e = entries[i];
     if (!e.enabled) continue;

@@ -47,7 +47,8 @@ void PreparedIndex::place(Tiers& tiers) const {
     }
   }
   tiers.alias_rank.resize(tiers.by_alias.size());
-  for (std::size_t i = 0; i < tiers.by_alias.size(); ++i) tiers.alias_rank[i] = rank_if_enabled[tiers.owner[tiers.by_alias[i]]];
+  for (std::size_t i = 0; i < tiers.by_alias.size(); ++i)
+    tiers.alias_rank[i] = rank_if_enabled[tiers.owner[tiers.by_alias[i]]];
 }
 
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "quorvel_core/normalize.hpp"
 #include "filter_texts.hpp"
 #include "prepared_index.hpp"
+#include "quorvel_core/normalize.hpp"
 #include "search_rules.hpp"
 
 namespace quorvel_core {
@@ -49,8 +49,9 @@ std::vector<CommandUsage> usage_of(const std::vector<RecordPtr>& records, const 
   // Few usage entries in a large index in id order are placed by binary search, without reading every record.
   if (ascending && usage.size() < records.size() / 32) {
     for (const auto& [id, value] : usage) {
-      const auto it = std::lower_bound(records.begin(), records.end(), id,
-                                       [](const RecordPtr& record, std::int64_t key) { return record->command.id < key; });
+      const auto it =
+          std::lower_bound(records.begin(), records.end(), id,
+                           [](const RecordPtr& record, std::int64_t key) { return record->command.id < key; });
       if (it != records.end() && (*it)->command.id == id) out[static_cast<std::size_t>(it - records.begin())] = value;
     }
     return out;
@@ -138,11 +139,12 @@ bool SearchIndex::ascending_against(const std::vector<RecordPtr>& records, const
 SearchIndex SearchIndex::from_records(std::vector<RecordPtr> records, const UsageMap& usage,
                                       const SearchIndex* previous) {
   SearchIndex index;
-  index.ids_ascending_ = previous && previous->ids_ascending_ ? ascending_against(records, *previous)
-                                                              : std::adjacent_find(records.begin(), records.end(),
-                                                                                   [](const RecordPtr& a, const RecordPtr& b) {
-                                                                                     return a->command.id >= b->command.id;
-                                                                                   }) == records.end();
+  index.ids_ascending_ =
+      previous && previous->ids_ascending_
+          ? ascending_against(records, *previous)
+          : std::adjacent_find(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) {
+              return a->command.id >= b->command.id;
+            }) == records.end();
   // What `previous` prepared is carried over now, at the cost of what changed; an index never searched (the
   // library's own) prepares nothing.
   const detail::PreparedIndex* before = previous && previous->prepared_ ? previous->prepared_->ready() : nullptr;

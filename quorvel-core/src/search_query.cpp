@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "prepared_index.hpp"
-#include "search_rules.hpp"
 #include "quorvel_core/utf8.hpp"
+#include "search_rules.hpp"
 
 namespace quorvel_core::detail {
 

@@ -13,8 +13,8 @@ struct Query {
   std::string compact;
   bool separated = false;
   bool ascii = true;
-  std::uint64_t chars = 0;          // every character of the query
-  std::uint64_t solid_chars = 0;    // its non-separator characters
+  std::uint64_t chars = 0;        // every character of the query
+  std::uint64_t solid_chars = 0;  // its non-separator characters
   // The leading bytes of `compact` as in PreparedIndex::Tiers::compact_heads, and which bits of a head they fill.
   std::uint32_t compact_head = 0;
   std::uint32_t compact_head_bits = 0;

@@ -108,8 +108,6 @@ std::expected<json, std::string> parse_json_strict(std::string_view text, std::s
   return builder.take_root();
 }
 
-std::string dump_json(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dump_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace quorvel_core

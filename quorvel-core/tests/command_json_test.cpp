@@ -35,11 +35,12 @@ TEST(CommandJson, TextKeepsDeclarationOrderAndEnvByteOrder) {
 }
 
 TEST(CommandJson, ValueTreeHasKeysInByteOrder) {
-  EXPECT_EQ(dump_json(command_to_json(sample())),
-            "{\"alias\":\"code\",\"args\":[\"--new-window\",\"~/src\"],\"category\":\"\xE5\xBC\x80\xE5\x8F\x91\","
-            "\"enabled\":false,\"env\":{\"A\":\"1\",\"b\":\"2\"},\"extra_aliases\":[\"vs\",\"\xE4\xBB\xA3\xE7\xA0\x81\"],"
-            "\"id\":7,\"kind\":\"program\",\"revision\":3,\"target\":\"/usr/bin/code\",\"title\":\"VS \\\"Code\\\"\","
-            "\"working_dir\":\"/tmp\"}");
+  EXPECT_EQ(
+      dump_json(command_to_json(sample())),
+      "{\"alias\":\"code\",\"args\":[\"--new-window\",\"~/src\"],\"category\":\"\xE5\xBC\x80\xE5\x8F\x91\","
+      "\"enabled\":false,\"env\":{\"A\":\"1\",\"b\":\"2\"},\"extra_aliases\":[\"vs\",\"\xE4\xBB\xA3\xE7\xA0\x81\"],"
+      "\"id\":7,\"kind\":\"program\",\"revision\":3,\"target\":\"/usr/bin/code\",\"title\":\"VS \\\"Code\\\"\","
+      "\"working_dir\":\"/tmp\"}");
 }
 
 TEST(CommandJson, BothFormsReadBack) {
@@ -69,7 +70,7 @@ TEST(CommandJson, RefusesMalformedInput) {
       "{" + std::string(R"("id":1,"alias":"a","title":"T","target":"/x","enabled":true,"revision":0)") + "}",
       "{" + std::string(R"("id":1,"alias":"a","title":"T","target":"/x","kind":"open","revision":0)") + "}",
       "{" + std::string(R"("id":1,"alias":"a","title":"T","target":"/x","kind":"open","enabled":true)") + "}",
-      "{" + complete + R"(,"alias":"b"})",                          // key given twice
+      "{" + complete + R"(,"alias":"b"})",  // key given twice
       R"({"id":1,"alias":"a","title":"T","target":"/x","kind":"Open","enabled":true,"revision":0})",
       R"({"id":1,"alias":"a","title":"T","target":"/x","kind":"shell","enabled":true,"revision":0})",
       R"({"id":"1","alias":"a","title":"T","target":"/x","kind":"open","enabled":true,"revision":0})",
@@ -100,8 +101,7 @@ TEST(ActionKindJson, IsAQuotedName) {
 }
 
 TEST(StoredListsJson, ReadStringListsAndMaps) {
-  EXPECT_EQ(string_list_from_json(nlohmann::json::parse(R"(["a","b"])")).value(),
-            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(string_list_from_json(nlohmann::json::parse(R"(["a","b"])")).value(), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(string_list_from_json(nlohmann::json::parse(R"({"a":"b"})")).has_value());
   EXPECT_EQ(string_map_from_json(nlohmann::json::parse(R"({"b":"2","A":"1"})")).value(),
             (std::map<std::string, std::string>{{"A", "1"}, {"b", "2"}}));

@@ -31,8 +31,16 @@ TEST(CommandValidate, FirstBrokenRuleGivesItsMessage) {
   const std::string han = "\xE4\xB8\xAD";
   const std::vector<ValidationCase> cases = {
       {"defaults", [](Command&) {}, ""},
-      {"16 extra aliases", [](Command& c) { for (int i = 0; i < 16; ++i) c.extra_aliases.push_back("x" + std::to_string(i)); }, ""},
-      {"17 extra aliases, all invalid", [](Command& c) { c.extra_aliases.assign(17, " "); c.alias = ""; },
+      {"16 extra aliases",
+       [](Command& c) {
+         for (int i = 0; i < 16; ++i) c.extra_aliases.push_back("x" + std::to_string(i));
+       },
+       ""},
+      {"17 extra aliases, all invalid",
+       [](Command& c) {
+         c.extra_aliases.assign(17, " ");
+         c.alias = "";
+       },
        texts::too_many_extra_aliases},
       {"empty alias", [](Command& c) { c.alias = ""; }, texts::alias_empty_or_blank},
       {"alias of blanks", [](Command& c) { c.alias = " \t"; }, texts::alias_empty_or_blank},
@@ -42,11 +50,27 @@ TEST(CommandValidate, FirstBrokenRuleGivesItsMessage) {
       {"blank at one end", [](Command& c) { c.alias = " code"; }, ""},
       {"128 Chinese characters", [&](Command& c) { c.alias = repeat(han, 128); }, ""},
       {"129 Chinese characters", [&](Command& c) { c.alias = repeat(han, 129); }, texts::alias_too_long},
-      {"duplicate after normalisation", [](Command& c) { c.alias = "Foo"; c.extra_aliases = {"\xEF\xBD\x86\xEF\xBD\x8F\xEF\xBD\x8F"}; },
+      {"duplicate after normalisation",
+       [](Command& c) {
+         c.alias = "Foo";
+         c.extra_aliases = {"\xEF\xBD\x86\xEF\xBD\x8F\xEF\xBD\x8F"};
+       },
        texts::alias_duplicate},
-      {"duplicate among extras", [](Command& c) { c.extra_aliases = {"a", "b", "A"}; }, texts::alias_duplicate},
-      {"invalid extra before duplicate", [](Command& c) { c.extra_aliases = {"code", "x y"}; }, texts::alias_duplicate},
-      {"invalid extra after valid ones", [](Command& c) { c.extra_aliases = {"a", "x y", "a"}; }, texts::alias_empty_or_blank},
+      {"duplicate among extras",
+       [](Command& c) {
+         c.extra_aliases = {"a", "b", "A"};
+       },
+       texts::alias_duplicate},
+      {"invalid extra before duplicate",
+       [](Command& c) {
+         c.extra_aliases = {"code", "x y"};
+       },
+       texts::alias_duplicate},
+      {"invalid extra after valid ones",
+       [](Command& c) {
+         c.extra_aliases = {"a", "x y", "a"};
+       },
+       texts::alias_empty_or_blank},
       {"category with blanks around", [&](Command& c) { c.category = "  " + repeat(han, 2) + "  "; }, ""},
       {"category of 64", [&](Command& c) { c.category = " " + repeat(han, 64) + " "; }, ""},
       {"category of 65", [&](Command& c) { c.category = repeat(han, 65); }, texts::category_invalid},
@@ -58,32 +82,114 @@ TEST(CommandValidate, FirstBrokenRuleGivesItsMessage) {
       {"target of 32001 bytes", [](Command& c) { c.target = std::string(32001, 't'); }, texts::field_too_long_or_nul},
       {"title of 4000 bytes", [](Command& c) { c.title = std::string(4000, 't'); }, ""},
       {"title of 4001 bytes", [](Command& c) { c.title = std::string(4001, 't'); }, texts::field_too_long_or_nul},
-      {"argument with NUL", [](Command& c) { c.kind = ActionKind::program; c.args = {std::string("a\0", 2)}; },
+      {"argument with NUL",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.args = {std::string("a\0", 2)};
+       },
        texts::field_too_long_or_nul},
       {"working dir with NUL", [](Command& c) { c.working_dir = std::string("/\0", 2); }, texts::working_dir_invalid},
       {"working dir of 32001", [](Command& c) { c.working_dir = std::string(32001, 'w'); }, texts::working_dir_invalid},
-      {"256 arguments", [](Command& c) { c.kind = ActionKind::program; c.args.assign(256, "a"); }, ""},
-      {"257 arguments", [](Command& c) { c.kind = ActionKind::program; c.args.assign(257, "a"); }, texts::too_many_args},
-      {"arguments of 32001 bytes", [](Command& c) { c.kind = ActionKind::program; c.args = {std::string(16000, 'a'), std::string(16001, 'b')}; },
+      {"256 arguments",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.args.assign(256, "a");
+       },
+       ""},
+      {"257 arguments",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.args.assign(257, "a");
+       },
        texts::too_many_args},
-      {"env Path and PATH", [](Command& c) { c.kind = ActionKind::program; c.env = {{"PATH", "/bin"}, {"Path", "/usr"}}; },
+      {"arguments of 32001 bytes",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.args = {std::string(16000, 'a'), std::string(16001, 'b')};
+       },
+       texts::too_many_args},
+      {"env Path and PATH",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"PATH", "/bin"}, {"Path", "/usr"}};
+       },
        texts::env_name_duplicate},
-      {"env names equal after full upper-casing", [](Command& c) { c.kind = ActionKind::program; c.env = {{"STRASSE", "1"}, {"stra\xC3\x9F" "e", "2"}}; },
+      {"env names equal after full upper-casing",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"STRASSE", "1"},
+                  {"stra\xC3\x9F"
+                   "e",
+                   "2"}};
+       },
        texts::env_name_duplicate},
-      {"env name with =", [](Command& c) { c.kind = ActionKind::program; c.env = {{"A=B", "1"}}; }, texts::env_invalid},
-      {"env empty name", [](Command& c) { c.kind = ActionKind::program; c.env = {{"", "1"}}; }, texts::env_invalid},
-      {"env name of 257 bytes", [](Command& c) { c.kind = ActionKind::program; c.env = {{std::string(257, 'N'), "1"}}; }, texts::env_invalid},
-      {"env value with NUL", [](Command& c) { c.kind = ActionKind::program; c.env = {{"A", std::string("\0", 1)}}; }, texts::env_invalid},
-      {"env value of 32001", [](Command& c) { c.kind = ActionKind::program; c.env = {{"A", std::string(32001, 'v')}}; }, texts::env_invalid},
-      {"128 env entries", [](Command& c) { c.kind = ActionKind::program; for (int i = 0; i < 128; ++i) c.env["V" + std::to_string(i)] = "1"; }, ""},
-      {"129 env entries", [](Command& c) { c.kind = ActionKind::program; for (int i = 0; i < 129; ++i) c.env["V" + std::to_string(i)] = "1"; },
+      {"env name with =",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"A=B", "1"}};
+       },
        texts::env_invalid},
-      {"duplicate env names before count", [](Command& c) { for (int i = 0; i < 129; ++i) c.env["V" + std::to_string(i)] = "1"; c.env["v0"] = "2"; },
+      {"env empty name",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"", "1"}};
+       },
+       texts::env_invalid},
+      {"env name of 257 bytes",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{std::string(257, 'N'), "1"}};
+       },
+       texts::env_invalid},
+      {"env value with NUL",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"A", std::string("\0", 1)}};
+       },
+       texts::env_invalid},
+      {"env value of 32001",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.env = {{"A", std::string(32001, 'v')}};
+       },
+       texts::env_invalid},
+      {"128 env entries",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         for (int i = 0; i < 128; ++i) c.env["V" + std::to_string(i)] = "1";
+       },
+       ""},
+      {"129 env entries",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         for (int i = 0; i < 129; ++i) c.env["V" + std::to_string(i)] = "1";
+       },
+       texts::env_invalid},
+      {"duplicate env names before count",
+       [](Command& c) {
+         for (int i = 0; i < 129; ++i) c.env["V" + std::to_string(i)] = "1";
+         c.env["v0"] = "2";
+       },
        texts::env_name_duplicate},
       {"open with an argument", [](Command& c) { c.args = {"--new-window"}; }, texts::open_with_args_or_env},
-      {"open with env", [](Command& c) { c.env = {{"A", "1"}}; }, texts::open_with_args_or_env},
-      {"program with an argument", [](Command& c) { c.kind = ActionKind::program; c.args = {"--new-window"}; }, ""},
-      {"id, revision and enabled unchecked", [](Command& c) { c.id = -5; c.revision = -1; c.enabled = false; }, ""},
+      {"open with env",
+       [](Command& c) {
+         c.env = {{"A", "1"}};
+       },
+       texts::open_with_args_or_env},
+      {"program with an argument",
+       [](Command& c) {
+         c.kind = ActionKind::program;
+         c.args = {"--new-window"};
+       },
+       ""},
+      {"id, revision and enabled unchecked",
+       [](Command& c) {
+         c.id = -5;
+         c.revision = -1;
+         c.enabled = false;
+       },
+       ""},
   };
   for (const ValidationCase& c : cases) {
     Command command = valid_command();
@@ -136,7 +242,9 @@ TEST(CommandEquality, ComparesEveryFieldByteForByte) {
       [](Command& c) { c.kind = ActionKind::program; },
       [](Command& c) { c.args = {"a"}; },
       [](Command& c) { c.working_dir = "/"; },
-      [](Command& c) { c.env = {{"A", ""}}; },
+      [](Command& c) {
+        c.env = {{"A", ""}};
+      },
       [](Command& c) { c.enabled = false; },
       [](Command& c) { c.revision = 2; },
   };

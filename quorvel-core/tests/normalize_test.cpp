@@ -18,30 +18,44 @@ struct TextCase {
 
 TEST(Normalize, TrimsThenAppliesNfkcThenFoldsCase) {
   const std::vector<TextCase> cases = {
-      {"  \xEF\xBC\xA6\xEF\xBD\x8F\xEF\xBD\x8F  ", "foo"},        // full-width Ｆｏｏ with blanks
-      {"Stra\xC3\x9F" "e", "strasse"},                            // ß folds fully
-      {" \t\u3000 ", ""},                                         // white space only
-      {"\u3000VS Code\u00A0", "vs code"},                          // ideographic and no-break spaces trimmed
-      {"\xEF\xAC\x81le", "file"},                                 // ﬁ ligature decomposes
-      {"e\xCC\x81", "\xC3\xA9"},                                  // e + combining acute composes to é
-      {"\xE2\x85\xA0", "i"},                                      // Roman numeral one
-      {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                   // ΣΑ -> σα
-      {"\xC4\xB0", "i\xCC\x87"},                                  // İ: default folding, not the Turkic one
+      {"  \xEF\xBC\xA6\xEF\xBD\x8F\xEF\xBD\x8F  ", "foo"},  // full-width Ｆｏｏ with blanks
+      {"Stra\xC3\x9F"
+       "e",
+       "strasse"},                               // ß folds fully
+      {" \t\u3000 ", ""},                        // white space only
+      {"\u3000VS Code\u00A0", "vs code"},        // ideographic and no-break spaces trimmed
+      {"\xEF\xAC\x81le", "file"},                // ﬁ ligature decomposes
+      {"e\xCC\x81", "\xC3\xA9"},                 // e + combining acute composes to é
+      {"\xE2\x85\xA0", "i"},                     // Roman numeral one
+      {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},  // ΣΑ -> σα
+      {"\xC4\xB0", "i\xCC\x87"},                 // İ: default folding, not the Turkic one
       {"\xE6\x9C\x8D\xE5\x8A\xA1 Server", "\xE6\x9C\x8D\xE5\x8A\xA1 server"},
       {"l\xC3\xBC", "l\xC3\xBC"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(normalize(c.input), c.expected) << c.input;
 }
 
-TEST(Normalize, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(normalize("A\xFF"), "a\xEF\xBF\xBD");
-}
+TEST(Normalize, InvalidBytesBecomeReplacementCharacters) { EXPECT_EQ(normalize("A\xFF"), "a\xEF\xBF\xBD"); }
 
 TEST(Normalize, ShortcutRouteAgreesWithIcu) {
   // ASCII, the ideograph blocks and the pinyin letters skip ICU; mixed with anything else they must not.
-  const std::vector<std::string> pieces = {"A", "z", "-", " ", "\t", "\x7F", "\xC3\xBC", "\xC3\xAA", "\xE4\xB8\xAD",
-                                           "\xE3\x90\x80", "\xE9\xBF\xBF", "\xCC\x88", "\xCC\x84", "\xEF\xBC\xA1",
-                                           "\xC3\x9C", "\xE3\x80\x80", "\xEF\xA4\x80"};
+  const std::vector<std::string> pieces = {"A",
+                                           "z",
+                                           "-",
+                                           " ",
+                                           "\t",
+                                           "\x7F",
+                                           "\xC3\xBC",
+                                           "\xC3\xAA",
+                                           "\xE4\xB8\xAD",
+                                           "\xE3\x90\x80",
+                                           "\xE9\xBF\xBF",
+                                           "\xCC\x88",
+                                           "\xCC\x84",
+                                           "\xEF\xBC\xA1",
+                                           "\xC3\x9C",
+                                           "\xE3\x80\x80",
+                                           "\xEF\xA4\x80"};
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     std::string text;

@@ -45,7 +45,7 @@ TEST(SearchScore, EachTierOfAliasAndTitle) {
       {"vs-code", "", "vscode", 900},
       {"vs-code", "", "vsc", 750},
       {"vscode", "", "vs-code", 900},
-      {"vs-code", "", "vs-c", 800},        // a plain prefix is tried first
+      {"vs-code", "", "vs-c", 800},  // a plain prefix is tried first
       {"vs-code", "", "vs-code-", 900},
       {"xvscode", "", "vsc", 600},
       {"xvzszc", "", "vsc", 300},
@@ -86,8 +86,8 @@ TEST(SearchScore, BestAliasOfACommandCounts) {
 TEST(SearchIndex, EmptyOrBlankQueryListsEnabledCommandsByBonusAliasId) {
   Command off = cmd(9, "aaa");
   off.enabled = false;
-  const SearchIndex index = SearchIndex::new_with_usage(
-      {cmd(4, "b"), cmd(3, "b"), cmd(2, "a"), cmd(1, "z"), off}, {{1, {1, now}}});
+  const SearchIndex index =
+      SearchIndex::new_with_usage({cmd(4, "b"), cmd(3, "b"), cmd(2, "a"), cmd(1, "z"), off}, {{1, {1, now}}});
   for (const std::string query : {"", "   ", "\u3000"}) {
     const auto hits = index.search_at(query, 50, now);
     EXPECT_EQ(ids(hits), (std::vector<std::int64_t>{1, 2, 3, 4}));
@@ -106,15 +106,14 @@ TEST(SearchIndex, LimitIsCappedAtFifty) {
 }
 
 TEST(SearchIndex, TiesFallToPrimaryAliasThenId) {
-  const SearchIndex index = SearchIndex::new_with_usage(
-      {cmd(5, "tb"), cmd(2, "ta"), cmd(1, "tb"), cmd(3, "TA")}, {});
+  const SearchIndex index = SearchIndex::new_with_usage({cmd(5, "tb"), cmd(2, "ta"), cmd(1, "tb"), cmd(3, "TA")}, {});
   EXPECT_EQ(ids(index.search_at("t", 50, now)), (std::vector<std::int64_t>{2, 3, 1, 5}));
 }
 
 TEST(SearchIndex, BonusOrdersEqualScores) {
-  const SearchIndex index = SearchIndex::new_with_usage(
-      {cmd(1, "ga"), cmd(2, "gb"), cmd(3, "gc"), cmd(4, "g")},
-      {{2, {31, now - 40 * 24 * hour}}, {3, {1, now}}, {4, {0, now}}});
+  const SearchIndex index =
+      SearchIndex::new_with_usage({cmd(1, "ga"), cmd(2, "gb"), cmd(3, "gc"), cmd(4, "g")},
+                                  {{2, {31, now - 40 * 24 * hour}}, {3, {1, now}}, {4, {0, now}}});
   // 3: 6 + 48; 2: 30 + 4; 1: none. The exact alias of 4 wins whatever the bonus.
   EXPECT_EQ(ids(index.search_at("g", 50, now)), (std::vector<std::int64_t>{4, 3, 2, 1}));
 }
@@ -131,7 +130,8 @@ TEST(SearchIndex, DisabledNeverSearchedButListed) {
 TEST(SearchIndex, FilterFindsTargetsAndSortsByAliasThenId) {
   Command by_target = cmd(1, "zz");
   by_target.target = "/Applications/Safari.app";
-  const SearchIndex index = SearchIndex::new_with_usage({by_target, cmd(3, "Beta"), cmd(2, "beta"), cmd(4, "alpha")}, {});
+  const SearchIndex index =
+      SearchIndex::new_with_usage({by_target, cmd(3, "Beta"), cmd(2, "beta"), cmd(4, "alpha")}, {});
   EXPECT_TRUE(index.search_at("safari", 50, now).empty());
   const auto found = index.filter_commands("SAFARI");
   ASSERT_EQ(found.size(), 1u);
@@ -152,8 +152,12 @@ TEST(SearchIndex, FilterIdsAreTheFilteredCommandsAscending) {
     std::string query;
     std::vector<std::int64_t> ids;
   };
-  for (const Case& c : std::vector<Case>{{"SAFARI", {7}}, {"saf", {5, 7}}, {"beta", {2, 3}}, {" ", {2, 3, 4, 5, 7}},
-                                         {"", {2, 3, 4, 5, 7}}, {"nothing", {}}}) {
+  for (const Case& c : std::vector<Case>{{"SAFARI", {7}},
+                                         {"saf", {5, 7}},
+                                         {"beta", {2, 3}},
+                                         {" ", {2, 3, 4, 5, 7}},
+                                         {"", {2, 3, 4, 5, 7}},
+                                         {"nothing", {}}}) {
     EXPECT_EQ(index.filter_ids(c.query), c.ids) << c.query;
   }
 }
@@ -243,9 +247,9 @@ TEST(UsageBonus, CountPartPlusRecencyPart) {
       {{1, now - 7 * 24 * hour - 1}, now, 6 + 16},
       {{1, now - 30 * 24 * hour}, now, 6 + 16},
       {{1, now - 30 * 24 * hour - 1}, now, 6 + 4},
-      {{1, now + hour}, now, 6 + 48},                                 // launched in the future
-      {{1, 0}, -5, 6 + 48},                                           // clock before the epoch
-      {{1, std::numeric_limits<std::int64_t>::min()}, now, 6 + 4},    // no overflow on a huge age
+      {{1, now + hour}, now, 6 + 48},                               // launched in the future
+      {{1, 0}, -5, 6 + 48},                                         // clock before the epoch
+      {{1, std::numeric_limits<std::int64_t>::min()}, now, 6 + 4},  // no overflow on a huge age
   };
   for (const BonusCase& c : cases) {
     EXPECT_EQ(usage_bonus(c.usage, c.at), c.expected) << c.usage.launch_count << " " << c.usage.last_launch_ms;

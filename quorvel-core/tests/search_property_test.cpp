@@ -20,10 +20,33 @@ constexpr std::int64_t now = 1'700'000'000'000;
 // Few distinct pieces so that every tier, tie and separator rule occurs often; full-width, composed and
 // decomposed forms exercise normalisation; non-ASCII pieces share mask bits.
 const std::vector<std::string> pieces = {
-    "a", "b", "c", "g", "i", "o", "A", "-", ".", "_", " ", "\xEF\xBC\xA1",  // Ａ
-    "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE7\xBB\xBF", "\xE5\x99\xA8",          // 中 文 绿 器
-    "\xC3\xBC", "u", "\xC3\x9F", "\xC3\xA9", "e\xCC\x81", "\xE2\x91\xA0",   // ü u ß é é ①
-    "zh", "ong", "s", "1", "\xCE\xA3",                                        // Σ
+    "a",
+    "b",
+    "c",
+    "g",
+    "i",
+    "o",
+    "A",
+    "-",
+    ".",
+    "_",
+    " ",
+    "\xEF\xBC\xA1",  // Ａ
+    "\xE4\xB8\xAD",
+    "\xE6\x96\x87",
+    "\xE7\xBB\xBF",
+    "\xE5\x99\xA8",  // 中 文 绿 器
+    "\xC3\xBC",
+    "u",
+    "\xC3\x9F",
+    "\xC3\xA9",
+    "e\xCC\x81",
+    "\xE2\x91\xA0",  // ü u ß é é ①
+    "zh",
+    "ong",
+    "s",
+    "1",
+    "\xCE\xA3",  // Σ
 };
 
 class Corpus {
@@ -60,8 +83,8 @@ class Corpus {
     if (index.entries().empty() || pick(3) == 0) return text(3);
     const Indexed& e = index.entries()[pick(static_cast<int>(index.entries().size()))];
     const std::vector<std::string_view> sources = {e.aliases.front().normalized, e.aliases.back().pinyin_full,
-                                              e.aliases.front().pinyin_initials, e.normalized_title,
-                                              e.title_pinyin_full};
+                                                   e.aliases.front().pinyin_initials, e.normalized_title,
+                                                   e.title_pinyin_full};
     const std::string_view s = sources[pick(static_cast<int>(sources.size()))];
     const std::size_t from = pick(2) == 0 ? 0 : pick(static_cast<int>(s.size()) + 1);
     const std::size_t length = pick(static_cast<int>(s.size() - from) + 1);

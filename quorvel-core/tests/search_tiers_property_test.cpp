@@ -23,8 +23,20 @@ constexpr std::int64_t now = 1'700'000'000'000;
 
 // Few fragments, so that many aliases share prefixes and fill the top tiers; separators, full-width letters and
 // Han characters (with pinyin) make the compact and pinyin rules matter.
-const std::vector<std::string> fragments = {"a",  "b", "c",  "ab", "-", ".", " ", "_", "\xEF\xBC\xA1",  // Ａ
-                                         "\xE4\xB8\xAD", "\xE6\x96\x87", "zh", "ong", "1"};      // 中 文
+const std::vector<std::string> fragments = {"a",
+                                            "b",
+                                            "c",
+                                            "ab",
+                                            "-",
+                                            ".",
+                                            " ",
+                                            "_",
+                                            "\xEF\xBC\xA1",  // Ａ
+                                            "\xE4\xB8\xAD",
+                                            "\xE6\x96\x87",
+                                            "zh",
+                                            "ong",
+                                            "1"};  // 中 文
 
 class Random {
  public:
@@ -61,12 +73,13 @@ class Random {
 };
 
 std::vector<std::pair<std::int64_t, std::int32_t>> plain_search(const SearchIndex& index, std::string_view query,
-                                                                 std::size_t limit) {
+                                                                std::size_t limit) {
   const std::string q = normalize(query);
   std::vector<RankKey> all;
   for (const Indexed& e : index.entries()) {
     if (!e.command.enabled) continue;
-    if (const auto s = match_entry(e, q)) all.push_back({*s, usage_bonus(e.usage, now), e.aliases.front().normalized, e.command.id});
+    if (const auto s = match_entry(e, q))
+      all.push_back({*s, usage_bonus(e.usage, now), e.aliases.front().normalized, e.command.id});
   }
   std::stable_sort(all.begin(), all.end(), ranks_ahead);
   std::vector<std::pair<std::int64_t, std::int32_t>> out;

@@ -4,8 +4,8 @@
 #include "account/account_records.hpp"
 
 namespace account = quorvel_mac_core::account;
-using quorvel_mac_core::account_api::to_value;
 using nlohmann::json;
+using quorvel_mac_core::account_api::to_value;
 
 TEST(AccountRecords, EveryKeyIsWrittenAndAbsentValuesAreNull) {
   account::AccountState state;
@@ -24,7 +24,7 @@ TEST(AccountRecords, EveryKeyIsWrittenAndAbsentValuesAreNull) {
                            {"entry", {{"text", "未登录 · 仅本机"}, {"tone", "neutral"}, {"email", ""}}},
                            {"local_commands", 0},
                            {"default_device_name", "我的 Mac"}};
-  const json status_json = {{"enabled", false}, {"running", false}, {"ok", false},      {"paused", false},
+  const json status_json = {{"enabled", false}, {"running", false}, {"ok", false},       {"paused", false},
                             {"error", nullptr}, {"text", ""},       {"tone", "neutral"}, {"last_sync_ms", nullptr}};
   account::SyncStatus status;
   status.tone = "neutral";
@@ -86,7 +86,8 @@ TEST(AccountRecords, EveryKeyIsWrittenAndAbsentValuesAreNull) {
            {"current", false},
            {"snapshots", {{{"version_index", 2}, {"day_text", "3 月 1 日"}, {"record_count", 0}}}}}}}}},
       {to_value(account::RestoreStarted{7, "s", 2}), {{"session", 7}, {"summary", "s"}, {"undecodable", 2}}},
-      {to_value(account::CloudJoined{false, state, "x"}), {{"joined", false}, {"state", state_json}, {"join_error", "x"}}},
+      {to_value(account::CloudJoined{false, state, "x"}),
+       {{"joined", false}, {"state", state_json}, {"join_error", "x"}}},
       {to_value(account::CloudJoined{true, state, std::nullopt}),
        {{"joined", true}, {"state", state_json}, {"join_error", nullptr}}},
   };

@@ -80,7 +80,8 @@ TEST(Alfred, ReadsApplicationHabits) {
       {"features.filecache./Applications/Safari.app", "VS", 2.0},
       {"features.filecache./Applications/Safari.app", "  ", 2.0},
   };
-  for (int i = 0; i < 12; ++i) rows.push_back({"features.filecache./Applications/Safari.app", "sa", i == 5 ? 100.0 : 3.0});
+  for (int i = 0; i < 12; ++i)
+    rows.push_back({"features.filecache./Applications/Safari.app", "sa", i == 5 ? 100.0 : 3.0});
   rows.push_back({"features.filecache./Applications/Safari.app", "sa", std::nullopt});
   write_knowledge(dir.path(), rows);
 
@@ -137,7 +138,8 @@ TEST(Alfred, AMissingSourceCreatesNothingEvenWithAnUnusableTemporaryFolder) {
 void write_prefs(const fs::path& file, const std::string& entries) {
   fs::create_directories(file.parent_path());
   testing::write_text(file, R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>)" + entries + "</dict></plist>");
+<plist version="1.0"><dict>)" + entries +
+                                "</dict></plist>");
 }
 
 TEST(Alfred, HotkeyComesFromTheNewestPreferences) {

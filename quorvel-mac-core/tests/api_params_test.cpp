@@ -44,8 +44,9 @@ TEST(ParamReaderTest, CompositeForms) {
   EXPECT_FALSE((param<std::array<std::string, 4>>(Json{{"typed", {"a", "b", "c"}}}, "typed")));
   EXPECT_EQ(param<logging::Level>(Json{{"level", "warn"}}, "level").value(), logging::Level::warn);
   EXPECT_EQ(param<logging::Level>(Json{{"level", "INFO"}}, "level").error(), bad("参数 level 格式不正确"));
-  EXPECT_EQ(param<settings::HotkeySpec>(Json{{"hotkey", {{"key_code", 49}, {"modifiers", 256}, {"x", 1}}}}, "hotkey").value(),
-            (settings::HotkeySpec{49, 256}));
+  EXPECT_EQ(
+      param<settings::HotkeySpec>(Json{{"hotkey", {{"key_code", 49}, {"modifiers", 256}, {"x", 1}}}}, "hotkey").value(),
+      (settings::HotkeySpec{49, 256}));
   EXPECT_EQ(param<settings::HotkeySpec>(Json{{"hotkey", {{"key_code", 49}}}}, "hotkey").error(),
             bad("参数 hotkey 格式不正确"));
 }

@@ -53,9 +53,9 @@ TEST(BundleLimits, LongNamesInEveryKeptFieldAreCut) {
   TempTree tree;
   const std::string megabyte(1'000'000, 'n');
   // Each list stays within the reader's megabyte.
-  const auto path = make_bundle(
-      tree.path(), "Long.app",
-      {.id = "com.example.long", .name = std::string(700'000, 'n'), .display_name = repeat("显", 100'000)});
+  const auto path =
+      make_bundle(tree.path(), "Long.app",
+                  {.id = "com.example.long", .name = std::string(700'000, 'n'), .display_name = repeat("显", 100'000)});
   write_loctable(path, {{"zh-Hans", PlistDict{{"CFBundleDisplayName", PlistValue::str(repeat("中", 150'000))},
                                               {"CFBundleName", PlistValue::str(std::string(500'000, 'l'))}}}});
   write_strings(path, "en", "\"CFBundleDisplayName\" = \"" + std::string(900'000, 'e') + "\";");

@@ -1,7 +1,7 @@
 #include "quorvel_mac_core/bundle.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,13 +47,13 @@ TEST(ReadBundle, XmlInfoPlistWithBlankDisplayNameFallsBackToTheStem) {
 
 TEST(ReadBundle, BinaryInfoPlistWithFlags) {
   TempTree tree;
-  const auto path = make_bundle(tree.path(), "Agent.app",
-                                {.id = "com.example.agent",
-                                 .name = "Agent",
-                                 .display_name = "Agent Pro",
-                                 .extra = {{"LSBackgroundOnly", PlistValue::integer(1)},
-                                           {"LSUIElement", PlistValue::yes_no(true)}},
-                                 .binary = true});
+  const auto path =
+      make_bundle(tree.path(), "Agent.app",
+                  {.id = "com.example.agent",
+                   .name = "Agent",
+                   .display_name = "Agent Pro",
+                   .extra = {{"LSBackgroundOnly", PlistValue::integer(1)}, {"LSUIElement", PlistValue::yes_no(true)}},
+                   .binary = true});
   const auto info = read_bundle(path);
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->name, "Agent");
@@ -89,8 +89,8 @@ TEST(ReadBundle, ModificationTimeFollowsInfoPlistOnly) {
 TEST(BundleExecutable, OnlyOnePlainFileNameInsideTheBundle) {
   TempTree tree;
   const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
-      {"Editor", "Editor"}, {"My Editor", "My Editor"}, {"../../bin/sh", std::nullopt}, {"..", std::nullopt},
-      {"sub/tool", std::nullopt}, {"", std::nullopt}, {std::nullopt, std::nullopt},
+      {"Editor", "Editor"},       {"My Editor", "My Editor"}, {"../../bin/sh", std::nullopt}, {"..", std::nullopt},
+      {"sub/tool", std::nullopt}, {"", std::nullopt},         {std::nullopt, std::nullopt},
   };
   int n = 0;
   for (const auto& [written, expected] : cases) {
@@ -107,9 +107,9 @@ TEST(PlistFlag, SpellingsOfTrue) {
     PlistValue value;
     bool expected;
   } cases[] = {
-      {PlistValue::integer(1), true},      {PlistValue::str(" YES "), true}, {PlistValue::yes_no(true), true},
-      {PlistValue::str("True"), true},     {PlistValue::str("1"), true},     {PlistValue::integer(2), false},
-      {PlistValue::str("no"), false},      {PlistValue::yes_no(false), false}, {PlistValue::integer(0), false},
+      {PlistValue::integer(1), true},  {PlistValue::str(" YES "), true},   {PlistValue::yes_no(true), true},
+      {PlistValue::str("True"), true}, {PlistValue::str("1"), true},       {PlistValue::integer(2), false},
+      {PlistValue::str("no"), false},  {PlistValue::yes_no(false), false}, {PlistValue::integer(0), false},
   };
   for (const auto& c : cases) {
     plist_t dict = testing::plist_node(PlistDict{{"Flag", c.value}});
@@ -120,8 +120,9 @@ TEST(PlistFlag, SpellingsOfTrue) {
 }
 
 TEST(ParseStrings, Utf16WithCommentsAndEscapes) {
-  const auto map = parse_strings(utf16le(u"/* block\n comment */\n// line comment\n"
-                                         u"\"CFBundleDisplayName\" = \"Say \\\"Hi\\\"\\n\\tto \\U\\r\\\\ 你好\";\n"));
+  const auto map =
+      parse_strings(utf16le(u"/* block\n comment */\n// line comment\n"
+                            u"\"CFBundleDisplayName\" = \"Say \\\"Hi\\\"\\n\\tto \\U\\r\\\\ 你好\";\n"));
   ASSERT_EQ(map.size(), 1u);
   EXPECT_EQ(map.at("CFBundleDisplayName"), "Say \"Hi\"\n\tto Ur\\ 你好");
 }
@@ -131,7 +132,9 @@ TEST(ParseStrings, StatementRules) {
     std::string text;
     std::map<std::string, std::string> expected;
   } cases[] = {
-      {"\xEF\xBB\xBF" "CFBundleName = Foo;", {{"CFBundleName", "Foo"}}},
+      {"\xEF\xBB\xBF"
+       "CFBundleName = Foo;",
+       {{"CFBundleName", "Foo"}}},
       {"\"a\" \"b\" \"c\";", {{"a", "c"}}},
       {"\"single\";", {}},
       {"\"a\" = \"1\"; \"b\" = \"2\"", {{"a", "1"}}},
@@ -157,8 +160,9 @@ TEST(LocalizedNames, OrderAndDeduplication) {
   write_strings(path, "zh-Hans", "\"CFBundleDisplayName\" = \" 备忘录 \";\n\"CFBundleName\" = \"笔记\";");
   write_strings(path, "Base", "CFBundleName = BaseNotes;");
   // A compiled .strings file goes through the property-list reader.
-  write_strings(path, "English", testing::binary_plist(PlistDict{{"CFBundleDisplayName", PlistValue::str("Notes!")},
-                                                                 {"Count", PlistValue::integer(3)}}));
+  write_strings(path, "English",
+                testing::binary_plist(
+                    PlistDict{{"CFBundleDisplayName", PlistValue::str("Notes!")}, {"Count", PlistValue::integer(3)}}));
   EXPECT_EQ(localized_names(path), (std::vector<std::string>{"备忘录", "笔记", "Notes", "Notes!", "BaseNotes"}));
   EXPECT_EQ(read_bundle(path)->localized, localized_names(path));
 }

@@ -74,7 +74,8 @@ TEST(CatalogRebuild, DuplicateRule) {
       {"scan beats spotlight outside /Applications",
        {entry("app:a", "/o/A.app", AppSource::Spotlight), entry("app:a", "/longer/path/A.app")},
        "/longer/path/A.app"},
-      {"shorter path between scanned copies", {entry("app:a", "/long/er/A.app"), entry("app:a", "/s/A.app")},
+      {"shorter path between scanned copies",
+       {entry("app:a", "/long/er/A.app"), entry("app:a", "/s/A.app")},
        "/s/A.app"},
       {"complete tie keeps the first", {entry("app:a", "/p/A.app"), entry("app:a", "/q/A.app")}, "/p/A.app"},
       {"a sibling named like /Applications is not under it",
@@ -90,7 +91,8 @@ TEST(CatalogRebuild, DuplicateRule) {
 }
 
 TEST(CatalogRebuild, KeptEntriesFollowEntryOrderAndPathsCompareByComponents) {
-  const Catalog catalog({entry("app:b", "/x/B.app"), entry("app:a", "/y/A.app"), entry("app:b", "/Applications/B.app")});
+  const Catalog catalog(
+      {entry("app:b", "/x/B.app"), entry("app:a", "/y/A.app"), entry("app:b", "/Applications/B.app")});
   ASSERT_EQ(catalog.apps().size(), 2u);
   EXPECT_EQ(catalog.apps()[0].key, "app:a");
   EXPECT_EQ(catalog.apps()[1].path, "/Applications/B.app");
@@ -132,8 +134,8 @@ TEST(Scan, FindsBundlesFourLevelsDownAndSkipsHiddenAndHelpers) {
                                       (root / "Linked.app").string(), (root / "Menu.app").string(),
                                       (root / "NoId.app").string()}));
   EXPECT_GE(result.ms, 0.0);
-  const auto no_id = std::find_if(result.apps.begin(), result.apps.end(),
-                                  [](const AppEntry& e) { return e.file_stem == "NoId"; });
+  const auto no_id =
+      std::find_if(result.apps.begin(), result.apps.end(), [](const AppEntry& e) { return e.file_stem == "NoId"; });
   EXPECT_EQ(no_id->key, "app:path:" + (root / "NoId.app").string());
 }
 
@@ -187,7 +189,9 @@ TEST(ApplyBundleChanges, DeletedUnreadableAndNewFolders) {
   EXPECT_EQ(d, (CatalogDiff{2, 1, 0}));
   EXPECT_NE(catalog.get("app:com.x.flaky"), nullptr);
   EXPECT_NE(catalog.get("app:com.x.two"), nullptr);
-  EXPECT_EQ(catalog.apply_bundle_changes(read_bundle_changes({root / "Suite/One.app/Contents/Info.plist"}, {root})).removed, 0u);
+  EXPECT_EQ(
+      catalog.apply_bundle_changes(read_bundle_changes({root / "Suite/One.app/Contents/Info.plist"}, {root})).removed,
+      0u);
 }
 
 TEST(ApplyBundleChanges, NeverReachesFurtherThanAFullScan) {

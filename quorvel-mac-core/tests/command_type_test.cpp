@@ -74,17 +74,20 @@ TEST(CommandDtoTextTest, BrokenSequencesAreReplacedAsTheTreeReplacesThem) {
     std::string bytes;
     std::string title;
   } cases[] = {
-      {"\xE2\x82z", "\xEF\xBF\xBDz"},                                    // three-byte sequence cut short
-      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                                  // four-byte sequence cut at the end
-      {"\xF0\x9F\x98\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // cut, then whole
-      {"\xC2", "\xEF\xBF\xBD"},                                            // a lead byte alone at the end
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                              // overlong: no lead at all
-      {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong three bytes
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                // a surrogate
+      {"\xE2\x82z", "\xEF\xBF\xBDz"},                                            // three-byte sequence cut short
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                                          // four-byte sequence cut at the end
+      {"\xF0\x9F\x98\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},          // cut, then whole
+      {"\xC2", "\xEF\xBF\xBD"},                                                  // a lead byte alone at the end
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong: no lead at all
+      {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong three bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {"\x80\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                              // continuation bytes alone
-      {"\xFF" "a\xFE", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},                        // never in UTF-8
-      {"\xE9\x9F\xB3\xE9\x9F", "\xE9\x9F\xB3\xEF\xBF\xBD"},                   // whole, then cut
+      {"\x80\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // continuation bytes alone
+      {"\xFF"
+       "a\xFE",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},                                     // never in UTF-8
+      {"\xE9\x9F\xB3\xE9\x9F", "\xE9\x9F\xB3\xEF\xBF\xBD"},  // whole, then cut
   };
   for (const auto& c : cases) {
     Command broken = cmd(ActionKind::open, "/x");
@@ -126,18 +129,26 @@ TEST(ValidateTypedTest, MessagesPerType) {
       {{cmd(ActionKind::open, "C:/x"), std::nullopt, CommandType::url}, "网址需要以协议开头，例如 https://"},
       {{cmd(ActionKind::open, "1a:x"), std::nullopt, CommandType::url}, "网址需要以协议开头，例如 https://"},
       {{cmd(ActionKind::open, "ab:x"), std::nullopt, CommandType::url}, nullptr},
-      {{cmd(ActionKind::open, "https://x/{query}"), std::nullopt, CommandType::url}, "网址里有 {query}，请把类型改为「网页搜索」"},
-      {{cmd(ActionKind::open, "https://x/"), std::nullopt, CommandType::web_search}, "网页搜索的网址里需要包含 {query}"},
+      {{cmd(ActionKind::open, "https://x/{query}"), std::nullopt, CommandType::url},
+       "网址里有 {query}，请把类型改为「网页搜索」"},
+      {{cmd(ActionKind::open, "https://x/"), std::nullopt, CommandType::web_search},
+       "网页搜索的网址里需要包含 {query}"},
       {{cmd(ActionKind::open, "Safari"), std::nullopt, CommandType::app}, "应用需要填写以 .app 结尾的完整路径"},
-      {{cmd(ActionKind::program, "ls"), std::nullopt, CommandType::program}, "程序需要填写可执行文件的完整路径（以 / 开头）"},
+      {{cmd(ActionKind::program, "ls"), std::nullopt, CommandType::program},
+       "程序需要填写可执行文件的完整路径（以 / 开头）"},
       {{cmd(ActionKind::program, "/usr/bin/shortcuts", {"run", "N"}), std::nullopt, CommandType::program},
        "按填写的内容会被识别为「快捷指令」，请把类型改为「快捷指令」"},
-      {{cmd(ActionKind::program, "/bin/zsh", {"-lc", "  "}), Binding{BindingRole::in_terminal, "t"}, CommandType::terminal},
+      {{cmd(ActionKind::program, "/bin/zsh", {"-lc", "  "}), Binding{BindingRole::in_terminal, "t"},
+        CommandType::terminal},
        "终端命令的脚本不能为空"},
-      {{cmd(ActionKind::program, "/bin/zsh", {"-lc", "ls"}), std::nullopt, CommandType::terminal}, "请选择运行脚本的终端应用"},
-      {{cmd(ActionKind::program, "/usr/bin/shortcuts", {"run"}), std::nullopt, CommandType::shortcut}, "请填写要运行的快捷指令名称"},
-      {{cmd(ActionKind::open, "docs"), std::nullopt, CommandType::path}, "请填写文件或文件夹的完整路径（以 / 或 ~/ 开头）"},
-      {{cmd(ActionKind::open, "/A.app"), std::nullopt, CommandType::path}, "按填写的内容会被识别为「应用」，请把类型改为「应用」"},
+      {{cmd(ActionKind::program, "/bin/zsh", {"-lc", "ls"}), std::nullopt, CommandType::terminal},
+       "请选择运行脚本的终端应用"},
+      {{cmd(ActionKind::program, "/usr/bin/shortcuts", {"run"}), std::nullopt, CommandType::shortcut},
+       "请填写要运行的快捷指令名称"},
+      {{cmd(ActionKind::open, "docs"), std::nullopt, CommandType::path},
+       "请填写文件或文件夹的完整路径（以 / 或 ~/ 开头）"},
+      {{cmd(ActionKind::open, "/A.app"), std::nullopt, CommandType::path},
+       "按填写的内容会被识别为「应用」，请把类型改为「应用」"},
       {{cmd(ActionKind::open, "~/f"), Binding{BindingRole::open_with, "com.a"}, CommandType::open_with}, nullptr},
   };
   for (const auto& c : cases) {

@@ -23,10 +23,9 @@ TEST(EngineConfigTest, MinimalConfigurationTakesDefaults) {
 }
 
 TEST(EngineConfigTest, FullConfigurationIsRead) {
-  auto c = read_engine_config(
-      R"({"mode":"dev","data_dir":"/d","no_open":true,"resources_dir":"/r","alfred_dir":"/a",)"
-      R"("roots_override":["/x","/y"],"scan_delay_ms":18446744073709551615,"sync_helper":"/h",)"
-      R"("sync_server":"https://s","computer_name":"Mac","sync_start_delay_ms":1500})");
+  auto c = read_engine_config(R"({"mode":"dev","data_dir":"/d","no_open":true,"resources_dir":"/r","alfred_dir":"/a",)"
+                              R"("roots_override":["/x","/y"],"scan_delay_ms":18446744073709551615,"sync_helper":"/h",)"
+                              R"("sync_server":"https://s","computer_name":"Mac","sync_start_delay_ms":1500})");
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->mode, Mode::dev);
   EXPECT_EQ(c->data_dir, std::filesystem::path("/d"));

@@ -52,7 +52,8 @@ TEST_F(Diagnose, HelperReasons) {
   const auto uninstaller = make_bundle(tree_.path(), "UNINSTALL Me.app", {.id = "u"});
   EXPECT_EQ(run(agent).detail, "“Agent.app”被当作辅助程序过滤了：它只在后台运行，没有界面");
   EXPECT_EQ(run(plugin).detail, "“Plugin.app”被当作辅助程序过滤了：它不是普通应用");
-  EXPECT_EQ(run(nested).detail, "“Uninstall Helper.app”被当作辅助程序过滤了：它在另一个应用的包里，是那个应用的辅助程序");
+  EXPECT_EQ(run(nested).detail,
+            "“Uninstall Helper.app”被当作辅助程序过滤了：它在另一个应用的包里，是那个应用的辅助程序");
   EXPECT_EQ(run(uninstaller).detail, "“UNINSTALL Me.app”被当作辅助程序过滤了：它看起来是卸载程序");
   EXPECT_EQ(run(uninstaller).verdict, "not_an_app");
 }
@@ -97,9 +98,8 @@ TEST_F(Diagnose, NotScannedYetOrOutsideTheRoots) {
 TEST(DiagnosisJson, KeysInDeclaredOrderAndFolderOnlyWhenSet) {
   auto d = Diagnosis::make("found", "“A”在应用清单里，可以直接搜索");
   d.matches = {{"app:a", "A", "/x/A.app"}};
-  EXPECT_EQ(d.to_json_text(),
-            R"({"verdict":"found","detail":"“A”在应用清单里，可以直接搜索","actions":[],)"
-            R"("matches":[{"key":"app:a","title":"A","path":"/x/A.app"}]})");
+  EXPECT_EQ(d.to_json_text(), R"({"verdict":"found","detail":"“A”在应用清单里，可以直接搜索","actions":[],)"
+                              R"("matches":[{"key":"app:a","title":"A","path":"/x/A.app"}]})");
   auto o = Diagnosis::make("outside_roots", "x");
   o.actions = {"add_root"};
   o.folder = "/Desktop";

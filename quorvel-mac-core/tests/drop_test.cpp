@@ -15,7 +15,8 @@ using command_type::Binding;
 using command_type::BindingRole;
 
 // A bundle whose Info.plist holds the given string keys.
-fs::path make_bundle(const fs::path& dir, const std::string& file_name, const std::map<std::string, std::string>& keys) {
+fs::path make_bundle(const fs::path& dir, const std::string& file_name,
+                     const std::map<std::string, std::string>& keys) {
   const fs::path bundle = dir / file_name;
   fs::create_directories(bundle / "Contents");
   std::ofstream plist(bundle / "Contents" / "Info.plist");
@@ -52,7 +53,8 @@ void expect_refused(const Candidate& c, const std::string& origin, const std::st
 
 TEST(DropTest, EachKindOfPathBecomesAProposalOrAReason) {
   testing::TempDir tree;
-  const fs::path known = make_bundle(tree.path(), "Notes.app", {{"CFBundleIdentifier", "com.apple.Notes"}, {"CFBundleName", "Notes"}});
+  const fs::path known =
+      make_bundle(tree.path(), "Notes.app", {{"CFBundleIdentifier", "com.apple.Notes"}, {"CFBundleName", "Notes"}});
   catalog::AppEntry entry;
   entry.key = "app:com.apple.Notes";
   entry.bundle_id = "com.apple.Notes";
@@ -61,8 +63,9 @@ TEST(DropTest, EachKindOfPathBecomesAProposalOrAReason) {
   entry.names = {"备忘录", "Notes"};
   const catalog::Catalog catalog({entry});
 
-  const fs::path outside = make_bundle(tree.path() / "elsewhere", "Editor.app",
-                                       {{"CFBundleIdentifier", "com.example.editor"}, {"CFBundleDisplayName", "Editor Pro"}});
+  const fs::path outside =
+      make_bundle(tree.path() / "elsewhere", "Editor.app",
+                  {{"CFBundleIdentifier", "com.example.editor"}, {"CFBundleDisplayName", "Editor Pro"}});
   const fs::path upper = make_bundle(tree.path(), "Tool.APP", {{"CFBundleName", "Tool"}});
   const fs::path broken = tree.path() / "Broken.app";
   fs::create_directories(broken);

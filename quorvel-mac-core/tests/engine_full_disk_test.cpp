@@ -29,8 +29,9 @@ class EngineFullDisk : public ::testing::Test {
     if (mounted_) ::umount2(mount_.c_str(), MNT_DETACH);
   }
   Result<std::shared_ptr<Engine>> open() {
-    return Engine::open(testing::quiet_config(mount_ / "data", tmp / "res"), EventSink([](const EngineEvent&) {}),
-                        EngineParts{std::make_shared<testing::FakePlatform>(), std::make_shared<testing::FakeSearch>()});
+    return Engine::open(
+        testing::quiet_config(mount_ / "data", tmp / "res"), EventSink([](const EngineEvent&) {}),
+        EngineParts{std::make_shared<testing::FakePlatform>(), std::make_shared<testing::FakeSearch>()});
   }
   // Writes a filler file until the file system refuses more.
   void fill_disk() {
@@ -58,7 +59,8 @@ TEST_F(EngineFullDisk, AStartOnAFullDiskSaysTheDiskIsFull) {
     auto blocked = open();
     ASSERT_FALSE(blocked) << keep_macdb;
     EXPECT_EQ(blocked.error().code, ErrorCode::database);
-    EXPECT_EQ(blocked.error().message, "磁盘空间不足，使用数据文件（mac.db）无法打开。请释放磁盘空间后重新打开 Quorvel");
+    EXPECT_EQ(blocked.error().message,
+              "磁盘空间不足，使用数据文件（mac.db）无法打开。请释放磁盘空间后重新打开 Quorvel");
   }
 }
 

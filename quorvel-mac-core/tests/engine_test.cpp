@@ -20,8 +20,8 @@ class EngineTest : public ::testing::Test {
   void open(bool no_open = false) {
     EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
     config.no_open = no_open;
-    auto opened = Engine::open(config, EventSink([this](const EngineEvent& e) { on_event(e); }),
-                               EngineParts{platform, search});
+    auto opened =
+        Engine::open(config, EventSink([this](const EngineEvent& e) { on_event(e); }), EngineParts{platform, search});
     ASSERT_TRUE(opened) << opened.error().message;
     engine = *opened;
   }
@@ -43,7 +43,7 @@ class EngineTest : public ::testing::Test {
     return r ? CoreError{} : r.error();
   }
   json save(const std::string& alias) {
-    json cmd = {{"id", 0},        {"alias", alias},  {"title", alias}, {"target", "/bin/" + alias},
+    json cmd = {{"id", 0},           {"alias", alias},  {"title", alias}, {"target", "/bin/" + alias},
                 {"kind", "program"}, {"enabled", true}, {"revision", 0},  {"command_type", "program"}};
     return call("commands.save", {{"command", cmd}})["command"];
   }
@@ -96,7 +96,8 @@ TEST_F(EngineTest, FailedOpenRecordsNothing) {
   EXPECT_EQ(error.message, "无法运行“alpha”：权限不足或文件不存在");
   EXPECT_TRUE(engine->with_macdb([](macdb::MacDb& db) { return db.usage(); })->empty());
 
-  platform->open_error = CoreError::make(ErrorCode::io, "无法打开“https://example.com”：找不到打开工具“/usr/bin/xdg-open”");
+  platform->open_error =
+      CoreError::make(ErrorCode::io, "无法打开“https://example.com”：找不到打开工具“/usr/bin/xdg-open”");
   failure("launch", {{"key", "cmd:" + std::to_string(cmd["id"].get<std::int64_t>())}});
   std::ifstream log_file(tmp.path() / "data/logs/quorvel.log");
   const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
@@ -141,8 +142,8 @@ TEST_F(EngineTest, QueueRefusalsBeforeTheWriterAreInvalidArguments) {
 
 TEST_F(EngineTest, NewNetworkRootsAreRefusedKnownOnesKept) {
   open();
-  platform->flags["/Volumes/share"] = 0;          // remote
-  platform->flags["/Volumes/local"] = 0x1000;     // local
+  platform->flags["/Volumes/share"] = 0;       // remote
+  platform->flags["/Volumes/local"] = 0x1000;  // local
   settings::Settings s = engine->settings();
   s.extra_scan_roots = {"/Volumes/share"};
   EXPECT_EQ(failure("settings.set", {{"settings", s.to_json()}}).message, "网络位置不能作为扫描目录");
@@ -174,7 +175,9 @@ TEST_F(EngineTest, SystemItemsFailureWarnsAndSystemItemsReportTheirState) {
   {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0], R"({"type":"warning","message":"内置系统项读取失败，系统设置等条目暂时搜不到。重新安装 Quorvel 可以修复"})");
+    EXPECT_EQ(
+        seen[0],
+        R"({"type":"warning","message":"内置系统项读取失败，系统设置等条目暂时搜不到。重新安装 Quorvel 可以修复"})");
   }
   json items = call("system.items")["items"];
   EXPECT_EQ(items[0], (json{{"dangerous", false}, {"enabled", true}, {"id", "sys:a"}, {"title", "A"}}));
@@ -184,8 +187,8 @@ TEST_F(EngineTest, SystemItemsFailureWarnsAndSystemItemsReportTheirState) {
 TEST_F(EngineTest, ShortcutsRefreshFeedsTheIndex) {
   // The real index, so that the refreshed list is what a search finds.
   EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
-  auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
-                             EngineParts{platform, search::make_search_services()});
+  auto opened =
+      Engine::open(config, EventSink([](const EngineEvent&) {}), EngineParts{platform, search::make_search_services()});
   ASSERT_TRUE(opened) << opened.error().message;
   engine = *opened;
   auto shortcut_hit = [&] {
@@ -206,8 +209,8 @@ TEST_F(EngineTest, SpawnSystemItemsKeepHomeArgumentsUnderTheHomeFolder) {
                                                       R"("action":{"type":"spawn","value":{"program":"/bin/true",)"
                                                       R"("args":["~//etc","~/x","~","/abs"]}},"dangerous":false}]})";
   EngineConfig config = testing::quiet_config(tmp / "data", tmp / "res");
-  auto opened = Engine::open(config, EventSink([](const EngineEvent&) {}),
-                             EngineParts{platform, search::make_search_services()});
+  auto opened =
+      Engine::open(config, EventSink([](const EngineEvent&) {}), EngineParts{platform, search::make_search_services()});
   ASSERT_TRUE(opened) << opened.error().message;
   engine = *opened;
   call("launch", {{"key", "sys:sys.t"}});

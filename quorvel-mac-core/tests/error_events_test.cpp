@@ -24,8 +24,8 @@ TEST(CoreErrorTest, JsonFormsKeepSortedKeysAndOmitAbsentCloudCode) {
 }
 
 TEST(CoreErrorTest, CodeNamesRoundTripInDeclaredOrder) {
-  const char* names[] = {"invalid_argument", "not_found", "conflict", "busy", "io",
-                         "database", "unsupported", "internal", "cloud"};
+  const char* names[] = {"invalid_argument", "not_found",   "conflict", "busy", "io",
+                         "database",         "unsupported", "internal", "cloud"};
   for (int i = 0; i < 9; ++i) {
     auto code = static_cast<ErrorCode>(i);
     EXPECT_EQ(error_code_name(code), names[i]);
@@ -35,7 +35,8 @@ TEST(CoreErrorTest, CodeNamesRoundTripInDeclaredOrder) {
 }
 
 TEST(EngineEventTest, WritesTypeFirstThenDeclaredMembers) {
-  EXPECT_EQ(event_json(events::CatalogChanged{212, 1, 0}), R"({"type":"catalog_changed","apps":212,"added":1,"removed":0})");
+  EXPECT_EQ(event_json(events::CatalogChanged{212, 1, 0}),
+            R"({"type":"catalog_changed","apps":212,"added":1,"removed":0})");
   EXPECT_EQ(event_json(events::CommandsChanged{}), R"({"type":"commands_changed"})");
   EXPECT_EQ(event_json(events::SettingsChanged{}), R"({"type":"settings_changed"})");
   EXPECT_EQ(event_json(events::AccountChanged{}), R"({"type":"account_changed"})");

@@ -42,7 +42,9 @@ inline std::string chain_binary(const std::vector<std::uint32_t>& fans, const st
   be32(out, 1);
   be32(out, 2);
   object();
-  out += "\x54" "Deep";
+  out +=
+      "\x54"
+      "Deep";
   for (std::size_t k = 0; k < fans.size(); ++k) {
     object();
     if (fans[k] < 15) {

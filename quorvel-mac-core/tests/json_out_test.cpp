@@ -29,12 +29,12 @@ TEST(JsonOut, StringLiterals) {
       {std::string("nul\0end", 7), "x\"nul\\u0000end\""},
       {"\x7f", "x\"\x7f\""},
       {"音乐 1", "x\"音乐 1\""},
-      {"ab\xF0\x9F\x98\x80z", "x\"ab\xF0\x9F\x98\x80z\""},                        // four bytes
-      {"a\xFFz", "x\"a\xEF\xBF\xBDz\""},                                          // never a lead byte
-      {"a\xC0\x80z", "x\"a\xEF\xBF\xBD\xEF\xBF\xBDz\""},                          // overlong
-      {"a\xED\xA0\x80", "x\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // surrogate
-      {"ok\xE9\x9F", "x\"ok\xEF\xBF\xBD\""},                                      // cut at the end: one
-      {"a\xE2\x82z", "x\"a\xEF\xBF\xBDz\""},                                        // cut before a letter
+      {"ab\xF0\x9F\x98\x80z", "x\"ab\xF0\x9F\x98\x80z\""},              // four bytes
+      {"a\xFFz", "x\"a\xEF\xBF\xBDz\""},                                // never a lead byte
+      {"a\xC0\x80z", "x\"a\xEF\xBF\xBD\xEF\xBF\xBDz\""},                // overlong
+      {"a\xED\xA0\x80", "x\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+      {"ok\xE9\x9F", "x\"ok\xEF\xBF\xBD\""},                            // cut at the end: one
+      {"a\xE2\x82z", "x\"a\xEF\xBF\xBDz\""},                            // cut before a letter
       {"\xE9\x9F\xB3\"\xE4", "x\"\xE9\x9F\xB3\\\"\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(literal(c.text), c.json) << c.text;

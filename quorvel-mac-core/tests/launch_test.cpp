@@ -84,31 +84,55 @@ TEST_F(LaunchTest, OnePlanPerCommandType) {
     std::string line;
   };
   const std::vector<Case> table = {
-      {make_command(1, "e", "Editor", CommandType::app, "~/Apps/Editor.app"), {},
-       R"({"key":"k","plan":{"path":")" + editor + R"(","type":"open_path"}})" "\n"},
+      {make_command(1, "e", "Editor", CommandType::app, "~/Apps/Editor.app"),
+       {},
+       R"({"key":"k","plan":{"path":")" + editor +
+           R"(","type":"open_path"}})"
+           "\n"},
       {make_command(2, "e", "Editor", CommandType::app, "/moved/away.app", {"--new"},
                     Binding{BindingRole::app, "com.example.editor"}),
        {"a.txt"},
-       R"({"key":"k","plan":{"app":")" + editor + R"(","args":["--new","a.txt"],"type":"open_app"}})" "\n"},
-      {make_command(3, "d", "Docs", CommandType::path, " ~//Documents "), {"ignored"},
-       R"({"key":"k","plan":{"path":")" + home() + R"(/Documents","type":"open_path"}})" "\n"},
-      {make_command(4, "u", "Site", CommandType::url, " https://example.com/a "), {},
-       R"({"key":"k","plan":{"type":"open_url","url":"https://example.com/a"}})" "\n"},
-      {make_command(5, "w", "Wiki", CommandType::web_search, "https://w.example/?q={query}"), {"a b", "c/d", "中"},
-       R"({"key":"k","plan":{"type":"open_url","url":"https://w.example/?q=a%20b%20c%2Fd%20%E4%B8%AD"}})" "\n"},
-      {make_command(6, "o", "Open", CommandType::open_with, "~/file.txt", {}, Binding{BindingRole::open_with, "com.example.editor"}),
+       R"({"key":"k","plan":{"app":")" + editor +
+           R"(","args":["--new","a.txt"],"type":"open_app"}})"
+           "\n"},
+      {make_command(3, "d", "Docs", CommandType::path, " ~//Documents "),
+       {"ignored"},
+       R"({"key":"k","plan":{"path":")" + home() +
+           R"(/Documents","type":"open_path"}})"
+           "\n"},
+      {make_command(4, "u", "Site", CommandType::url, " https://example.com/a "),
        {},
-       R"({"key":"k","plan":{"app":")" + editor + R"(","target":")" + home() + R"(/file.txt","type":"open_with"}})" "\n"},
-      {program, {"x y"},
+       R"({"key":"k","plan":{"type":"open_url","url":"https://example.com/a"}})"
+       "\n"},
+      {make_command(5, "w", "Wiki", CommandType::web_search, "https://w.example/?q={query}"),
+       {"a b", "c/d", "中"},
+       R"({"key":"k","plan":{"type":"open_url","url":"https://w.example/?q=a%20b%20c%2Fd%20%E4%B8%AD"}})"
+       "\n"},
+      {make_command(6, "o", "Open", CommandType::open_with, "~/file.txt", {},
+                    Binding{BindingRole::open_with, "com.example.editor"}),
+       {},
+       R"({"key":"k","plan":{"app":")" + editor + R"(","target":")" + home() +
+           R"(/file.txt","type":"open_with"}})"
+           "\n"},
+      {program,
+       {"x y"},
        R"({"key":"k","plan":{"args":["-v","x y"],"cwd":")" + home() + R"(/work","env":{"A":"2","Z":"1"},"program":")" +
-           home() + R"(/bin/tool","type":"spawn"}})" "\n"},
-      {make_command(8, "p", "Prog", CommandType::program, "/usr/bin/env"), {},
-       R"({"key":"k","plan":{"args":[],"cwd":null,"env":{},"program":"/usr/bin/env","type":"spawn"}})" "\n"},
-      {make_command(9, "t", "Term", CommandType::terminal, "", {"-c", "ls -la"}, Binding{BindingRole::in_terminal, "com.example.iterm"}),
+           home() +
+           R"(/bin/tool","type":"spawn"}})"
+           "\n"},
+      {make_command(8, "p", "Prog", CommandType::program, "/usr/bin/env"),
+       {},
+       R"({"key":"k","plan":{"args":[],"cwd":null,"env":{},"program":"/usr/bin/env","type":"spawn"}})"
+       "\n"},
+      {make_command(9, "t", "Term", CommandType::terminal, "", {"-c", "ls -la"},
+                    Binding{BindingRole::in_terminal, "com.example.iterm"}),
        {"dropped"},
-       R"({"key":"k","plan":{"script":"ls -la","terminal_app":"/Apps/iTerm.app","type":"terminal"}})" "\n"},
-      {make_command(10, "s", "Short", CommandType::shortcut, "unused", {"run", "Resize"}), {" "},
-       R"({"key":"k","plan":{"args":["run","Resize"],"cwd":null,"env":{},"program":"/usr/bin/shortcuts","type":"spawn"}})" "\n"},
+       R"({"key":"k","plan":{"script":"ls -la","terminal_app":"/Apps/iTerm.app","type":"terminal"}})"
+       "\n"},
+      {make_command(10, "s", "Short", CommandType::shortcut, "unused", {"run", "Resize"}),
+       {" "},
+       R"({"key":"k","plan":{"args":["run","Resize"],"cwd":null,"env":{},"program":"/usr/bin/shortcuts","type":"spawn"}})"
+       "\n"},
   };
   for (const Case& c : table) {
     EXPECT_EQ(line_of(plan_for_command(c.command, c.args, lookup)), c.line) << c.command.command.id;
@@ -128,7 +152,8 @@ TEST_F(LaunchTest, MissingApplicationsAndTerminalsAreNamed) {
        "找不到应用“ed”，它可能已被删除或移动。可以编辑这条命令修改目标。"},
       {make_command(3, "ow", "Report", CommandType::open_with, "/tmp/r.pdf"),
        "找不到用来打开“Report”的应用，它可能已被删除。可以编辑这条命令重新选择打开方式。"},
-      {make_command(4, "t", "T", CommandType::terminal, "", {"-c", "ls"}, Binding{BindingRole::in_terminal, "com.x.term"}),
+      {make_command(4, "t", "T", CommandType::terminal, "", {"-c", "ls"},
+                    Binding{BindingRole::in_terminal, "com.x.term"}),
        "找不到终端应用“com.x.term”，可以在命令里换一个终端"},
   };
   for (const Case& c : table) {
@@ -148,14 +173,16 @@ TEST_F(LaunchTest, OnePlanPerItemKind) {
   catalog::AppEntry app;
   app.path = "/Applications/Mail.app";
   EXPECT_EQ(plan_line("app:com.apple.mail", plan_for_app(app)),
-            R"({"key":"app:com.apple.mail","plan":{"path":"/Applications/Mail.app","type":"open_path"}})" "\n");
+            R"({"key":"app:com.apple.mail","plan":{"path":"/Applications/Mail.app","type":"open_path"}})"
+            "\n");
 
   system_items::SystemItem item;
   item.action = system_items::SpawnAction{"~/bin/x", {"~/Downloads", "~", "~//etc", "-a"}};
   auto spawn = plan_for_system(item, "/Users/kim");
   ASSERT_TRUE(spawn);
-  EXPECT_EQ(plan_json(*spawn).dump(),
-            R"({"args":["/Users/kim/Downloads","~","/Users/kim/etc","-a"],"cwd":null,"env":{},"program":"~/bin/x","type":"spawn"})");
+  EXPECT_EQ(
+      plan_json(*spawn).dump(),
+      R"({"args":["/Users/kim/Downloads","~","/Users/kim/etc","-a"],"cwd":null,"env":{},"program":"~/bin/x","type":"spawn"})");
   item.action = system_items::OpenUrlAction{"x-apple.systempreferences:"};
   EXPECT_EQ(plan_json(*plan_for_system(item, "/Users/kim")).dump(),
             R"({"type":"open_url","url":"x-apple.systempreferences:"})");
@@ -176,12 +203,12 @@ TEST_F(LaunchTest, ShortcutInputGoesThroughAPrivateFileThatIsCleanedUp) {
   EXPECT_EQ(spawn.args[2], "-i");
   const fs::path file = spawn.args[3];
   EXPECT_EQ(file.parent_path(), runtime_.path() / "quorvel-shortcut-input");
-  struct stat folder{};
+  struct stat folder {};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_TRUE(file.filename().string().starts_with("quorvel-shortcut-input-"));
   EXPECT_EQ(testing::read_text(file), "  hello world ");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(shortcut_input_of(*plan), file);

@@ -39,8 +39,12 @@ TEST(CivilDateTest, ConvertsEpochSecondsToStamps) {
     std::int64_t seconds;
     const char* stamp;
   } cases[] = {
-      {0, "19700101-000000"},          {86399, "19700101-235959"},       {951782400, "20000229-000000"},
-      {-1, "19691231-235959"},         {1798416000, "20261228-000000"},  {4102444800, "21000101-000000"},
+      {0, "19700101-000000"},
+      {86399, "19700101-235959"},
+      {951782400, "20000229-000000"},
+      {-1, "19691231-235959"},
+      {1798416000, "20261228-000000"},
+      {4102444800, "21000101-000000"},
       {-62135596800, "00010101-000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(civil_date(c.seconds), c.stamp) << c.seconds;
@@ -106,7 +110,8 @@ TEST(LoggerTest, LinesOfConcurrentWritersNeverInterleave) {
   EXPECT_EQ(lines.size(), 200u);
   for (const auto& line : lines) {
     bool whole = false;
-    for (char t = '0'; t < '4'; ++t) whole = whole || stamped(line, std::string("INFO thread ") + t + " line " + std::string(200, 'z'));
+    for (char t = '0'; t < '4'; ++t)
+      whole = whole || stamped(line, std::string("INFO thread ") + t + " line " + std::string(200, 'z'));
     EXPECT_TRUE(whole) << line;
   }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "quorvel_mac_core/macdb.hpp"
 #include "engine/macdb_backup.hpp"
+#include "quorvel_mac_core/macdb.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvel_mac_core::macdb {
@@ -133,8 +133,7 @@ TEST_F(MacDbTest, HidingOrdersNewestFirstAndUnhidingIsIdempotent) {
   ASSERT_TRUE(db.set_hidden("app:a", "A", true, 10));
   ASSERT_TRUE(db.set_hidden("app:c", "C", true, 5));
   ASSERT_TRUE(db.set_hidden("app:c", "C2", true, 20));
-  EXPECT_EQ(db.hidden().value(),
-            (std::vector<HiddenItem>{{"app:c", "C2"}, {"app:a", "A"}, {"app:b", "B"}}));
+  EXPECT_EQ(db.hidden().value(), (std::vector<HiddenItem>{{"app:c", "C2"}, {"app:a", "A"}, {"app:b", "B"}}));
   ASSERT_TRUE(db.set_hidden("app:a", "", false, 0));
   ASSERT_TRUE(db.set_hidden("app:zz", "", false, 0));
   EXPECT_EQ(db.hidden_keys().value(), (std::set<std::string>{"app:b", "app:c"}));
@@ -259,8 +258,7 @@ TEST_F(MacDbTest, DailyBackupRunsOnlyAfterADay) {
     return n;
   };
   auto now = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
   ASSERT_TRUE(db.set_meta("last_backup_ms", std::to_string(now() + 100000)));  // in the future

@@ -7,23 +7,23 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fake_bundles.hpp"
-#include "hostile_plists.hpp"
-#include "plist_tree_nodes.hpp"
-#include "import/alfred.hpp"
-#include "quorvel_mac_core/bundle.hpp"
 #include "engine/hotkey.hpp"
+#include "hostile_plists.hpp"
+#include "import/alfred.hpp"
+#include "plist_tree_nodes.hpp"
+#include "quorvel_mac_core/bundle.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::binary_string;
-using testing::nodes_of;
 using testing::binary_true;
 using testing::chain_binary;
 using testing::deep_binary;
 using testing::deep_xml;
 using testing::flat_xml;
+using testing::nodes_of;
 
 // 300 dictionaries with the same key and value: libplist writes each of the two once and refers to them.
 std::string shared_leaves() {
@@ -61,7 +61,8 @@ TEST(PlistRead, NestingSharingAndSizeAreBoundedBeforeLibplistParses) {
       {"xml, 120,000 <true/> in one array", flat_xml(120'000, "<true/>"), false},
       {"xml, 90,000 <true/> in one array", flat_xml(90'000, "<true/>"), true},
       {"xml, 2 MiB of <dict/>", flat_xml(300'000, "<dict/>"), false},
-      {"xml, one string of 1,100,000 bytes", flat_xml(1, "<string>" + std::string(1'100'000, 'x') + "</string>"), false},
+      {"xml, one string of 1,100,000 bytes", flat_xml(1, "<string>" + std::string(1'100'000, 'x') + "</string>"),
+       false},
       {"xml, one string of 1,000,000 bytes", flat_xml(1, "<string>" + std::string(1'000'000, 'x') + "</string>"), true},
       {"2 MiB of zeros", std::string(2 << 20, '\0'), false},
   };
@@ -99,12 +100,8 @@ TEST(PlistRead, XmlShapeCountsElementsAndTheirText) {
     Budget budget;
     bool within;
   } cases[] = {
-      {two, {.nodes = 4}, true},
-      {two, {.nodes = 3}, false},
-      {two, {.string_bytes = 3}, true},
-      {two, {.string_bytes = 2}, false},
-      {cdata, {.string_bytes = 5}, true},
-      {cdata, {.string_bytes = 4}, false},
+      {two, {.nodes = 4}, true},         {two, {.nodes = 3}, false},         {two, {.string_bytes = 3}, true},
+      {two, {.string_bytes = 2}, false}, {cdata, {.string_bytes = 5}, true}, {cdata, {.string_bytes = 4}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xml_shape_within(c.text, c.budget).has_value(), c.within)
@@ -145,15 +142,20 @@ TEST(PlistRead, BinaryShapesThatCannotBeWalkedAreRefused) {
       {"more objects than the table holds", binary({"\xA0"}, 1'000'000), 50, false},
       {"too short", "bplist00", 50, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(binary_shape_within(c.bytes, {.depth = c.limit}).has_value(), c.within) << c.label;
+  for (const auto& c : cases)
+    EXPECT_EQ(binary_shape_within(c.bytes, {.depth = c.limit}).has_value(), c.within) << c.label;
 }
 
 // A shared object counts once per reference, whichever level shares it; dictionaries count their keys.
 TEST(PlistRead, BinaryShapeCountsWhatLibplistWouldBuild) {
   const std::string shared_twice = binary({std::string("\xA2\x01\x01", 3), std::string("\xA2\x02\x02", 3), "\x09"});
-  const std::string ascii_thrice = binary({std::string("\xA3\x01\x01\x01", 4), "\x54" "abcd"});
+  const std::string ascii_thrice = binary({std::string("\xA3\x01\x01\x01", 4),
+                                           "\x54"
+                                           "abcd"});
   const std::string utf16 = binary({"\xA1\x01", std::string("\x62\x00\x61\x4E\x2D", 5)});
-  const std::string data = binary({"\xA1\x01", "\x43" "abc"});
+  const std::string data = binary({"\xA1\x01",
+                                   "\x43"
+                                   "abc"});
   const std::string dict = binary({std::string("\xD1\x01\x02", 3), "\x51k", "\x09"});
   const struct {
     const char* label;
@@ -171,7 +173,12 @@ TEST(PlistRead, BinaryShapeCountsWhatLibplistWouldBuild) {
       {"3 bytes of data, budget 2", data, {.string_bytes = 2}, false},
       {"a key, its value and the dictionary", dict, {.nodes = 3, .string_bytes = 1}, true},
       {"a key, budget 0 string bytes", dict, {.string_bytes = 0}, false},
-      {"a string longer than the file", binary({"\xA1\x01", "\x5F\x10\x7F" "ab"}), {}, false},
+      {"a string longer than the file",
+       binary({"\xA1\x01",
+               "\x5F\x10\x7F"
+               "ab"}),
+       {},
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(binary_shape_within(c.bytes, c.budget).has_value(), c.within) << c.label;
 }
@@ -191,7 +198,8 @@ TEST(PlistRead, CountedNodesAreTheNodesLibplistBuilds) {
     const Plist root = parse(c.bytes);
     ASSERT_NE(root, nullptr) << c.label;
     EXPECT_EQ(nodes_of(root.get()), c.nodes) << c.label;
-    const auto counted = c.bytes.starts_with("bplist") ? binary_shape_within(c.bytes, {}) : xml_shape_within(c.bytes, {});
+    const auto counted =
+        c.bytes.starts_with("bplist") ? binary_shape_within(c.bytes, {}) : xml_shape_within(c.bytes, {});
     ASSERT_TRUE(counted.has_value()) << c.label;
     // XML counts its <plist> element too, which builds no node.
     EXPECT_EQ(counted->nodes, c.bytes.starts_with("bplist") ? c.nodes : c.nodes + 1) << c.label;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hostile_plists.hpp"
-#include "plist_tree_nodes.hpp"
 #include "plist/plist_read.hpp"
+#include "plist_tree_nodes.hpp"
 
 namespace quorvel_mac_core::plist {
 namespace {
@@ -104,12 +104,12 @@ TEST(PlistXmlMarkup, MarkupLibplistWouldNotReadIsRefused) {
        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n"
        "\t<string>it's</string>\n</dict>\n</plist>\n",
        true},
-      {"<plist version=\"1'>\"><true/></plist>", true},                 // ' and > inside double quotes
+      {"<plist version=\"1'>\"><true/></plist>", true},  // ' and > inside double quotes
       {"<!DOCTYPE plist \"a>b\"><plist><true/></plist>", true},
       {"<?pi \"?>\"?><plist><true/></plist>", true},
       {"<plist><string>a<!-- <b> -->c<![CDATA[<d>]]></string></plist>", true},
       {"<plist><dict></dict></plist> trailing text the reader never reaches", true},
-      {"<plist><array>x</array></plist>", false},                      // text outside an element
+      {"<plist><array>x</array></plist>", false},  // text outside an element
       {"<!ELEMENT plist ANY><plist><true/></plist>", false},
       {"<![CDATA[x]]><plist><true/></plist>", false},
       {"<plist><unknown/></plist>", false},
@@ -194,9 +194,10 @@ TEST(PlistXmlMarkup, DictionaryFillingWorkIsBounded) {
     ASSERT_LE(c.text.size(), max_bytes) << c.label;
     EXPECT_EQ(parse(c.text) != nullptr, c.parsed) << c.label;
   }
-  const auto counted = xml_shape_within("<plist><dict><key>ab</key><true/><key>c</key><true/><key>d</key><true/>"
-                                        "</dict></plist>",
-                                        {});
+  const auto counted = xml_shape_within(
+      "<plist><dict><key>ab</key><true/><key>c</key><true/><key>d</key><true/>"
+      "</dict></plist>",
+      {});
   ASSERT_TRUE(counted.has_value());
   EXPECT_EQ(counted->key_work, 390u);  // 3 pairs of keys, each 128 + 2 bytes
 }

@@ -46,7 +46,8 @@ TEST(ReviewSessions, TextParsersAreExact) {
 TEST(ReviewState, KeysInOrderAndDerivedMembers) {
   ReviewSessions sessions;
   auto id = sessions.open("import_file",
-                          {pair(cmd("mail"), Binding{BindingRole::app, "com.apple.mail"}), pair(cmd("docs")),
+                          {pair(cmd("mail"), Binding{BindingRole::app, "com.apple.mail"}),
+                           pair(cmd("docs")),
                            {ReviewCandidate{"o", std::nullopt, std::nullopt, std::nullopt}, std::nullopt}},
                           {stored(7, "docs")}, ReviewMode::merge);
   ASSERT_TRUE(id.has_value());

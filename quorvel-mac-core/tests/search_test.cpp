@@ -42,8 +42,8 @@ TEST(UnifiedIndexTest, RanksAcrossSourcesByTierThenUsageThenIdentifier) {
   s.usage["app:org.example.termius"] = {3, kNow};
   auto index = UnifiedIndex::build(std::move(s));
   auto found = index->search("term", 10, std::nullopt);
-  EXPECT_THAT(keys_of(found),
-              ElementsAre("cmd:3", "app:org.example.termius", "app:com.apple.Terminal", "sys:sys.terminal", "sc:Open term"));
+  EXPECT_THAT(keys_of(found), ElementsAre("cmd:3", "app:org.example.termius", "app:com.apple.Terminal",
+                                          "sys:sys.terminal", "sc:Open term"));
   EXPECT_THAT(scores_of(found), ElementsAre(kAliasExact, kAliasPrefix, kAliasPrefix, kAliasPrefix, kAliasContains));
 }
 
@@ -82,9 +82,13 @@ TEST(UnifiedIndexTest, EmptyQueryListsRecentItemsNewestFirst) {
                 make_command(10, "off", "Off", CommandType::url, "https://o.example")};
   s.commands[1].command.enabled = false;
   s.hidden = {"app:com.example.hidden"};
-  s.usage = {{"app:com.example.a", {1, kNow - 5}}, {"cmd:9", {2, kNow - 5}},     {"sc:Beta", {1, kNow}},
-             {"cmd:10", {1, kNow + 9}},              {"app:com.example.hidden", {1, kNow + 9}},
-             {"app:gone", {1, kNow + 9}},            {"sys:never", {0, 0}}};
+  s.usage = {{"app:com.example.a", {1, kNow - 5}},
+             {"cmd:9", {2, kNow - 5}},
+             {"sc:Beta", {1, kNow}},
+             {"cmd:10", {1, kNow + 9}},
+             {"app:com.example.hidden", {1, kNow + 9}},
+             {"app:gone", {1, kNow + 9}},
+             {"sys:never", {0, 0}}};
   auto index = UnifiedIndex::build(std::move(s));
   for (const char* query : {"", "   "}) {
     auto found = index->search(query, 10, std::nullopt);
@@ -136,7 +140,8 @@ TEST(UnifiedIndexTest, HabitStaysBehindACommandWhoseAliasIsTheQuery) {
   s.apps = {make_app("com.example.ghostty", "Ghostty", "Ghostty")};
   s.shortcuts = {"gh sync"};
   auto index = UnifiedIndex::build(std::move(s));
-  EXPECT_THAT(keys_of(index->search("gh", 10, "sc:gh sync")), ElementsAre("cmd:1", "sc:gh sync", "app:com.example.ghostty"));
+  EXPECT_THAT(keys_of(index->search("gh", 10, "sc:gh sync")),
+              ElementsAre("cmd:1", "sc:gh sync", "app:com.example.ghostty"));
 
   Sources apps_first;
   apps_first.apps = {make_app("com.example.ghostty", "Ghostty", "Ghostty")};

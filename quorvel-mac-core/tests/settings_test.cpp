@@ -128,7 +128,8 @@ TEST(SettingsReaderTest, ValueTreeRoundTrips) {
 
 TEST(SettingsFileTest, PrettyTextInDeclaredOrderEndingWithLineFeed) {
   std::string text = Settings::default_for(Mode::prod).file_text();
-  EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"hotkey\": {\n    \"key_code\": 49,\n    \"modifiers\": 2048\n  },\n"))
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"version\": 1,\n  \"hotkey\": {\n    \"key_code\": 49,\n    \"modifiers\": 2048\n  },\n"))
       << text;
   EXPECT_NE(text.find("\"remembered_origin\": null,\n"), std::string::npos);
   EXPECT_NE(text.find("\"extra_scan_roots\": [],\n"), std::string::npos);

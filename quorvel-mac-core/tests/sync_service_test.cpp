@@ -8,9 +8,9 @@
 namespace quorvel_mac_core::sync_service {
 namespace {
 
-using nlohmann::json;
 using command_type::Binding;
 using command_type::BindingRole;
+using nlohmann::json;
 
 TEST(BindingFromExtraTest, Table) {
   struct Row {

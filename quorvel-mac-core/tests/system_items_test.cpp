@@ -35,13 +35,17 @@ TEST(SystemItemsTest, ReadsEachActionKindAndIgnoresUnknownKeys) {
 TEST(SystemItemsTest, AnyFaultMakesTheWholeCatalogueDamaged) {
   const std::vector<std::string> broken = {
       document(R"({"id":"sys.a","title":"A","action":{"type":"open_url","value":"u"},"dangerous":false})"),
-      document(R"({"id":"sys.a","title":"A","keywords":[],"action":{"type":"spawn","value":{"program":"p"}},"dangerous":false})"),
+      document(
+          R"({"id":"sys.a","title":"A","keywords":[],"action":{"type":"spawn","value":{"program":"p"}},"dangerous":false})"),
       document(R"({"id":"sys.a","title":"A","keywords":[],"action":{"type":"shell","value":"u"},"dangerous":false})"),
       document(R"({"id":"sys.a","title":"A","keywords":[],"action":{"type":"open_url"},"dangerous":false})"),
-      document(R"({"id":"sys.a","title":"A","keywords":[1],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
+      document(
+          R"({"id":"sys.a","title":"A","keywords":[1],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
       document(R"({"id":"sys.a","title":"A","keywords":[],"action":{"type":"open_url","value":"u"},"dangerous":"no"})"),
-      document(R"({"id":"sys.a","title":"A","subtitle":3,"keywords":[],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
-      document(R"({"id":"sys.a","id":"sys.b","title":"A","keywords":[],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
+      document(
+          R"({"id":"sys.a","title":"A","subtitle":3,"keywords":[],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
+      document(
+          R"({"id":"sys.a","id":"sys.b","title":"A","keywords":[],"action":{"type":"open_url","value":"u"},"dangerous":false})"),
       document(kOne) + " {}",
       R"({"items":{}})",
       R"([])",

@@ -43,7 +43,8 @@ quorvel_core::RecordPtr random_record(std::int64_t id, std::mt19937& rng) {
 
 Sources sources_of(const Library& library) {
   Sources s;
-  for (int i = 0; i < kApps; ++i) s.apps.push_back(make_app("com.example.app" + std::to_string(i), app_stem(i), app_stem(i)));
+  for (int i = 0; i < kApps; ++i)
+    s.apps.push_back(make_app("com.example.app" + std::to_string(i), app_stem(i), app_stem(i)));
   s.shortcuts = {"Shelf"};
   for (const auto& [id, record] : library.records) s.command_records.push_back(record);
   s.bindings = library.bindings;
@@ -82,12 +83,8 @@ TEST(UnifiedPatchProperty, PatchedIndexEqualsOneBuiltFromNothing) {
         const std::int64_t id = 1 + static_cast<std::int64_t>(rng() % 40);
         switch (rng() % 4) {
           case 0:
-          case 1:
-            library.records[id] = random_record(id, rng);
-            break;
-          case 2:
-            library.records.erase(id);
-            break;
+          case 1: library.records[id] = random_record(id, rng); break;
+          case 2: library.records.erase(id); break;
           default:
             if (library.bindings.erase(id) == 0) {
               library.bindings[id] = Binding{BindingRole::app, "com.example.app" + std::to_string(rng() % kApps)};

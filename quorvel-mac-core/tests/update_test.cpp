@@ -9,9 +9,14 @@ namespace {
 using nlohmann::json;
 
 json helper_answer() {
-  return json{{"status", "up_to_date"},     {"currentVersion", "0.4.0"}, {"latestVersion", "0.4.0"},
-              {"channel", "stable"},        {"notesSummary", "说明"},    {"notesUrl", ""},
-              {"downloadPage", "https://quorvel.app/download"},         {"installCmd", "  "}};
+  return json{{"status", "up_to_date"},
+              {"currentVersion", "0.4.0"},
+              {"latestVersion", "0.4.0"},
+              {"channel", "stable"},
+              {"notesSummary", "说明"},
+              {"notesUrl", ""},
+              {"downloadPage", "https://quorvel.app/download"},
+              {"installCmd", "  "}};
 }
 
 struct FakeHelper {
@@ -104,7 +109,8 @@ TEST(UpdateCheckTest, HelperFailuresAndBadAnswers) {
   json missing = helper_answer();
   missing.erase("latestVersion");
   json bad_mirror = helper_answer();
-  bad_mirror["mirrors"] = json::array({json{{"id", "cn"}, {"region", "cn"}, {"baseUrl", "https://m"}, {"priority", -1}}});
+  bad_mirror["mirrors"] =
+      json::array({json{{"id", "cn"}, {"region", "cn"}, {"baseUrl", "https://m"}, {"priority", -1}}});
   for (const json& shape : {missing, bad_mirror, json::array()}) {
     FakeHelper helper;
     helper.answer = shape;
@@ -122,8 +128,9 @@ TEST(UpdateCheckTest, ValidationRejectsUnsafeAnswersWithoutRecording) {
       {"status", "Available", "更新检查状态无效，已拒绝加载"},
       {"downloadPage", "http://quorvel.app", "更新下载地址必须以 https:// 开头"},
       {"notesUrl", " ", "更新说明链接必须以 https:// 开头"},
-      {"mirrors", json::array({json{{"id", "a"}, {"region", "r"}, {"baseUrl", "https://ok"}, {"priority", 1}},
-                               json{{"id", "b"}, {"region", "r"}, {"baseUrl", "ftp://x"}, {"priority", 2}}}),
+      {"mirrors",
+       json::array({json{{"id", "a"}, {"region", "r"}, {"baseUrl", "https://ok"}, {"priority", 1}},
+                    json{{"id", "b"}, {"region", "r"}, {"baseUrl", "ftp://x"}, {"priority", 2}}}),
        "更新镜像地址必须以 https:// 开头"},
   };
   for (const auto& c : cases) {
@@ -142,13 +149,15 @@ TEST(UpdateCheckTest, AnswerCopiesFieldsAndKeepsANonBlankInstallCommand) {
   answer["status"] = "available";
   answer["installCmd"] = " brew upgrade quorvel ";
   answer["scoopCmd"] = "scoop update";
-  answer["mirrors"] = json::array({json{{"id", "cn"}, {"region", "中国"}, {"baseUrl", "https://cn.m/q"}, {"priority", 3}}});
+  answer["mirrors"] =
+      json::array({json{{"id", "cn"}, {"region", "中国"}, {"baseUrl", "https://cn.m/q"}, {"priority", 3}}});
   helper.answer = answer;
   auto out = check(helper.env(), {});
   ASSERT_TRUE(out);
   EXPECT_EQ((*out)["install_cmd"], " brew upgrade quorvel ");
   EXPECT_EQ((*out)["scoop_cmd"], "scoop update");
-  EXPECT_EQ((*out)["mirrors"][0], (json{{"base_url", "https://cn.m/q"}, {"id", "cn"}, {"priority", 3}, {"region", "中国"}}));
+  EXPECT_EQ((*out)["mirrors"][0],
+            (json{{"base_url", "https://cn.m/q"}, {"id", "cn"}, {"priority", 3}, {"region", "中国"}}));
   EXPECT_EQ((*out)["notes_summary"], "说明");
 }
 
@@ -165,9 +174,8 @@ TEST(UpdateRulesTest, SafeHttpsUrls) {
   for (const char* ok : {"https://quorvel.app/download", "https://h?u=a@b", "https://h#frag"}) {
     EXPECT_TRUE(is_safe_https_url(ok)) << ok;
   }
-  for (const char* bad : {"http://quorvel.app", "https://", "https:///path", "https://user@host/",
-                          "https://ho st/", "https://host/\tx", "HTTPS://host", "https://host/\u00a0",
-                          "https://?q", "https://h\x7f"}) {
+  for (const char* bad : {"http://quorvel.app", "https://", "https:///path", "https://user@host/", "https://ho st/",
+                          "https://host/\tx", "HTTPS://host", "https://host/\u00a0", "https://?q", "https://h\x7f"}) {
     EXPECT_FALSE(is_safe_https_url(bad)) << bad;
   }
 }

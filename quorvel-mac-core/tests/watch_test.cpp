@@ -69,7 +69,8 @@ TEST(AffectedBundles, ReducesPathsToTheirBundles) {
       {"outermost bundle below the root",
        {"/Applications/Xcode.app/Contents/Applications/Instruments.app/Contents/Info.plist"},
        {{"/Applications/Xcode.app"}, false}},
-      {"new plain folder, or one that is gone", {"/Users/me/Applications/Gone Folder"},
+      {"new plain folder, or one that is gone",
+       {"/Users/me/Applications/Gone Folder"},
        {{"/Users/me/Applications/Gone Folder"}, false}},
       {"the root itself", {"/Applications"}, {{}, true}},
       {"a folder above a root", {"/Users/me"}, {{}, true}},
@@ -247,7 +248,9 @@ TEST(WatcherBursts, OneCallbackPerBurstAndLostEventsMeanRescan) {
   } cases[] = {
       {"an error between events",
        {{{Kind::change, {"/Apps/A.app/Contents/Info.plist"}}}, {{Kind::error, {}}}, {{Kind::change, {"/Apps/B.app"}}}},
-       1, {"/Apps/A.app", "/Apps/B.app"}, 1},
+       1,
+       {"/Apps/A.app", "/Apps/B.app"},
+       1},
       {"dropped events alone", {{{Kind::must_rescan, {}}}}, 1, {}, 1},
       {"access only", {{{Kind::access, {"/Apps/C.app/Contents/Info.plist"}}}}, 0, {}, 0},
       {"hidden files only", {{{Kind::change, {"/Apps/.DS_Store"}}}}, 0, {}, 0},
@@ -258,12 +261,11 @@ TEST(WatcherBursts, OneCallbackPerBurstAndLostEventsMeanRescan) {
     int calls = 0;
     auto events = std::make_unique<ScriptedEvents>(c.batches);
     ScriptedEvents* script = events.get();
-    auto started = AppWatcher::start(std::move(events), {root},
-                                     [&](const std::vector<fs::path>& b, bool rescan) {
-                                       reports.add(b, rescan);
-                                       std::lock_guard lock(mutex);
-                                       ++calls;
-                                     });
+    auto started = AppWatcher::start(std::move(events), {root}, [&](const std::vector<fs::path>& b, bool rescan) {
+      reports.add(b, rescan);
+      std::lock_guard lock(mutex);
+      ++calls;
+    });
     ASSERT_TRUE(started.has_value()) << c.label;
     ASSERT_TRUE(script->wait_idle()) << c.label;
     started->reset();

@@ -27,11 +27,21 @@ TEST(WinImport, RecognisesWindowsTargets) {
     bool windows;
   };
   const Case cases[] = {
-      {R"(C:\Tools\app.exe)", true},       {"c:/tools/app", true},          {R"(\\server\share)", true},
-      {"https://a.example/%41%42", false}, {R"(%APPDATA%\x)", true},         {"%APPDATA%/x", true},
-      {"100%", false},                     {"control", true},               {"Control.exe", true},
-      {R"("C:\Windows\cmd.exe" /c dir)", true}, {"notepad", false},         {"run.bat/", true},
-      {"explorer.exe /e", true},           {"/Applications/Mail.app", false}, {"", false},
+      {R"(C:\Tools\app.exe)", true},
+      {"c:/tools/app", true},
+      {R"(\\server\share)", true},
+      {"https://a.example/%41%42", false},
+      {R"(%APPDATA%\x)", true},
+      {"%APPDATA%/x", true},
+      {"100%", false},
+      {"control", true},
+      {"Control.exe", true},
+      {R"("C:\Windows\cmd.exe" /c dir)", true},
+      {"notepad", false},
+      {"run.bat/", true},
+      {"explorer.exe /e", true},
+      {"/Applications/Mail.app", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_windows_target(target(c.target)), c.windows) << c.target;
 }
@@ -47,7 +57,8 @@ TEST(WinImport, RewritesToAMatchingApplicationWithBinding) {
   const catalog::Catalog apps({app("Calculator", "com.apple.calculator", "/Applications/Calculator.app")});
   Command old = target(R"(C:\Windows\calc.exe)", "calculator");
   old.category = "工具";
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"list 第 1 项", old, std::nullopt, std::nullopt}, AppMatcher(apps.apps()));
+  auto [adjusted, binding] =
+      adjust_candidate(ReviewCandidate{"list 第 1 项", old, std::nullopt, std::nullopt}, AppMatcher(apps.apps()));
   ASSERT_TRUE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.command->target, "/Applications/Calculator.app");
   EXPECT_EQ(adjusted.command->title, "Calculator");
@@ -59,22 +70,24 @@ TEST(WinImport, RewritesToAMatchingApplicationWithBinding) {
 
 TEST(WinImport, ApplicationWithoutIdentifierGivesNoBinding) {
   const catalog::Catalog apps({app("Tool", "", "/Applications/Tool.app")});
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
+  auto [adjusted, binding] =
+      adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
   EXPECT_TRUE(adjusted.command.has_value());
   EXPECT_FALSE(binding.has_value());
 }
 
 TEST(WinImport, BundlePathThatIsNotUtf8BecomesReplacementText) {
   const catalog::Catalog apps({app("Tool", "", "/Applications/T\xFFol.app")});
-  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
+  auto [adjusted, binding] =
+      adjust_candidate(ReviewCandidate{"o", target(R"(D:\bin\tool.exe)"), {}, {}}, AppMatcher(apps.apps()));
   ASSERT_TRUE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.command->target, "/Applications/T\uFFFDol.app");
 }
 
 TEST(WinImport, UnmatchedWindowsTargetIsBlocked) {
   const catalog::Catalog apps({app("Mail", "com.apple.mail", "/Applications/Mail.app")});
-  auto [adjusted, binding] =
-      adjust_candidate(ReviewCandidate{"o", target(R"(C:\x\unknown.exe)"), {}, std::string("w")}, AppMatcher(apps.apps()));
+  auto [adjusted, binding] = adjust_candidate(ReviewCandidate{"o", target(R"(C:\x\unknown.exe)"), {}, std::string("w")},
+                                              AppMatcher(apps.apps()));
   EXPECT_FALSE(adjusted.command.has_value());
   EXPECT_EQ(adjusted.error, std::string("这是 Windows 上的路径，在 Mac 上无法打开"));
   EXPECT_EQ(adjusted.warning, std::string("w"));

@@ -131,8 +131,8 @@ __attribute__((visibility("default"))) void* qv_engine_open(const char* config_j
       opened = std::unexpected(CoreError::make(ErrorCode::invalid_argument, "引擎配置格式不正确"));
     } else {
       auto slot = std::make_shared<quorvel_mac_ffi::EngineSlot>();
-      opened = core::engine::Engine::open(std::move(*config), make_sink(on_event, ctx),
-                                          quorvel_mac_ffi::linux_parts(slot));
+      opened =
+          core::engine::Engine::open(std::move(*config), make_sink(on_event, ctx), quorvel_mac_ffi::linux_parts(slot));
       if (opened) slot->set(*opened);
     }
   } catch (...) {

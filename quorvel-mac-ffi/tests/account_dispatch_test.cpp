@@ -7,17 +7,38 @@ namespace quorvel_test {
 namespace {
 
 const std::vector<std::string> all_names = {
-    "account.state",           "account.login.send_code",   "account.login.verify",
-    "account.login.password",  "account.logout",            "account.password.check",
-    "account.setup.create_keys", "account.recovery.confirm", "account.recovery.save_file",
-    "account.recovery.discard", "account.setup.finish",     "account.unlock",
-    "account.start_fresh",     "account.disable_sync",      "account.enable_sync",
-    "account.overview",        "sync.status",               "sync.now",
-    "sync.resumed",            "account.devices.list",      "account.devices.rename",
-    "account.devices.remove",  "account.devices.delete_data", "account.history.list",
-    "account.restore.sources", "account.restore.versions",  "account.restore.options",
-    "account.restore.start",   "account.security.verify_secret", "account.security.change_password",
-    "account.security.new_recovery", "account.delete",
+    "account.state",
+    "account.login.send_code",
+    "account.login.verify",
+    "account.login.password",
+    "account.logout",
+    "account.password.check",
+    "account.setup.create_keys",
+    "account.recovery.confirm",
+    "account.recovery.save_file",
+    "account.recovery.discard",
+    "account.setup.finish",
+    "account.unlock",
+    "account.start_fresh",
+    "account.disable_sync",
+    "account.enable_sync",
+    "account.overview",
+    "sync.status",
+    "sync.now",
+    "sync.resumed",
+    "account.devices.list",
+    "account.devices.rename",
+    "account.devices.remove",
+    "account.devices.delete_data",
+    "account.history.list",
+    "account.restore.sources",
+    "account.restore.versions",
+    "account.restore.options",
+    "account.restore.start",
+    "account.security.verify_secret",
+    "account.security.change_password",
+    "account.security.new_recovery",
+    "account.delete",
 };
 
 class AccountDispatchTest : public EngineTest {
@@ -42,8 +63,13 @@ TEST_F(AccountDispatchTest, WithoutHelperOnlyTheThreeHelperFreeOperationsAnswer)
   EXPECT_EQ(state["entry"], (Json{{"text", "未登录 · 仅本机"}, {"tone", "neutral"}, {"email", ""}}));
   EXPECT_EQ(state["default_device_name"], "我的 Mac");
   EXPECT_EQ(state.size(), 12u);
-  EXPECT_EQ(ok("sync.status"), (Json{{"enabled", false}, {"running", false}, {"ok", false}, {"paused", false},
-                                     {"error", nullptr}, {"text", "未登录 · 仅本机"}, {"tone", "neutral"},
+  EXPECT_EQ(ok("sync.status"), (Json{{"enabled", false},
+                                     {"running", false},
+                                     {"ok", false},
+                                     {"paused", false},
+                                     {"error", nullptr},
+                                     {"text", "未登录 · 仅本机"},
+                                     {"tone", "neutral"},
                                      {"last_sync_ms", nullptr}}));
   EXPECT_EQ(ok("account.password.check", {{"password", ""}, {"again", ""}}),
             (Json{{"strength_text", ""}, {"strength_tone", "neutral"}, {"problem", "加密密码至少需要 10 个字符。"}}));
@@ -147,8 +173,10 @@ TEST_F(AccountDispatchTest, SecretsNeverReachTheLogOrAnErrorMessage) {
   const std::string secret = "geheim-加密-0xC0FFEE";
   for (const char* name : {"account.login.password", "account.setup.create_keys", "account.unlock",
                            "account.security.change_password", "account.security.verify_secret"}) {
-    Json failure = error(name, {{"email", Json::array({secret})}, {"password", Json::array({secret})},
-                                {"again", secret}, {"recovery_key", Json::array({secret})}});
+    Json failure = error(name, {{"email", Json::array({secret})},
+                                {"password", Json::array({secret})},
+                                {"again", secret},
+                                {"recovery_key", Json::array({secret})}});
     EXPECT_EQ(failure.dump().find("0xC0FFEE"), std::string::npos) << name;
     EXPECT_EQ(failure["code"], "invalid_argument") << name;
   }

@@ -41,7 +41,8 @@ TEST(BoundaryTest, OpenRefusesMissingOrMalformedConfiguration) {
 TEST(BoundaryTest, ExportsExactlyTheSixFunctions) {
   void* lib = ::dlopen(QUORVEL_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << ::dlerror();
-  for (const char* name : {"qv_engine_open", "qv_engine_close", "qv_call", "qv_search", "qv_string_free", "qv_version"}) {
+  for (const char* name :
+       {"qv_engine_open", "qv_engine_close", "qv_call", "qv_search", "qv_string_free", "qv_version"}) {
     EXPECT_NE(::dlsym(lib, name), nullptr) << name;
   }
   // The engine's own functions stay inside the library.

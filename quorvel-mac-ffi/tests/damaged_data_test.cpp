@@ -51,8 +51,14 @@ std::vector<std::string> mac_copies(const fs::path& backups) {
 TEST_F(DamagedDataTest, ADamagedMacDbIsKeptAsideAndRestoredFromItsNewestSoundCopy) {
   open();
   save_two_commands();
-  Json opener = {{"id", 0},        {"alias", "report"}, {"title", "report"}, {"target", "/tmp/report.pdf"},
-                 {"kind", "open"}, {"enabled", true},   {"revision", 0},     {"command_type", "open_with"},
+  Json opener = {{"id", 0},
+                 {"alias", "report"},
+                 {"title", "report"},
+                 {"target", "/tmp/report.pdf"},
+                 {"kind", "open"},
+                 {"enabled", true},
+                 {"revision", 0},
+                 {"command_type", "open_with"},
                  {"binding", {{"role", "open_with"}, {"value", "com.example.viewer"}}}};
   const std::int64_t id = ok("commands.save", {{"command", opener}})["command"]["id"];
   // The copy the next start restores: the daily one was made before the command was saved.
@@ -67,8 +73,9 @@ TEST_F(DamagedDataTest, ADamagedMacDbIsKeptAsideAndRestoredFromItsNewestSoundCop
   open();
   const auto warnings = events.of_type("warning");
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0]["message"],
-            "使用数据文件（mac.db）损坏，已从最近一份完好的备份恢复，备份之后的改动可能丢失；命令库不受影响，原文件已保留");
+  EXPECT_EQ(
+      warnings[0]["message"],
+      "使用数据文件（mac.db）损坏，已从最近一份完好的备份恢复，备份之后的改动可能丢失；命令库不受影响，原文件已保留");
   std::vector<fs::path> kept;
   for (const auto& entry : fs::directory_iterator(data_dir)) {
     if (entry.path().filename().string().starts_with("mac.db.bad-")) kept.push_back(entry.path());
@@ -105,7 +112,7 @@ TEST_F(DamagedDataTest, ADamagedMacDbWithoutASoundCopyStartsEmptyAndSaysWhatIsLo
             "命令库中的命令不受影响，原文件已保留");
   EXPECT_EQ(ok("engine.info")["commands"], 2);
   EXPECT_EQ(ok("items.hidden"), (Json{{"items", Json::array()}}));  // read from the new mac.db
-  EXPECT_EQ(mac_copies(data_dir / "backups"), copies);  // no copy of the empty file pushes one out
+  EXPECT_EQ(mac_copies(data_dir / "backups"), copies);              // no copy of the empty file pushes one out
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(DataModesTest, ANewDataFolderAndEverythingInItAreTheOwnersAlone) {
   ASSERT_EQ(::stat(data_dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   const auto modes = modes_below(data_dir);
-  for (const char* expected : {"quorvel.db", "mac.db", "settings.json", "backups", "exports", "logs",
-                               "logs/quorvel.log"}) {
+  for (const char* expected :
+       {"quorvel.db", "mac.db", "settings.json", "backups", "exports", "logs", "logs/quorvel.log"}) {
     EXPECT_TRUE(modes.contains(expected)) << expected;
   }
   bool rolling_copy = false, mac_copy = false, exported = false;

@@ -6,8 +6,8 @@ namespace quorvel_test {
 namespace {
 
 Json command(const std::string& alias, const std::string& target, const std::string& type) {
-  return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
-          {"kind", "open"}, {"enabled", true}, {"revision", 0},        {"command_type", type}};
+  return {{"id", 0},         {"alias", alias}, {"title", alias + " 标题"}, {"target", target}, {"kind", "open"},
+          {"enabled", true}, {"revision", 0},  {"command_type", type}};
 }
 
 class OperationsTest : public EngineTest {};
@@ -139,7 +139,8 @@ TEST_F(OperationsTest, CommandLifecycle) {
   ok("commands.set_enabled", {{"items", {{id, current["revision"]}}}, {"enabled", false}});
   EXPECT_EQ(ok("commands.get", {{"id", id}})["enabled"], false);
   current = ok("commands.get", {{"id", id}});
-  EXPECT_EQ(ok("commands.delete", {{"id", id}, {"revision", current["revision"]}}), (Json{{"backup_warning", nullptr}}));
+  EXPECT_EQ(ok("commands.delete", {{"id", id}, {"revision", current["revision"]}}),
+            (Json{{"backup_warning", nullptr}}));
   EXPECT_EQ(error("commands.get", {{"id", id}})["code"], "not_found");
   Json rest = ok("commands.get", {{"id", term["id"]}});
   EXPECT_EQ(ok("commands.delete_many", {{"items", {{rest["id"], rest["revision"]}}}})["count"], 1);
@@ -196,7 +197,8 @@ TEST_F(OperationsTest, HiddenItemsAndHabits) {
 
   EXPECT_EQ(ok("habits.clear"), (Json{{"removed", 0}}));
   int copies = 0;
-  for (const auto& e : fs::directory_iterator(data_dir / "backups")) copies += e.path().filename().string().starts_with("mac-");
+  for (const auto& e : fs::directory_iterator(data_dir / "backups"))
+    copies += e.path().filename().string().starts_with("mac-");
   EXPECT_GE(copies, 1);
   Json backup = ok("data.backup_mac");
   EXPECT_TRUE(fs::exists(backup["path"].get<std::string>()));

@@ -14,12 +14,30 @@ namespace quorvel_test {
 namespace {
 
 constexpr const char* kMethods[] = {
-    "engine.info",          "settings.get",          "settings.set",            "log.write",  "hotkey.conflicts",
-    "commands.get",         "commands.list",         "commands.save",           "commands.delete",
-    "commands.delete_many", "commands.set_enabled",  "commands.set_category",   "commands.draft_for_item",
-    "items.hide",           "items.unhide",          "item.copy_text",          "catalog.diagnose",
-    "update.check",         "launch",                "account.state",           "review.open",
-    "review.set_resolution", "recovery.apply",       "alfred.detect",
+    "engine.info",
+    "settings.get",
+    "settings.set",
+    "log.write",
+    "hotkey.conflicts",
+    "commands.get",
+    "commands.list",
+    "commands.save",
+    "commands.delete",
+    "commands.delete_many",
+    "commands.set_enabled",
+    "commands.set_category",
+    "commands.draft_for_item",
+    "items.hide",
+    "items.unhide",
+    "item.copy_text",
+    "catalog.diagnose",
+    "update.check",
+    "launch",
+    "account.state",
+    "review.open",
+    "review.set_resolution",
+    "recovery.apply",
+    "alfred.detect",
 };
 
 const std::string kSeeds[] = {
@@ -33,15 +51,14 @@ const std::string kSeeds[] = {
 };
 
 std::string mutate(std::string text, std::mt19937& rng) {
-  static const std::string tokens[] = {"{", "}", "[", "]", "\"", ":", ",", "null", "-1", "4294967296", "1e400",
-                                       "\xff", "\\u0000", "\"mode\":\"prod\"", "\"id\":", "true"};
+  static const std::string tokens[] = {"{",       "}",   "[",          "]",     "\"",   ":",       ",",
+                                       "null",    "-1",  "4294967296", "1e400", "\xff", "\\u0000", "\"mode\":\"prod\"",
+                                       "\"id\":", "true"};
   const int edits = 1 + static_cast<int>(rng() % 4);
   for (int e = 0; e < edits; ++e) {
     const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
     switch (rng() % 3) {
-      case 0:
-        text.insert(at, tokens[rng() % std::size(tokens)]);
-        break;
+      case 0: text.insert(at, tokens[rng() % std::size(tokens)]); break;
       case 1:
         if (at < text.size()) text.erase(at, 1 + rng() % 4);
         break;

@@ -8,8 +8,8 @@ namespace {
 class ReviewOperationsTest : public EngineTest {};
 
 Json command(const std::string& alias, const std::string& target) {
-  return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
-          {"kind", "open"}, {"enabled", true}, {"revision", 0},        {"command_type", "path"}};
+  return {{"id", 0},         {"alias", alias}, {"title", alias + " 标题"}, {"target", target}, {"kind", "open"},
+          {"enabled", true}, {"revision", 0},  {"command_type", "path"}};
 }
 
 fs::path write_export(const fs::path& folder, const Json& commands) {
@@ -19,9 +19,9 @@ fs::path write_export(const fs::path& folder, const Json& commands) {
 }
 
 Json wire(const std::string& alias, const std::string& target) {
-  return {{"id", 9},       {"alias", alias},     {"extra_aliases", Json::array()}, {"category", ""},
-          {"title", alias}, {"target", target},  {"kind", "open"},                 {"enabled", true},
-          {"revision", 3}};
+  return {{"id", 9},        {"alias", alias},  {"extra_aliases", Json::array()},
+          {"category", ""}, {"title", alias},  {"target", target},
+          {"kind", "open"}, {"enabled", true}, {"revision", 3}};
 }
 
 TEST_F(ReviewOperationsTest, ImportFileReviewedAndApplied) {

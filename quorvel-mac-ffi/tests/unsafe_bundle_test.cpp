@@ -48,8 +48,9 @@ TEST_F(UnsafeBundleTest, DroppedAppWhoseInfoPlistIsAFifoIsRefusedAtOnce) {
 TEST_F(UnsafeBundleTest, AnAppWhoseInfoPlistNestsTooDeeplyIsNoAppAndTheOthersStay) {
   const fs::path apps = home / "Apps";
   make_app(apps, "Notes", "com.apple.Notes");
-  std::string deep = "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.deep</string>"
-                     "<key>Deep</key>";
+  std::string deep =
+      "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.deep</string>"
+      "<key>Deep</key>";
   for (int i = 0; i < 200'000; ++i) deep += "<array>";
   write_text(apps / "Deep.app/Contents/Info.plist", deep);
 

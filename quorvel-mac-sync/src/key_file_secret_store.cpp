@@ -21,7 +21,8 @@ std::expected<void, std::string> make_private_folder(const std::filesystem::path
   std::error_code ec;
   std::filesystem::create_directories(folder.parent_path(), ec);
   if (ec) return std::unexpected("cannot create " + folder.parent_path().string() + ": " + ec.message());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(describe("cannot create", folder, errno));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(describe("cannot create", folder, errno));
   if (::chmod(folder.c_str(), 0700) != 0) return std::unexpected(describe("cannot restrict", folder, errno));
   return {};
 }
@@ -52,7 +53,8 @@ std::expected<std::optional<ProtectionKey>, std::string> KeyFileSecretStore::loa
   ::close(fd);
   std::optional<ProtectionKey> key;
   // Content of another length is no key: whatever was sealed under it cannot be opened anyway.
-  if (filled == ProtectionKey::size()) key.emplace(std::span<const std::uint8_t, ProtectionKey::size()>(buffer.data(), ProtectionKey::size()));
+  if (filled == ProtectionKey::size())
+    key.emplace(std::span<const std::uint8_t, ProtectionKey::size()>(buffer.data(), ProtectionKey::size()));
   sodium_memzero(buffer.data(), buffer.size());
   return key;
 }

@@ -55,9 +55,9 @@ class RecordingStore final : public SecretStore {
     std::error_code ec;
     std::filesystem::create_directories(folder.parent_path(), ec);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
-    remembered_ = quorvel_core::write_file_atomically(record_, std::string(choice_) + "\n",
-                                                      {.temp_suffix = ".tmp", .mode = 0600})
-                      .has_value();
+    remembered_ =
+        quorvel_core::write_file_atomically(record_, std::string(choice_) + "\n", {.temp_suffix = ".tmp", .mode = 0600})
+            .has_value();
   }
 
   std::unique_ptr<SecretStore> inner_;

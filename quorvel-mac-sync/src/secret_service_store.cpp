@@ -127,8 +127,8 @@ class SecretServiceStore final : public SecretStore {
   std::expected<std::optional<ProtectionKey>, std::string> load() override {
     GError* error = nullptr;
     const CallDeadline deadline(call_limit);
-    gchar* hex = secret_password_lookup_sync(&protection_schema(), deadline.cancellable(), &error, "purpose", purpose,
-                                             nullptr);
+    gchar* hex =
+        secret_password_lookup_sync(&protection_schema(), deadline.cancellable(), &error, "purpose", purpose, nullptr);
     if (error != nullptr) return std::unexpected(take_error(error));
     std::optional<ProtectionKey> key;
     if (hex == nullptr) return key;

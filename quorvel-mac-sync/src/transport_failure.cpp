@@ -1,6 +1,5 @@
 #include "transport_failure.hpp"
 
-
 #include "quorvel_mac_sync/texts.hpp"
 
 namespace quorvel_mac_sync {
@@ -19,43 +18,35 @@ constexpr int client_certificate_required = -1206;
 
 TransportFailure classify_failure(CURLcode code, bool idle_expired) {
   switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return {texts::reason_timed_out, url_error::timed_out};
+    case CURLE_OPERATION_TIMEDOUT: return {texts::reason_timed_out, url_error::timed_out};
     case CURLE_ABORTED_BY_CALLBACK:
       if (idle_expired) return {texts::reason_timed_out, url_error::timed_out};
       break;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return {texts::reason_host_not_found, url_error::cannot_find_host};
-    case CURLE_COULDNT_CONNECT:
-      return {texts::reason_cannot_connect, url_error::cannot_connect};
+    case CURLE_COULDNT_RESOLVE_PROXY: return {texts::reason_host_not_found, url_error::cannot_find_host};
+    case CURLE_COULDNT_CONNECT: return {texts::reason_cannot_connect, url_error::cannot_connect};
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return {texts::reason_connection_lost, url_error::connection_lost};
+    case CURLE_HTTP2_STREAM: return {texts::reason_connection_lost, url_error::connection_lost};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-      return {texts::reason_secure_connection, url_error::certificate_untrusted};
+    case CURLE_SSL_CRL_BADFILE: return {texts::reason_secure_connection, url_error::certificate_untrusted};
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CLIENTCERT:
-      return {texts::reason_secure_connection, url_error::client_certificate_required};
+    case CURLE_SSL_CLIENTCERT: return {texts::reason_secure_connection, url_error::client_certificate_required};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-      return {texts::reason_secure_connection, url_error::secure_connection_failed};
-    default:
-      break;
+    case CURLE_USE_SSL_FAILED: return {texts::reason_secure_connection, url_error::secure_connection_failed};
+    default: break;
   }
   return {texts::reason_network, url_error::unknown};
 }

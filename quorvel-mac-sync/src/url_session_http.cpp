@@ -189,8 +189,8 @@ std::expected<HttpResponse, std::string> UrlSessionHttp::send(const HttpRequest&
   }
   {
     char* host = nullptr;
-    bool same_host = curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr &&
-                     server_.host == host;
+    bool same_host =
+        curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr && server_.host == host;
     curl_free(host);
     if (!same_host) return std::unexpected(std::string(texts::invalid_address));
   }

@@ -22,7 +22,8 @@ constexpr const char* password = "correct horse battery 电池";
 constexpr const char* protocol_text = "同步组件通信出错，请重启 Quorvel 后重试";
 
 std::string body_of(int n) {
-  return R"({"intent":{"alias":"plain-marker-)" + std::to_string(n) + R"(","title":"打开终端"},"type":"command","v":1})";
+  return R"({"intent":{"alias":"plain-marker-)" + std::to_string(n) +
+         R"(","title":"打开终端"},"type":"command","v":1})";
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -86,15 +87,19 @@ TEST_F(EndToEndTest, RecordsDevicesSnapshotsAndTrashWhileTheServiceSeesOnlyCiphe
   auto helper = start("one", "install-1");
   EXPECT_EQ(ok(*helper, "hello", {{"protocol", 1}}), json({{"protocol", 1}, {"version", "0.5.0-beta.1"}}));
   sign_in_by_code(*helper, "ann@example.com");
-  EXPECT_EQ(ok(*helper, "status"), json({{"deviceId", nullptr}, {"email", "ann@example.com"}, {"hasKeyEnvelope", false},
-                                        {"loggedIn", true}, {"unlocked", false}}));
+  EXPECT_EQ(ok(*helper, "status"), json({{"deviceId", nullptr},
+                                         {"email", "ann@example.com"},
+                                         {"hasKeyEnvelope", false},
+                                         {"loggedIn", true},
+                                         {"unlocked", false}}));
   auto [recovery, space] = set_up(*helper, "install-1");
   json status = ok(*helper, "status");
   EXPECT_EQ(status["unlocked"], true);
   EXPECT_EQ(status["hasKeyEnvelope"], true);
   EXPECT_TRUE(status["deviceId"].is_string());
 
-  json pushed = push(*helper, space, {change("r1", 0, body_of(1)), change("r2", 0, body_of(2)), change("r3", 0, body_of(3))});
+  json pushed =
+      push(*helper, space, {change("r1", 0, body_of(1)), change("r2", 0, body_of(2)), change("r3", 0, body_of(3))});
   ASSERT_EQ(pushed["results"].size(), 3u);
   for (const auto& outcome : pushed["results"]) {
     EXPECT_EQ(outcome["ok"], true);
@@ -114,7 +119,8 @@ TEST_F(EndToEndTest, RecordsDevicesSnapshotsAndTrashWhileTheServiceSeesOnlyCiphe
 
   // A stale base revision is a conflict; a deletion lands in the trash with its last body.
   json later = push(*helper, space, {change("r1", 0, body_of(4)), change("r2", 1, std::nullopt)});
-  EXPECT_EQ(later["results"][0], json({{"conflict", true}, {"currentRev", 1}, {"ok", false}, {"recordId", "r1"}, {"rev", 0}}));
+  EXPECT_EQ(later["results"][0],
+            json({{"conflict", true}, {"currentRev", 1}, {"ok", false}, {"recordId", "r1"}, {"rev", 0}}));
   EXPECT_EQ(later["results"][1]["ok"], true);
   json after = ok(*helper, "records.pull", {{"spaceId", space}, {"since", second["nextSince"]}, {"limit", 100}});
   ASSERT_EQ(after["records"].size(), 1u);
@@ -275,17 +281,21 @@ class UpdateCheckTest : public EndToEndTest {
   }
 
   static std::string manifest(const std::string& version) {
-    json entry = {{"version", version},        {"release_sequence", 1},           {"min_data_schema", 5},
-                  {"notes_summary", "修复同步问题"}, {"notes_url", "https://quorvel.app/notes"},
+    json entry = {{"version", version},
+                  {"release_sequence", 1},
+                  {"min_data_schema", 5},
+                  {"notes_summary", "修复同步问题"},
+                  {"notes_url", "https://quorvel.app/notes"},
                   {"install_cmd", "brew upgrade quorvel"}};
-    return json{{"schema", 1},
-                {"product", "Quorvel"},
-                {"channel", "stable"},
-                {"key_id", "qv-release-2026-1"},
-                {"generated_utc", "2026-12-20T00:00:00Z"},
-                {"download_page", "https://quorvel.app/download"},
-                {"mirrors", {{{"id", "cn"}, {"region", "cn"}, {"base_url", "https://cn.quorvel.app"}, {"priority", 1}}}},
-                {"platforms", {{"macos_universal", entry}}}}
+    return json{
+        {"schema", 1},
+        {"product", "Quorvel"},
+        {"channel", "stable"},
+        {"key_id", "qv-release-2026-1"},
+        {"generated_utc", "2026-12-20T00:00:00Z"},
+        {"download_page", "https://quorvel.app/download"},
+        {"mirrors", {{{"id", "cn"}, {"region", "cn"}, {"base_url", "https://cn.quorvel.app"}, {"priority", 1}}}},
+        {"platforms", {{"macos_universal", entry}}}}
         .dump();
   }
 
@@ -293,7 +303,8 @@ class UpdateCheckTest : public EndToEndTest {
     cloud_.serve("/manifest/stable.json", 200, manifest_text);
     cloud_.serve("/manifest/stable.json.sig", 200, signature);
     auto helper = start("updates", std::nullopt);
-    return helper->call("update.check", {{"currentVersion", current}, {"channel", "stable"}, {"baseUrl", cloud_.base_url()}});
+    return helper->call("update.check",
+                        {{"currentVersion", current}, {"channel", "stable"}, {"baseUrl", cloud_.base_url()}});
   }
 
   void SetUp() override {
@@ -316,7 +327,8 @@ TEST_F(UpdateCheckTest, GoodManifestOffersTheNewerRelease) {
   EXPECT_EQ(result["latestVersion"], "0.5.0");
   EXPECT_EQ(result["currentVersion"], "0.4.0");
   EXPECT_EQ(result["installCmd"], "brew upgrade quorvel");
-  EXPECT_EQ(result["mirrors"], json({{{"baseUrl", "https://cn.quorvel.app"}, {"id", "cn"}, {"priority", 1}, {"region", "cn"}}}));
+  EXPECT_EQ(result["mirrors"],
+            json({{{"baseUrl", "https://cn.quorvel.app"}, {"id", "cn"}, {"priority", 1}, {"region", "cn"}}}));
   EXPECT_TRUE(!result.contains("scoopCmd") || result["scoopCmd"].is_null());
 }
 
@@ -340,8 +352,9 @@ TEST_F(UpdateCheckTest, TamperedOrForeignSignedManifestIsRefused) {
 
 TEST_F(EndToEndTest, UnpublishedChannelIsNotFound) {
   auto helper = start("updates", std::nullopt);
-  expect_error(helper->call("update.check", {{"currentVersion", "0.4.0"}, {"channel", "beta"}, {"baseUrl", cloud_.base_url()}}),
-               "not_found", "暂未发布该通道的更新信息");
+  expect_error(
+      helper->call("update.check", {{"currentVersion", "0.4.0"}, {"channel", "beta"}, {"baseUrl", cloud_.base_url()}}),
+      "not_found", "暂未发布该通道的更新信息");
 }
 
 TEST_F(EndToEndTest, CommandLineErrorsEndWithStatusTwo) {
@@ -374,8 +387,8 @@ TEST_F(EndToEndTest, OverlongAndUnreadableLinesGetTheProtocolAnswer) {
     auto line = helper->read_line();
     ASSERT_TRUE(line.has_value());
     json response = json::parse(*line);
-    EXPECT_EQ(response, json::parse(R"({"id":)" + std::to_string(id) + R"(,"ok":false,"error":{"code":"protocol","message":")" +
-                                    protocol_text + "\"}}"));
+    EXPECT_EQ(response, json::parse(R"({"id":)" + std::to_string(id) +
+                                    R"(,"ok":false,"error":{"code":"protocol","message":")" + protocol_text + "\"}}"));
   };
   ASSERT_TRUE(helper->write_raw(std::string(33'554'435, 'x') + "\n"));
   expect_protocol(0);
@@ -383,9 +396,11 @@ TEST_F(EndToEndTest, OverlongAndUnreadableLinesGetTheProtocolAnswer) {
   expect_protocol(0);
   ASSERT_TRUE(helper->write_raw("\n"));
   expect_protocol(0);
-  ASSERT_TRUE(helper->write_raw(R"({"id":7,"op":"status"})" "\n"));
+  ASSERT_TRUE(helper->write_raw(R"({"id":7,"op":"status"})"
+                                "\n"));
   expect_protocol(7);
-  ASSERT_TRUE(helper->write_raw(R"({"id":8,"op":"Status","args":{}})" "\n"));
+  ASSERT_TRUE(helper->write_raw(R"({"id":8,"op":"Status","args":{}})"
+                                "\n"));
   expect_protocol(8);
   std::string deep = std::string(200, '[') + std::string(200, ']');
   ASSERT_TRUE(helper->write_raw(R"({"id":0,"op":"status","args":)" + deep + "}\n"));
@@ -397,7 +412,8 @@ TEST_F(EndToEndTest, OverlongAndUnreadableLinesGetTheProtocolAnswer) {
 TEST_F(EndToEndTest, ClosedOutputEndsWithStatusOne) {
   auto helper = start("closed", std::nullopt);
   helper->close_output();
-  helper->write_raw(R"({"id":1,"op":"status","args":{}})" "\n");
+  helper->write_raw(R"({"id":1,"op":"status","args":{}})"
+                    "\n");
   helper->close_input();
   EXPECT_EQ(helper->wait(), 1);
 }

@@ -79,8 +79,9 @@ TEST_F(FileKeyStoreTest, SessionIsCompactJsonWithSortedKeys) {
   session.has_key_envelope = true;
   session.email = "用户@example.com";
   ASSERT_TRUE(store_.save_session(session).has_value());
-  EXPECT_EQ(read_file(session_file()),
-            R"({"accountId":"acc-1","deviceId":"dev-1","email":"用户@example.com","hasKeyEnvelope":true,"token":"tok-1"})");
+  EXPECT_EQ(
+      read_file(session_file()),
+      R"({"accountId":"acc-1","deviceId":"dev-1","email":"用户@example.com","hasKeyEnvelope":true,"token":"tok-1"})");
   auto loaded = store_.load_session();
   ASSERT_TRUE(loaded.has_value() && loaded->has_value());
   EXPECT_EQ(**loaded, session);
@@ -94,7 +95,8 @@ TEST_F(FileKeyStoreTest, SessionIsReadLeniently) {
   const std::vector<Case> cases = {
       {R"({"email":"e","accountId":"","token":"t","extra":[1]})", Session{"e", "", "t", std::nullopt, false}},
       {R"({"email":"e","accountId":"a","token":"t","deviceId":7})", Session{"e", "a", "t", std::nullopt, false}},
-      {R"({"email":"e","accountId":"a","token":"t","hasKeyEnvelope":"true"})", Session{"e", "a", "t", std::nullopt, false}},
+      {R"({"email":"e","accountId":"a","token":"t","hasKeyEnvelope":"true"})",
+       Session{"e", "a", "t", std::nullopt, false}},
       {R"({"email":"e","accountId":"a","token":"t","deviceId":"d","hasKeyEnvelope":true})",
        Session{"e", "a", "t", std::string("d"), true}},
       {R"({"email":"e","accountId":"a","token":""})", std::nullopt},

@@ -73,9 +73,11 @@ TEST_F(TransportTest, SendsMethodPathHeadersAndBody) {
   auto http = transport();
   // Larger than the size at which curl would otherwise ask "Expect: 100-continue".
   std::string body(2 * 1024 * 1024, 'x');
-  auto response = http.send({"PUT", "/v1/keys?since=1", {{"Accept", "application/json"},
-                                                         {"Content-Type", "application/json"},
-                                                         {"Authorization", "Bearer tok-1"}}, body});
+  auto response = http.send(
+      {"PUT",
+       "/v1/keys?since=1",
+       {{"Accept", "application/json"}, {"Content-Type", "application/json"}, {"Authorization", "Bearer tok-1"}},
+       body});
   ASSERT_TRUE(response.has_value()) << response.error();
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(response->body, "{\"ok\":true}");
@@ -232,13 +234,12 @@ TEST_P(ResponseCapTest, BodyAtTheCapPassesOneByteMoreFails) {
       response.set_content(std::string(size, 'b'), "application/octet-stream");
       return;
     }
-    response.set_chunked_content_provider("application/octet-stream",
-                                          [size](std::size_t, httplib::DataSink& sink) {
-                                            std::string block(size, 'b');
-                                            sink.write(block.data(), block.size());
-                                            sink.done();
-                                            return true;
-                                          });
+    response.set_chunked_content_provider("application/octet-stream", [size](std::size_t, httplib::DataSink& sink) {
+      std::string block(size, 'b');
+      sink.write(block.data(), block.size());
+      sink.done();
+      return true;
+    });
   });
   server.start();
   UrlSessionHttp http(server.server_url(), {.max_body = cap});

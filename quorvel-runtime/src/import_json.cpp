@@ -23,8 +23,8 @@ using ReaderResult = std::expected<void, std::string>;
 
 constexpr std::string_view export_format = "quorvel-command-export";
 constexpr std::array<std::string_view, 3> document_keys = {"format", "version", "commands"};
-constexpr std::array<std::string_view, 12> command_keys = {"id",     "alias",       "extra_aliases", "category",
-                                                           "title",  "target",      "kind",          "args",
+constexpr std::array<std::string_view, 12> command_keys = {"id",          "alias",  "extra_aliases", "category",
+                                                           "title",       "target", "kind",          "args",
                                                            "working_dir", "env",    "enabled",       "revision"};
 
 std::unexpected<std::string> reader_error(std::string text) { return std::unexpected(std::move(text)); }
@@ -54,7 +54,8 @@ std::expected<std::string, std::string> as_string(const json& value, std::string
 }
 
 std::expected<std::int64_t, std::string> as_i64(const json& value, std::string_view key) {
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
     return static_cast<std::int64_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
@@ -105,11 +106,11 @@ std::expected<WireCommand, std::string> read_command(const json& object) {
   WireCommand wire;
   Command& c = wire.command;
 
-#define QV_TRY(target, expr)                                   \
-  do {                                                         \
-    auto result_ = (expr);                                     \
-    if (!result_) return std::unexpected(result_.error());     \
-    target = std::move(*result_);                              \
+#define QV_TRY(target, expr)                               \
+  do {                                                     \
+    auto result_ = (expr);                                 \
+    if (!result_) return std::unexpected(result_.error()); \
+    target = std::move(*result_);                          \
   } while (false)
 
   const json* v = nullptr;
@@ -162,9 +163,7 @@ std::string trimmed(std::string_view text) { return std::string(quorvel_core::tr
 
 std::expected<JsonImport, std::string> parse_json(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  auto refuse = [](std::string reason) {
-    return std::unexpected(quorvel_core::fill(texts::json_unreadable, reason));
-  };
+  auto refuse = [](std::string reason) { return std::unexpected(quorvel_core::fill(texts::json_unreadable, reason)); };
 
   auto document = quorvel_core::parse_json_strict(bytes);
   if (!document) return refuse(document.error());
@@ -177,7 +176,8 @@ std::expected<JsonImport, std::string> parse_json(std::string_view bytes) {
   auto commands = field(*document, "commands", true);
   if (!commands) return refuse(commands.error());
   if (!(*format)->is_string()) return refuse("invalid type for `format`, expected a string");
-  if (!(*version)->is_number_unsigned() || (*version)->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+  if (!(*version)->is_number_unsigned() ||
+      (*version)->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     return refuse("invalid value for `version`, expected u32");
   }
   if (!(*commands)->is_array()) return refuse("invalid type for `commands`, expected a sequence");

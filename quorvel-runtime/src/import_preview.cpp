@@ -52,7 +52,8 @@ PreviewResult read_legacy_file(const fs::path& path, int fd, bool for_review, st
   std::vector<ImportRow> rows;
   rows.reserve(list->rows.size());
   for (auto& row : list->rows) {
-    rows.push_back(ImportRow{std::move(row.command), std::move(row.error), std::move(row.note), std::move(row.warning)});
+    rows.push_back(
+        ImportRow{std::move(row.command), std::move(row.error), std::move(row.note), std::move(row.warning)});
   }
   return prepare_rows(path, for_review, std::move(rows), std::move(existing), std::move(list->format_label),
                       std::move(list->encoding_label));

@@ -41,16 +41,15 @@ fs::path new_private_folder_name() {
 Result<void> copy_snapshot(int pinned, const fs::path& snapshot) {
   UniqueFd out(::open(snapshot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out) return std::unexpected(quorvel_core::fill(texts::sqlite_copy_create_failed, io_error()));
-  if (::lseek(pinned, 0, SEEK_SET) < 0) return std::unexpected(quorvel_core::fill(texts::sqlite_copy_failed, io_error()));
+  if (::lseek(pinned, 0, SEEK_SET) < 0)
+    return std::unexpected(quorvel_core::fill(texts::sqlite_copy_failed, io_error()));
   const recovery::CopyResult copied = recovery::copy_through(pinned, out.get(), max_import_bytes);
   switch (copied.stop) {
-    case recovery::CopyStop::done:
-      break;
+    case recovery::CopyStop::done: break;
     case recovery::CopyStop::io_error:
       return std::unexpected(quorvel_core::fill(texts::sqlite_copy_failed, io_error(copied.error)));
     case recovery::CopyStop::over_limit:
-    case recovery::CopyStop::overflow:
-      return std::unexpected(std::string(texts::sqlite_grew));
+    case recovery::CopyStop::overflow: return std::unexpected(std::string(texts::sqlite_grew));
   }
   if (::fsync(out.get()) != 0) return std::unexpected(quorvel_core::fill(texts::sqlite_sync_failed, io_error()));
   if (!out.close()) return std::unexpected(quorvel_core::fill(texts::sqlite_sync_failed, io_error()));
@@ -76,7 +75,8 @@ Result<std::vector<quorvel_core::Command>> read_in_private_folder(const fs::path
 }  // namespace
 
 Result<bool> same_identity(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return std::unexpected(io_error());
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -94,15 +94,18 @@ Result<void> reject_sidecars(const fs::path& source) {
   for (const auto& [suffix, label] : sidecars) {
     const std::string path = source.string() + std::string(suffix);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return std::unexpected(quorvel_core::fill(texts::sqlite_sidecar_present, label));
-    if (errno != ENOENT) return std::unexpected(quorvel_core::fill(texts::sqlite_sidecar_unreadable, label, io_error()));
+    if (::lstat(path.c_str(), &st) == 0)
+      return std::unexpected(quorvel_core::fill(texts::sqlite_sidecar_present, label));
+    if (errno != ENOENT)
+      return std::unexpected(quorvel_core::fill(texts::sqlite_sidecar_unreadable, label, io_error()));
   }
   return {};
 }
 
 Result<UniqueFd> pin_sqlite_source(const fs::path& source, int first, const fs::path& live_db) {
   struct stat st {};
-  if (::lstat(source.c_str(), &st) != 0) return std::unexpected(quorvel_core::fill(texts::sqlite_identity_unreadable, io_error()));
+  if (::lstat(source.c_str(), &st) != 0)
+    return std::unexpected(quorvel_core::fill(texts::sqlite_identity_unreadable, io_error()));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(texts::sqlite_not_regular));
   // Non-blocking, so that a pipe swapped in after the check cannot hang the preview.
   UniqueFd pinned(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -118,16 +121,19 @@ Result<std::vector<quorvel_core::Command>> read_sqlite_source(const fs::path& so
   if (auto sidecars = reject_sidecars(source); !sidecars) return std::unexpected(sidecars.error());
   struct stat st {};
   if (::fstat(pinned, &st) != 0) return std::unexpected(io_error());
-  if (static_cast<std::uint64_t>(st.st_size) > max_import_bytes) return std::unexpected(std::string(texts::sqlite_too_large));
+  if (static_cast<std::uint64_t>(st.st_size) > max_import_bytes)
+    return std::unexpected(std::string(texts::sqlite_too_large));
 
   const fs::path folder = new_private_folder_name();
-  if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(quorvel_core::fill(texts::sqlite_folder_failed, io_error()));
+  if (::mkdir(folder.c_str(), 0700) != 0)
+    return std::unexpected(quorvel_core::fill(texts::sqlite_folder_failed, io_error()));
   Result<std::vector<quorvel_core::Command>> result = read_in_private_folder(source, pinned, folder);
 
   auto removed = recovery::remove_private_folder(folder);
   if (!removed) {
     if (!result) {
-      return std::unexpected(quorvel_core::fill(texts::sqlite_cleanup_after_failure, result.error(), folder.string(), removed.error()));
+      return std::unexpected(
+          quorvel_core::fill(texts::sqlite_cleanup_after_failure, result.error(), folder.string(), removed.error()));
     }
     return std::unexpected(quorvel_core::fill(texts::sqlite_cleanup_after_success, folder.string(), removed.error()));
   }

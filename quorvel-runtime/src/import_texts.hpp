@@ -10,12 +10,14 @@ inline constexpr std::string_view too_large_or_not_file = "请选择不超过 64
 inline constexpr std::string_view grew_past_limit = "{}超过 64 MiB";
 inline constexpr std::string_view label_legacy_file = "迁移文件";
 inline constexpr std::string_view label_import_file = "导入文件";
-inline constexpr std::string_view unsupported_extension = "支持 Quorvel JSON/SQLite，以及 ALTRun .txt、ALMRun .ini 静态迁移";
+inline constexpr std::string_view unsupported_extension =
+    "支持 Quorvel JSON/SQLite，以及 ALTRun .txt、ALMRun .ini 静态迁移";
 inline constexpr std::string_view json_unreadable = "导入文件格式错误：{}";
 inline constexpr std::string_view wrong_format_or_version = "不支持的导出格式或版本；原文件和当前数据保留";
 inline constexpr std::string_view too_many_commands = "一次最多导入 50000 条命令";
 inline constexpr std::string_view v1_with_v2_fields = "原生 JSON v1 不能携带附加别名或分类；请使用 v2";
-inline constexpr std::string_view v2_missing_fields = "原生 JSON v2 必须包含 extra_aliases 和 category，拒绝缺字段或静默丢失";
+inline constexpr std::string_view v2_missing_fields =
+    "原生 JSON v2 必须包含 extra_aliases 和 category，拒绝缺字段或静默丢失";
 inline constexpr std::string_view duplicate_environment_name = "重复的环境变量名称";
 inline constexpr std::string_view alias_repeated_in_file = "文件内别名重复（含大小写/全角等价名称）";
 inline constexpr std::string_view alias_exists = "当前已有此别名；合并不会覆盖原命令";
@@ -34,7 +36,8 @@ namespace quorvel_runtime::import::texts {
 inline constexpr std::string_view sqlite_identity_unreadable = "无法检查SQLite导入源身份：{}";
 inline constexpr std::string_view sqlite_not_regular = "SQLite导入源不是普通数据库文件";
 inline constexpr std::string_view sqlite_cannot_pin = "无法锁定SQLite导入备份；请关闭占用程序后重试：{}";
-inline constexpr std::string_view sqlite_changed_before_pin = "SQLite导入源在首次身份检查与锁定期间已变化；请重新选择文件";
+inline constexpr std::string_view sqlite_changed_before_pin =
+    "SQLite导入源在首次身份检查与锁定期间已变化；请重新选择文件";
 inline constexpr std::string_view sqlite_sidecar_present =
     "SQLite导入源包含 {} 附属文件，不能将正在使用的数据库当作独立备份；请用原程序导出完整单文件SQLite备份";
 inline constexpr std::string_view sqlite_sidecar_unreadable = "无法检查SQLite导入源 {} 附属文件：{}";

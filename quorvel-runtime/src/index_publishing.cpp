@@ -24,7 +24,8 @@ SearchIndex published(Writer& writer) {
 
 // Swaps in an index of `records`. Without usage (it could not be read) the commands are still published, ranked
 // without their bonus, and the index stays marked stale so that the next commit retries.
-void swap_in(Writer& writer, std::vector<RecordPtr> records, const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
+void swap_in(Writer& writer, std::vector<RecordPtr> records,
+             const quorvel_store::Result<quorvel_store::UsageMap>& usage) {
   if (!usage) writer.log("command usage could not be read, index published without it: " + usage.error());
   static const quorvel_store::UsageMap no_usage;
   SearchIndex current = published(writer);
@@ -51,7 +52,8 @@ void rebuild_from_store(Writer& writer) {
 
 // The published records with one command removed or put in place. The list stays in ascending id order, so a
 // command that is not there yet goes to its place by id. Only the changed command gets a new record.
-std::vector<RecordPtr> patched(std::vector<RecordPtr> list, const Command* changed, std::optional<std::int64_t> removed) {
+std::vector<RecordPtr> patched(std::vector<RecordPtr> list, const Command* changed,
+                               std::optional<std::int64_t> removed) {
   if (removed) std::erase_if(list, [&](const RecordPtr& r) { return r->command.id == *removed; });
   if (changed) {
     RecordPtr record = quorvel_core::make_record(*changed);
@@ -91,8 +93,7 @@ void publish_after_change(Writer& writer, const Command* changed, std::optional<
   });
 }
 
-void publish_full_list(Writer& writer, std::vector<Command> commands,
-                       std::optional<quorvel_store::UsageMap> usage) {
+void publish_full_list(Writer& writer, std::vector<Command> commands, std::optional<quorvel_store::UsageMap> usage) {
   guarded(writer, [&] {
     auto records = records_of(writer, std::move(commands));
     if (usage) return swap_in(writer, std::move(records), std::move(*usage));

@@ -15,9 +15,8 @@ bool has_percent_pair(std::string_view text) {
 
 std::optional<std::string> fix_alias(quorvel_core::Command& command) {
   bool spaced = false;
-  quorvel_core::utf8::for_each(command.alias, [&](char32_t c, std::size_t, std::size_t) {
-    spaced = spaced || quorvel_core::is_white_space(c);
-  });
+  quorvel_core::utf8::for_each(
+      command.alias, [&](char32_t c, std::size_t, std::size_t) { spaced = spaced || quorvel_core::is_white_space(c); });
   if (!spaced) return std::nullopt;
   std::string old_alias = command.alias;
   command.alias = quorvel_core::alias_from_name(old_alias);

@@ -55,8 +55,7 @@ LegacyRow group_row(const Group& group, const Folder& folder) {
   if (name.empty()) migrated.command.alias = file_stem(migrated.command.target);
   std::optional<std::string> alias_note = fix_alias(migrated.command);
   if (!workdir.empty()) {
-    migrated.command.working_dir =
-        workdir.starts_with('/') || !folder ? workdir : (*folder / workdir).string();
+    migrated.command.working_dir = workdir.starts_with('/') || !folder ? workdir : (*folder / workdir).string();
   }
 
   std::optional<std::string> error = group.error ? group.error : migrated.error;

@@ -29,8 +29,8 @@ std::optional<std::string> decode_with(const char* converter_name, std::string_v
   if (U_FAILURE(status)) return std::nullopt;
 
   std::vector<UChar> units(bytes.size() + 1);
-  const int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
-                                       bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  const int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                       static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::nullopt;
 
   int32_t needed = 0;

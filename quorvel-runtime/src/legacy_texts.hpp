@@ -22,7 +22,8 @@ inline constexpr std::string_view too_many_rows = "旧格式命令数量超过 5
 
 inline constexpr std::string_view altrun_old_unreadable = "不能识别此 ALTRun 旧格式行";
 inline constexpr std::string_view altrun_new_incomplete = "ALTRun 新格式字段不完整或频率无效";
-inline constexpr std::string_view altrun_dynamic_type = "ALTRun 动态参数类型 {0} 不能无损迁移；请在源文件中改为静态命令";
+inline constexpr std::string_view altrun_dynamic_type =
+    "ALTRun 动态参数类型 {0} 不能无损迁移；请在源文件中改为静态命令";
 inline constexpr std::string_view altrun_markers = "命令含 ALTRun 参数/剪贴板/窗口替换标记，拒绝猜测执行语义";
 inline constexpr std::string_view static_type = "静态";
 inline constexpr std::string_view altrun_note = "来源：ALTRun 第 {0} 行 · 参数类型：{1} · 原命令：{2}";

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "export_document.hpp"
-#include "quorvel_store/private_files.hpp"
 #include "quorvel_runtime/texts.hpp"
+#include "quorvel_store/private_files.hpp"
 #include "writer.hpp"
 
 namespace quorvel_runtime {
@@ -86,7 +86,8 @@ std::expected<ExportOutcome, std::string> export_into(Writer& writer, const std:
   std::error_code error = quorvel_store::create_private_directories(exports);
   if (error) return std::unexpected(error.message());
   std::filesystem::path building = exports / (name + ".partial");
-  if (::mkdir(building.c_str(), quorvel_store::private_folder_mode) != 0) return std::unexpected(system_error_text(errno));
+  if (::mkdir(building.c_str(), quorvel_store::private_folder_mode) != 0)
+    return std::unexpected(system_error_text(errno));
 
   auto outcome = build_in(writer, *commands, building, exports / name);
   if (!outcome) std::filesystem::remove_all(building, error);
@@ -94,8 +95,8 @@ std::expected<ExportOutcome, std::string> export_into(Writer& writer, const std:
 }
 
 void handle(Writer& writer, requests::Export& request) {
-  std::move(request.reply).send(
-      export_into(writer, writer.data_dir / "exports", "Quorvel-" + std::to_string(now_nanos())));
+  std::move(request.reply)
+      .send(export_into(writer, writer.data_dir / "exports", "Quorvel-" + std::to_string(now_nanos())));
 }
 
 }  // namespace quorvel_runtime

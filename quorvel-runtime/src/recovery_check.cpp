@@ -38,8 +38,7 @@ Result<Path> create_check_folder() {
   std::error_code ec;
   const Path temp = std::filesystem::temp_directory_path(ec);
   if (ec) return std::unexpected(quorvel_core::fill(texts::check_folder_failed, ec.message()));
-  const Path folder =
-      temp / ("quorvel-recovery-preview-" + std::to_string(::getpid()) + "-" + recovery_stamp());
+  const Path folder = temp / ("quorvel-recovery-preview-" + std::to_string(::getpid()) + "-" + recovery_stamp());
   if (::mkdir(folder.c_str(), 0700) != 0) {
     return std::unexpected(quorvel_core::fill(texts::check_folder_failed, io_error()));
   }
@@ -129,7 +128,7 @@ Result<void> copy_file_durable(const Path& source, const Path& destination) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::unexpected(io_error());
   UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       quorvel_store::private_file_mode));
+                      quorvel_store::private_file_mode));
   if (!out) return std::unexpected(io_error());
 
   Result<void> copied;
@@ -208,7 +207,8 @@ std::expected<RecoveryCandidate, LiveCheckError> inspect_live_database(const Pat
       std::error_code ec;
       if (!std::filesystem::is_regular_file(beside, ec)) continue;
       if (auto copied = copy_bounded(beside, with_suffix(copy, sidecar.suffix), UINT64_MAX); !copied) {
-        return std::unexpected(LiveCheckError{false, quorvel_core::fill(texts::live_sidecar_copy_failed, copied.error())});
+        return std::unexpected(
+            LiveCheckError{false, quorvel_core::fill(texts::live_sidecar_copy_failed, copied.error())});
       }
     }
     auto commands = quorvel_store::Store::read_snapshot(copy, snapshot_command_limit);

@@ -54,8 +54,8 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 Result<UniqueFd> create_exclusive(const Path& path) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     quorvel_store::private_file_mode));
+  UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, quorvel_store::private_file_mode));
   if (!fd) return std::unexpected(io_error());
   return fd;
 }
@@ -74,18 +74,12 @@ Result<void> copy_blocks(int source, UniqueFd destination, const Path& destinati
   const CopyResult result = copy_through(source, destination.get(), limit);
   Result<void> copied;
   switch (result.stop) {
-    case CopyStop::done:
-      copied = flush_and_close(destination);
-      break;
-    case CopyStop::io_error:
-      copied = std::unexpected(io_error(result.error));
-      break;
+    case CopyStop::done: copied = flush_and_close(destination); break;
+    case CopyStop::io_error: copied = std::unexpected(io_error(result.error)); break;
     case CopyStop::over_limit:
       copied = std::unexpected(quorvel_core::fill(texts::candidate_grew, std::to_string(limit)));
       break;
-    case CopyStop::overflow:
-      copied = std::unexpected(std::string(texts::size_overflow));
-      break;
+    case CopyStop::overflow: copied = std::unexpected(std::string(texts::size_overflow)); break;
   }
   if (copied) return {};
   destination.reset();
@@ -119,9 +113,8 @@ std::string recovery_stamp() {
   static std::atomic<std::uint64_t> counter{0};
   const std::uint64_t n = counter.fetch_add(1);
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanos = since_epoch.count() < 0
-                         ? 0
-                         : std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  const auto nanos =
+      since_epoch.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
   const unsigned __int128 value =
       static_cast<unsigned __int128>(static_cast<std::uint64_t>(nanos)) * 1000000u + (n % 1000000u);
   return u128_decimal(value);
@@ -139,9 +132,12 @@ Result<bool> file_identity(int fd, const Path& path) {
     if (errno == ENOENT) return false;
     return std::unexpected(quorvel_core::fill(texts::live_identity_unreadable, io_error()));
   }
-  struct stat held {}, now {};
-  if (::fstat(fd, &held) != 0) return std::unexpected(quorvel_core::fill(texts::candidate_identity_unreadable, io_error()));
-  if (::fstat(current.get(), &now) != 0) return std::unexpected(quorvel_core::fill(texts::live_status_unreadable, io_error()));
+  struct stat held {
+  }, now{};
+  if (::fstat(fd, &held) != 0)
+    return std::unexpected(quorvel_core::fill(texts::candidate_identity_unreadable, io_error()));
+  if (::fstat(current.get(), &now) != 0)
+    return std::unexpected(quorvel_core::fill(texts::live_status_unreadable, io_error()));
   return held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
@@ -184,14 +180,10 @@ Result<std::optional<std::uint64_t>> candidate_file_kind(const Path& path, std::
   struct stat st {};
   int error = 0;
   switch (regular_file_status(path, st, error)) {
-    case Kind::absent:
-      return std::optional<std::uint64_t>();
-    case Kind::regular:
-      return std::optional<std::uint64_t>(static_cast<std::uint64_t>(st.st_size));
-    case Kind::other:
-      return std::unexpected(quorvel_core::fill(texts::candidate_not_regular, label));
-    case Kind::failed:
-      break;
+    case Kind::absent: return std::optional<std::uint64_t>();
+    case Kind::regular: return std::optional<std::uint64_t>(static_cast<std::uint64_t>(st.st_size));
+    case Kind::other: return std::unexpected(quorvel_core::fill(texts::candidate_not_regular, label));
+    case Kind::failed: break;
   }
   return std::unexpected(quorvel_core::fill(texts::candidate_status_failed, label, io_error(error)));
 }
@@ -200,14 +192,10 @@ Result<bool> preserved_file_present(const Path& path) {
   struct stat st {};
   int error = 0;
   switch (regular_file_status(path, st, error)) {
-    case Kind::absent:
-      return false;
-    case Kind::regular:
-      return true;
-    case Kind::other:
-      return std::unexpected(quorvel_core::fill(texts::preserved_not_regular, path.string()));
-    case Kind::failed:
-      break;
+    case Kind::absent: return false;
+    case Kind::regular: return true;
+    case Kind::other: return std::unexpected(quorvel_core::fill(texts::preserved_not_regular, path.string()));
+    case Kind::failed: break;
   }
   return std::unexpected(quorvel_core::fill(texts::preserved_status_failed, path.string(), io_error(error)));
 }
@@ -216,14 +204,10 @@ Result<bool> journal_present(const Path& path) {
   struct stat st {};
   int error = 0;
   switch (regular_file_status(path, st, error)) {
-    case Kind::absent:
-      return false;
-    case Kind::regular:
-      return true;
-    case Kind::other:
-      return std::unexpected(std::string(texts::journal_not_regular));
-    case Kind::failed:
-      break;
+    case Kind::absent: return false;
+    case Kind::regular: return true;
+    case Kind::other: return std::unexpected(std::string(texts::journal_not_regular));
+    case Kind::failed: break;
   }
   return std::unexpected(quorvel_core::fill(texts::journal_status_failed, io_error(error)));
 }

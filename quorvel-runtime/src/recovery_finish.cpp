@@ -89,7 +89,8 @@ class Settlement {
   }
 
   Result<void> put_back_sidecars_and_finish() {
-    if (auto restored = restore_preserved_sidecars(journal_.incident_dir, data_dir_, hooks_); !restored) return restored;
+    if (auto restored = restore_preserved_sidecars(journal_.incident_dir, data_dir_, hooks_); !restored)
+      return restored;
     step("settle:sidecars-restored");
     return remove_staging_and_journal();
   }
@@ -208,7 +209,8 @@ void remove_unfinished_incidents(const Path& given) {
   for (std::filesystem::directory_iterator it(recovery, ec), end; !ec && it != end; it.increment(ec)) {
     if (!is_unfinished_incident_name(it->path().filename().native())) continue;
     std::error_code kind_error;
-    if (it->symlink_status(kind_error).type() == std::filesystem::file_type::directory) unfinished.push_back(it->path());
+    if (it->symlink_status(kind_error).type() == std::filesystem::file_type::directory)
+      unfinished.push_back(it->path());
   }
   // Best effort: a folder that stays is swept at the next open, and it only holds copies.
   for (const Path& folder : unfinished) (void)remove_private_folder(folder);

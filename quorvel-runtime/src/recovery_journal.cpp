@@ -62,10 +62,8 @@ bool escaped_as_unicode(char32_t c) {
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return true;
-    default:
-      return false;
+    case U_SPACE_SEPARATOR: return true;
+    default: return false;
   }
 }
 
@@ -73,8 +71,9 @@ bool escaped_as_unicode(char32_t c) {
 
 RestoreNames restore_names(const Path& data_dir, std::string_view stamp) {
   const Path recovery = data_dir / "recovery";
-  return {recovery / quorvel_core::fill("incident-{}", stamp), recovery / quorvel_core::fill("incident-{}.partial", stamp),
-          data_dir / staging_name(stamp), data_dir / quorvel_core::fill("quorvel.displaced-{}.db", stamp)};
+  return {recovery / quorvel_core::fill("incident-{}", stamp),
+          recovery / quorvel_core::fill("incident-{}.partial", stamp), data_dir / staging_name(stamp),
+          data_dir / quorvel_core::fill("quorvel.displaced-{}.db", stamp)};
 }
 
 bool is_unfinished_incident_name(std::string_view name) {

@@ -60,8 +60,11 @@ Result<std::string> manifest_text(const RecoveryCandidate& candidate, const std:
 class Replacement {
  public:
   Replacement(Path data_dir, const RecoveryCandidate& candidate, RestoreNames names, const RecoveryHooks& hooks)
-      : data_dir_(std::move(data_dir)), live_(data_dir_ / live_file), candidate_(candidate),
-        names_(std::move(names)), hooks_(hooks) {}
+      : data_dir_(std::move(data_dir)),
+        live_(data_dir_ / live_file),
+        candidate_(candidate),
+        names_(std::move(names)),
+        hooks_(hooks) {}
 
   Result<RestoreResult> run(int source) {
     if (auto staged = stage(source); !staged) return std::unexpected(staged.error());

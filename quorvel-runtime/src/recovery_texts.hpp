@@ -16,13 +16,13 @@ inline constexpr std::string_view candidate_grew = "复制期间恢复候选文�
 inline constexpr std::string_view copy_cleanup_failed = "复制候选失败：{}；清理未完成的私有副本失败：{}";
 inline constexpr std::string_view candidate_not_regular = "恢复候选的 {} 不是普通文件，不能安全审核";
 inline constexpr std::string_view candidate_status_failed = "检查恢复候选 {} 失败：{}";
-inline constexpr std::string_view preserved_not_regular = "保全恢复附属文件 {} 不是普通文件；保留阶段记录，拒绝自动回退";
+inline constexpr std::string_view preserved_not_regular =
+    "保全恢复附属文件 {} 不是普通文件；保留阶段记录，拒绝自动回退";
 inline constexpr std::string_view preserved_status_failed = "无法检查保全恢复附属文件 {}；保留阶段记录：{}";
 inline constexpr std::string_view journal_not_regular = "恢复阶段记录不是普通文件，拒绝自动恢复或清理";
 inline constexpr std::string_view journal_status_failed = "无法确定恢复阶段记录是否存在，拒绝自动修改：{}";
 inline constexpr std::string_view cleanup_failed = "清理恢复只读副本失败；私有副本可能残留于 {}：{}";
 inline constexpr std::string_view check_and_cleanup_failed = "{}；清理恢复只读副本也失败，私有副本可能残留于 {}：{}";
-
 
 // Read-only check of a backup candidate in a private copy.
 inline constexpr std::string_view main_database_label = "主数据库";

@@ -112,9 +112,9 @@ struct SyncQuery {
 
 }  // namespace requests
 
-using Request = std::variant<requests::Save, requests::Delete, requests::SetEnabled, requests::SetCategory,
-                             requests::DeleteMany, requests::RecordLaunch, requests::Export, requests::ApplyReview,
-                             requests::CloudRestore, requests::SyncAcknowledge, requests::SyncKvSet,
-                             requests::SyncQuery>;
+using Request =
+    std::variant<requests::Save, requests::Delete, requests::SetEnabled, requests::SetCategory, requests::DeleteMany,
+                 requests::RecordLaunch, requests::Export, requests::ApplyReview, requests::CloudRestore,
+                 requests::SyncAcknowledge, requests::SyncKvSet, requests::SyncQuery>;
 
 }  // namespace quorvel_runtime

@@ -129,18 +129,12 @@ void ReviewSession::refresh() {
     if ((is_conflict && old_status != ReviewStatus::conflict) ||
         (row.resolution == Resolution::overwrite && !row.conflict_with)) {
       switch (row.chosen_resolution.value_or(Resolution::add)) {
-        case Resolution::skip:
-          row.resolution = Resolution::skip;
-          break;
-        case Resolution::keep_both:
-          row.resolution = Resolution::keep_both;
-          break;
+        case Resolution::skip: row.resolution = Resolution::skip; break;
+        case Resolution::keep_both: row.resolution = Resolution::keep_both; break;
         case Resolution::overwrite:
           row.resolution = row.conflict_with ? Resolution::overwrite : Resolution::skip;
           break;
-        case Resolution::add:
-          row.resolution = Resolution::skip;
-          break;
+        case Resolution::add: row.resolution = Resolution::skip; break;
       }
       if (old_status == ReviewStatus::blocked) row.checked = true;
     }
@@ -162,18 +156,10 @@ ReviewCounts ReviewSession::counts() const {
   for (const auto& row : rows_) {
     ++c.all;
     switch (row.status) {
-      case ReviewStatus::ready:
-        ++c.ready;
-        break;
-      case ReviewStatus::conflict:
-        ++c.conflict;
-        break;
-      case ReviewStatus::blocked:
-        ++c.blocked;
-        break;
-      case ReviewStatus::warning:
-        ++c.warning;
-        break;
+      case ReviewStatus::ready: ++c.ready; break;
+      case ReviewStatus::conflict: ++c.conflict; break;
+      case ReviewStatus::blocked: ++c.blocked; break;
+      case ReviewStatus::warning: ++c.warning; break;
     }
     if (row.checked && row.status != ReviewStatus::blocked) ++c.checked;
   }
@@ -280,9 +266,7 @@ std::expected<ReviewPlan, std::string> ReviewSession::plan() const {
     if (!takes_part(row) || !row.command) continue;
     Command copy = *row.command;
     switch (row.resolution) {
-      case Resolution::add:
-        plan.inserts.push_back(std::move(copy));
-        break;
+      case Resolution::add: plan.inserts.push_back(std::move(copy)); break;
       case Resolution::overwrite:
         if (!row.conflict_with) return refuse(texts::overwrite_needs_existing);
         if (!overwritten.insert(row.conflict_with->id).second) {
@@ -300,8 +284,7 @@ std::expected<ReviewPlan, std::string> ReviewSession::plan() const {
         plan.inserts.push_back(std::move(*renamed));
         break;
       }
-      case Resolution::skip:
-        break;
+      case Resolution::skip: break;
     }
   }
 

@@ -89,8 +89,8 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   return entries;
 }
 
-void trim_backups(const std::filesystem::path& backups, const FolderLister& list,
-                  const HoldsCommands& holds_commands, const CopyRemover& remove) {
+void trim_backups(const std::filesystem::path& backups, const FolderLister& list, const HoldsCommands& holds_commands,
+                  const CopyRemover& remove) {
   auto entries = list(backups);
   if (!entries) return;
   std::vector<std::filesystem::path> rolling;

@@ -5,12 +5,12 @@
 #include <system_error>
 #include <thread>
 
+#include "backup_guard.hpp"
+#include "preview_thread.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/search_index.hpp"
 #include "quorvel_core/thread_name.hpp"
 #include "quorvel_runtime/recovery_finish.hpp"
-#include "backup_guard.hpp"
-#include "preview_thread.hpp"
 #include "service_core.hpp"
 #include "writer.hpp"
 

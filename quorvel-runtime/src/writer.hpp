@@ -74,8 +74,7 @@ std::expected<std::filesystem::path, std::string> backup_copy(Writer& writer, qu
 // When the copies trimmed away are unlinked: at once, or by the writer loop once the request has been answered.
 enum class TrimmedCopies { remove_now, remove_after_reply };
 // The rolling "commands-" copy, then trimming to the newest 20.
-std::expected<void, std::string> backup_and_trim(Writer& writer,
-                                                 TrimmedCopies removal = TrimmedCopies::remove_now);
+std::expected<void, std::string> backup_and_trim(Writer& writer, TrimmedCopies removal = TrimmedCopies::remove_now);
 // One entry of a folder listing; an entry that could not be read has no path.
 struct FolderEntry {
   std::filesystem::path path;

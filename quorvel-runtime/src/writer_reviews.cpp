@@ -43,9 +43,8 @@ void apply_plan(Writer& writer, const review::ReviewPlan& plan, ReplySender<revi
 
 void handle(Writer& writer, requests::ApplyReview& request) {
   const review::ReviewPlan& plan = request.plan;
-  apply_plan(writer, plan, request.reply, [&] {
-    return writer.store.apply_review(plan.expected, plan.inserts, plan.overwrites, plan.replace_all);
-  });
+  apply_plan(writer, plan, request.reply,
+             [&] { return writer.store.apply_review(plan.expected, plan.inserts, plan.overwrites, plan.replace_all); });
 }
 
 void handle(Writer& writer, requests::CloudRestore& request) {

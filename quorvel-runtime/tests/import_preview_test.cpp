@@ -82,7 +82,8 @@ TEST_F(ImportPreviewTest, JsonDocumentRefusals) {
     std::string_view message;  // empty: a reader error
   };
   const Case cases[] = {
-      {"v2 without category", head + R"(2,"commands":[{)" + cmd + R"(,"extra_aliases":[]}]})", texts::v2_missing_fields},
+      {"v2 without category", head + R"(2,"commands":[{)" + cmd + R"(,"extra_aliases":[]}]})",
+       texts::v2_missing_fields},
       {"v1 with empty extra aliases", head + R"(1,"commands":[{)" + cmd + R"(,"extra_aliases":[]}]})",
        texts::v1_with_v2_fields},
       {"v2 null extra aliases", head + R"(2,"commands":[{)" + cmd + R"(,"extra_aliases":null,"category":""}]})", ""},
@@ -91,7 +92,10 @@ TEST_F(ImportPreviewTest, JsonDocumentRefusals) {
       {"repeated key", head + R"(1,"version":1,"commands":[]})", ""},
       {"version 3", head + R"(3,"commands":[]})", texts::wrong_format_or_version},
       {"other format", R"({"format":"x","version":1,"commands":[]})", texts::wrong_format_or_version},
-      {"kind unknown", head + R"(1,"commands":[{"id":1,"alias":"a","title":"t","target":"/x","kind":"run","enabled":true,"revision":1}]})", ""},
+      {"kind unknown",
+       head +
+           R"(1,"commands":[{"id":1,"alias":"a","title":"t","target":"/x","kind":"run","enabled":true,"revision":1}]})",
+       ""},
   };
   for (const auto& c : cases) {
     auto parsed = parse_json(c.text);
@@ -124,7 +128,8 @@ TEST_F(ImportPreviewTest, AliasClashesWithinTheFileAndTheLibrary) {
 }
 
 TEST_F(ImportPreviewTest, ExistingIsSortedByIdAndBlockedRowsAreNotValidated) {
-  std::vector<ImportRow> rows{{Command::create("bad alias", "", ""), std::string("legacy reason"), std::nullopt, std::nullopt}};
+  std::vector<ImportRow> rows{
+      {Command::create("bad alias", "", ""), std::string("legacy reason"), std::nullopt, std::nullopt}};
   ImportPreview p = prepare_rows("/f.txt", false, rows, {existing_command(9, "b"), existing_command(2, "a")}, "s", "e");
   EXPECT_EQ(p.rows[0].error, std::string("legacy reason"));
   EXPECT_EQ(p.existing[0].id, 2);

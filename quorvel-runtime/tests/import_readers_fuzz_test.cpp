@@ -23,19 +23,20 @@ const std::vector<std::string> seeds = {
     R"("category":"c","title":"t","target":"/x","kind":"program","args":["-a"],"working_dir":"/w",)"
     R"("env":{"A":"1"},"enabled":true,"revision":1}]})",
     "\xEF\xBB\xBF{\"format\":\"quorvel-command-export\",\"version\":1,\"commands\":[]}",
-    std::string("\xFF\xFE" "a\0,\0b\0", 8),
+    std::string("\xFF\xFE"
+                "a\0,\0b\0",
+                8),
 };
 
 std::string mutate(std::string text, std::mt19937& rng) {
-  static const std::string tokens[] = {",", "，", "|", "F", "%", "\"", "\\", "[", "]", "=", "\n", "\r", "{", "}",
+  static const std::string tokens[] = {",",        "，",   "|",    "F",  "%",     "\"",   "\\",
+                                       "[",        "]",    "=",    "\n", "\r",    "{",    "}",
                                        "\xC4\xE3", "\x80", "\xff", "${", "cmds/", "null", "\"env\":{}"};
   const int edits = 1 + static_cast<int>(rng() % 5);
   for (int e = 0; e < edits; ++e) {
     const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
     switch (rng() % 3) {
-      case 0:
-        text.insert(at, tokens[rng() % std::size(tokens)]);
-        break;
+      case 0: text.insert(at, tokens[rng() % std::size(tokens)]); break;
       case 1:
         if (at < text.size()) text.erase(at, 1 + rng() % 4);
         break;

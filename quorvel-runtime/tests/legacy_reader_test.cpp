@@ -63,24 +63,23 @@ TEST(LegacyReader, AltrunLineCases) {
     std::optional<std::string_view> error;
   };
   const Case cases[] = {
-      {"Firefox,浏览器,firefox.exe", std::nullopt},                   // F without a bar is the old format
-      {"Fx,a,b|c", texts::altrun_new_incomplete},                      // F with a bar is the new format
+      {"Firefox,浏览器,firefox.exe", std::nullopt},  // F without a bar is the old format
+      {"Fx,a,b|c", texts::altrun_new_incomplete},    // F with a bar is the new format
       {"F+7||a|b|c.exe", std::nullopt},
       {"F99999999999999999999||a|b|c.exe", texts::altrun_new_incomplete},
-      {"F1|||b|c.exe", texts::altrun_new_incomplete},                 // empty alias
-      {"w,Windows,%windir%\\explorer.exe", texts::altrun_markers},    // environment reference
+      {"F1|||b|c.exe", texts::altrun_new_incomplete},               // empty alias
+      {"w,Windows,%windir%\\explorer.exe", texts::altrun_markers},  // environment reference
       {"c,clip,paste %clipboard%", texts::altrun_markers},
       {"at,at,@run", texts::altrun_markers},
       {"pct,percent,100% sure", std::nullopt},
-      {"全，角，c.exe", std::nullopt},                                  // full-width commas only
-      {"a,b，c.exe", texts::altrun_old_unreadable},                      // an ASCII comma rules out the others
+      {"全，角，c.exe", std::nullopt},               // full-width commas only
+      {"a,b，c.exe", texts::altrun_old_unreadable},  // an ASCII comma rules out the others
   };
   for (const auto& c : cases) {
     auto rows = parse_altrun(c.line, std::nullopt);
     ASSERT_TRUE(rows.has_value()) << c.line;
     ASSERT_EQ(rows->size(), 1u) << c.line;
-    EXPECT_EQ((*rows)[0].error, c.error ? std::optional<std::string>(std::string(*c.error)) : std::nullopt)
-        << c.line;
+    EXPECT_EQ((*rows)[0].error, c.error ? std::optional<std::string>(std::string(*c.error)) : std::nullopt) << c.line;
   }
 }
 
@@ -127,8 +126,8 @@ TEST(LegacyReader, AlmrunGroupsInNumberOrder) {
 }
 
 TEST(LegacyReader, AlmrunGroupErrors) {
-  auto rows = parse_almrun("[cmds/1]\ncmd=a.exe\ncmd=b.exe\n[cmds/2]\nname=x\njunk\n[cmds/3]\ncmd=run %PATH%\n",
-                           std::nullopt);
+  auto rows =
+      parse_almrun("[cmds/1]\ncmd=a.exe\ncmd=b.exe\n[cmds/2]\nname=x\njunk\n[cmds/3]\ncmd=run %PATH%\n", std::nullopt);
   ASSERT_TRUE(rows.has_value());
   EXPECT_EQ((*rows)[0].error, std::string("分组内存在重复键：cmd"));
   EXPECT_EQ((*rows)[0].command.target, "b.exe");
@@ -165,7 +164,10 @@ TEST(LegacyReader, RowLimitRefusesWholeFile) {
 }
 
 TEST(LegacyReader, Utf16WithByteOrderMarkDecodes) {
-  const std::string bytes("\xFF\xFE" "a\0,\0b\0,\0c\0", 12);
+  const std::string bytes(
+      "\xFF\xFE"
+      "a\0,\0b\0,\0c\0",
+      12);
   auto decoded = decode_legacy_text(bytes);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->text, "a,b,c");

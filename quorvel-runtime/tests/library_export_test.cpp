@@ -113,8 +113,8 @@ TEST(LibraryExport, ATakenNameIsRefusedAndLeavesNoBuildingFolder) {
   testing::TempDir dir;
   auto store = quorvel_store::Store::open(dir.path() / "quorvel.db");
   ASSERT_TRUE(store) << store.error();
-  Writer writer{std::move(*store), dir.path(),
-                std::make_shared<SharedIndex>(quorvel_core::SearchIndex{}), [](std::string_view) {}, false};
+  Writer writer{std::move(*store), dir.path(), std::make_shared<SharedIndex>(quorvel_core::SearchIndex{}),
+                [](std::string_view) {}, false};
   std::filesystem::path exports = dir.path() / "exports";
   std::filesystem::create_directories(exports);
   std::ofstream(exports / "Quorvel-1") << "someone else's";

@@ -79,7 +79,8 @@ TEST(RecoveryBackups, PreviewListsTheTwentyNewestGoodCandidates) {
   EXPECT_EQ(candidates[0].dump().substr(0, 12), "{\"commands\":");
   EXPECT_FALSE(folder.private_copies_left());
 
-  EXPECT_EQ(preview_reply(folder.root() / "missing", [] { return false; }).dump(), "{\"candidates\":[],\"needed\":false}");
+  EXPECT_EQ(preview_reply(folder.root() / "missing", [] { return false; }).dump(),
+            "{\"candidates\":[],\"needed\":false}");
 }
 
 TEST(RecoveryBackups, OnlyAnOfferedBackupThatPassesItsCheckMayBeChosen) {
@@ -167,7 +168,12 @@ TEST(RecoveryBackups, AnIntactLibraryThatFailedToOpenForLackOfSpaceIsNotReplaced
     const std::string before = read_bytes(folder.live());
     const RecoveryCandidate candidate = *check_chosen_backup(folder.backups(), folder.good_backup());
     bool open = false;
-    const LibrarySlot slot{[&] { return open; }, [&]() -> Result<void> { open = true; return {}; }, {},
+    const LibrarySlot slot{[&] { return open; },
+                           [&]() -> Result<void> {
+                             open = true;
+                             return {};
+                           },
+                           {},
                            c.open_failure};
     auto outcome = restore_into_empty_slot(folder.data(), candidate, slot);
     EXPECT_EQ(outcome.has_value(), c.restored);

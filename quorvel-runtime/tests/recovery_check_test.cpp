@@ -106,8 +106,7 @@ TEST(RecoveryCheck, ANewerSchemaIsRefusedWithTheReadersSentence) {
   write_bytes(newer, bytes);
   auto result = preview_recovery(newer);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            "恢复候选不可用：仅支持 schema 1/2/3/4/5 的 Quorvel 备份；不修改原备份或降级读取未来版本");
+  EXPECT_EQ(result.error(), "恢复候选不可用：仅支持 schema 1/2/3/4/5 的 Quorvel 备份；不修改原备份或降级读取未来版本");
 }
 
 TEST(RecoveryCheck, AHeaderOnlyWalAndAnEmptyJournalAreSelfContained) {
@@ -123,8 +122,7 @@ TEST(RecoveryCheck, AHeaderOnlyWalAndAnEmptyJournalAreSelfContained) {
 TEST(RecoveryCheck, HashOfAnEmptyFileIsTheEmptyInputsDigest) {
   testing::RecoveryFolder folder;
   write_bytes(folder.root() / "empty", "");
-  EXPECT_EQ(*sha256_file(folder.root() / "empty"),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(*sha256_file(folder.root() / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_FALSE(sha256_file(folder.root() / "absent"));
 }
 
@@ -154,7 +152,8 @@ TEST(RecoveryCheck, LiveCheckTellsContentFromSurroundings) {
   auto no_temp = inspect_live_database(folder.good_backup());
   ASSERT_FALSE(no_temp);
   EXPECT_FALSE(no_temp.error().content);
-  EXPECT_TRUE(no_temp.error().message.starts_with("恢复候选不可用：创建恢复只读副本目录失败：")) << no_temp.error().message;
+  EXPECT_TRUE(no_temp.error().message.starts_with("恢复候选不可用：创建恢复只读副本目录失败："))
+      << no_temp.error().message;
   ::setenv("TMPDIR", folder.temp().c_str(), 1);
 
   auto good = inspect_live_database(folder.good_backup());

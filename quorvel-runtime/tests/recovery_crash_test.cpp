@@ -103,12 +103,18 @@ TEST_P(KilledRestore, TheNextOpenSettlesItAndNothingIsLost) {
 
 std::vector<KillPoint> kill_points() {
   std::vector<KillPoint> points = {
-      {"restore:staging-copied", Outcome::undone},   {"restore:incident-complete", Outcome::undone},
-      {"restore:prepared", Outcome::undone},         {"restore:sidecars-removed", Outcome::undone},
-      {"restore:sidecars-deleted", Outcome::undone}, {"restore:live-moved", Outcome::undone},
-      {"restore:live-displaced", Outcome::undone},   {"restore:staging-enabled", Outcome::completed},
-      {"restore:checked", Outcome::completed},       {"restore:verified", Outcome::completed},
-      {"restore:displaced-removed", Outcome::completed}, {"restore:journal-removed", Outcome::completed},
+      {"restore:staging-copied", Outcome::undone},
+      {"restore:incident-complete", Outcome::undone},
+      {"restore:prepared", Outcome::undone},
+      {"restore:sidecars-removed", Outcome::undone},
+      {"restore:sidecars-deleted", Outcome::undone},
+      {"restore:live-moved", Outcome::undone},
+      {"restore:live-displaced", Outcome::undone},
+      {"restore:staging-enabled", Outcome::completed},
+      {"restore:checked", Outcome::completed},
+      {"restore:verified", Outcome::completed},
+      {"restore:displaced-removed", Outcome::completed},
+      {"restore:journal-removed", Outcome::completed},
   };
   for (const char* step : {"settle:rolling-back", "settle:live-removed", "settle:displaced-restored",
                            "settle:sidecar-copied", "settle:sidecars-restored", "settle:staging-removed"}) {

@@ -31,7 +31,7 @@ class Interrupted : public ::testing::Test {
     auto candidate = preview_recovery(folder_.good_backup());
     ASSERT_TRUE(candidate) << candidate.error();
     ASSERT_TRUE(write_journal(folder_.data(), Journal{std::string(stage), names_.incident_dir, names_.staging,
-                                                       names_.displaced, candidate->count, candidate->sha256}));
+                                                      names_.displaced, candidate->count, candidate->sha256}));
   }
   // The live files moved aside, as steps 17 and 18 of a restore do.
   void displace() {

@@ -28,9 +28,9 @@ TEST(RecoveryJournal, IsWrittenPrettyInFieldOrderAndReadBack) {
   ASSERT_TRUE(write_journal(folder.data(), journal));
   const std::string d = folder.data().string();
   EXPECT_EQ(read_bytes(folder.data() / "recovery-operation.json"),
-            "{\n  \"stage\": \"prepared\",\n  \"incident_dir\": \"" + d + "/recovery/incident-42\",\n  \"staging\": \"" +
-                d + "/quorvel.recovery-42.db\",\n  \"displaced\": \"" + d +
-                "/quorvel.displaced-42.db\",\n  \"expected_count\": 3,\n  \"expected_sha256\": \"ab12\"\n}");
+            "{\n  \"stage\": \"prepared\",\n  \"incident_dir\": \"" + d +
+                "/recovery/incident-42\",\n  \"staging\": \"" + d + "/quorvel.recovery-42.db\",\n  \"displaced\": \"" +
+                d + "/quorvel.displaced-42.db\",\n  \"expected_count\": 3,\n  \"expected_sha256\": \"ab12\"\n}");
   EXPECT_FALSE(fs::exists(folder.data() / "recovery-operation.json.partial"));
   EXPECT_EQ(parse_journal(read_bytes(folder.data() / "recovery-operation.json")), journal);
 }
@@ -44,9 +44,8 @@ TEST(RecoveryJournal, APathThatIsNotUtf8CannotBeWritten) {
 }
 
 TEST(RecoveryJournal, ReadingRefusesMissingRepeatedAndMistypedKeys) {
-  const std::string base =
-      R"("incident_dir": "/d/recovery/incident-1", "staging": "/d/quorvel.recovery-1.db", )"
-      R"("displaced": "/d/quorvel.displaced-1.db", "expected_sha256": "ab")";
+  const std::string base = R"("incident_dir": "/d/recovery/incident-1", "staging": "/d/quorvel.recovery-1.db", )"
+                           R"("displaced": "/d/quorvel.displaced-1.db", "expected_sha256": "ab")";
   EXPECT_TRUE(parse_journal("{\"stage\": \"prepared\", \"expected_count\": 1, \"extra\": [], " + base + "}"));
   for (const std::string& bad : {
            "{\"expected_count\": 1, " + base + "}",
@@ -88,9 +87,9 @@ TEST(RecoveryJournal, APreservedSidecarThatIsNotAFileStopsTheSettlement) {
   testing::RecoveryFolder folder;
   const Journal journal = journal_for(folder.data(), "9");
   fs::create_directories(journal.incident_dir / "quorvel.db-wal");
-  EXPECT_EQ(incident_paths(folder.data(), journal).error(),
-            "保全恢复附属文件 " + (journal.incident_dir / "quorvel.db-wal").string() +
-                " 不是普通文件；保留阶段记录，拒绝自动回退");
+  EXPECT_EQ(incident_paths(folder.data(), journal).error(), "保全恢复附属文件 " +
+                                                                (journal.incident_dir / "quorvel.db-wal").string() +
+                                                                " 不是普通文件；保留阶段记录，拒绝自动回退");
 }
 
 TEST(RecoveryJournal, StageTextsAreQuotedAndEscaped) {

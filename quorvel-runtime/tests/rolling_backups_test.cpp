@@ -36,8 +36,10 @@ class TrimBackups : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     for (int n = 0; n < 23; ++n) touch(folder_ / rolling(n));
-    for (const char* other : {"before-batch-1.db", "commands-12a.db", "commands-.db", "commands-1.db.tmp",
-                              "schema-v4-1.db", "commands-\xff" "1.db"}) {
+    for (const char* other :
+         {"before-batch-1.db", "commands-12a.db", "commands-.db", "commands-1.db.tmp", "schema-v4-1.db",
+          "commands-\xff"
+          "1.db"}) {
       touch(folder_ / other);
     }
   }
@@ -45,7 +47,8 @@ class TrimBackups : public ::testing::Test {
 
   std::vector<std::string> expected_after_trim() const {
     std::vector<std::string> names = names_in(folder_);
-    std::erase_if(names, [](const std::string& name) { return name == rolling(0) || name == rolling(1) || name == rolling(2); });
+    std::erase_if(
+        names, [](const std::string& name) { return name == rolling(0) || name == rolling(1) || name == rolling(2); });
     return names;
   }
 

@@ -111,8 +111,7 @@ TEST_F(ServiceChangesTest, BatchesApplyToTheWholeSelectionAfterASafetyCopy) {
   EXPECT_EQ(service->command_counts(), (std::pair<std::size_t, std::size_t>{2, 0}));
 
   auto listed = service->commands();
-  auto categorised =
-      service->wait(service->set_category_async({{listed[0].id, listed[0].revision}}, "  工作  "));
+  auto categorised = service->wait(service->set_category_async({{listed[0].id, listed[0].revision}}, "  工作  "));
   ASSERT_TRUE(categorised) << categorised.error().message;
   EXPECT_EQ(service->categories(), (std::map<std::string, std::string>{{"工作", "工作"}}));
   EXPECT_EQ(service->commands()[0].category, "工作");
@@ -126,8 +125,8 @@ TEST_F(ServiceChangesTest, BatchesApplyToTheWholeSelectionAfterASafetyCopy) {
   EXPECT_EQ(service->commands().size(), 2u);
   EXPECT_EQ(backups_named(dir.path(), "before-batch-").size(), 3u);
 
-  auto removed = service->wait(service->delete_many_async({{listed[0].id, listed[0].revision},
-                                                          {listed[1].id, listed[1].revision}}));
+  auto removed = service->wait(
+      service->delete_many_async({{listed[0].id, listed[0].revision}, {listed[1].id, listed[1].revision}}));
   ASSERT_TRUE(removed) << removed.error().message;
   EXPECT_TRUE(service->commands().empty());
 }
@@ -248,7 +247,8 @@ TEST_F(ServiceChangesTest, ReviewAppliesAreCheckedAgainstTheLibraryTheyWereCompu
 
   Command renamed = a;
   renamed.title = "new title";
-  auto merged = service->wait(service->apply_review_async({{a}, {new_command("x"), new_command("y")}, {renamed}, false}));
+  auto merged =
+      service->wait(service->apply_review_async({{a}, {new_command("x"), new_command("y")}, {renamed}, false}));
   ASSERT_TRUE(merged) << merged.error().message;
   EXPECT_EQ(merged->inserted, 2u);
   EXPECT_EQ(merged->overwritten, 1u);
@@ -262,8 +262,8 @@ TEST_F(ServiceChangesTest, ReviewAppliesAreCheckedAgainstTheLibraryTheyWereCompu
   EXPECT_EQ(replaced->removed_by_replace, 3u);
   EXPECT_TRUE(service->commands().empty());
 
-  auto restored = service->wait(
-      service->apply_cloud_restore_async({{}, {new_command("cloud")}, {}, false}, {}, std::nullopt));
+  auto restored =
+      service->wait(service->apply_cloud_restore_async({{}, {new_command("cloud")}, {}, false}, {}, std::nullopt));
   ASSERT_TRUE(restored) << restored.error().message;
   EXPECT_EQ(restored->inserted, 1u);
   EXPECT_EQ(service->commands().at(0).alias, "cloud");

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "import_texts.hpp"
+#include "preview_thread.hpp"
 #include "quorvel_core/thread_name.hpp"
 #include "quorvel_runtime/service.hpp"
 #include "quorvel_runtime/texts.hpp"
-#include "import_texts.hpp"
-#include "preview_thread.hpp"
 #include "support/library_fixture.hpp"
 
 namespace quorvel_runtime {
@@ -214,8 +214,10 @@ TEST(ServiceThreads, WriterAndPreviewThreadsCarryTheirNames) {
       std::move(reply).send(std::pair{tag, seen});
     };
   };
-  auto first = start_preview_thread<std::pair<std::string, Seen>>(dir.path() / "quorvel.db", service->commands(), builder("a"));
-  auto second = start_preview_thread<std::pair<std::string, Seen>>(dir.path() / "quorvel.db", service->commands(), builder("b"));
+  auto first =
+      start_preview_thread<std::pair<std::string, Seen>>(dir.path() / "quorvel.db", service->commands(), builder("a"));
+  auto second =
+      start_preview_thread<std::pair<std::string, Seen>>(dir.path() / "quorvel.db", service->commands(), builder("b"));
   ASSERT_TRUE(first && second);
   auto a = first->wait();
   auto b = second->wait();

@@ -75,7 +75,7 @@ Result<void> Store::backup(const std::filesystem::path& target) {
   if (written) {
     if (auto published = publish_copy(partial, target); published) {
       written = std::unexpected(published == std::errc::file_exists ? std::string(texts::backup_target_exists)
-                                                                     : published.message());
+                                                                    : published.message());
     }
   }
   if (!written) discard_copy(partial);

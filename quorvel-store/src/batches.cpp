@@ -56,30 +56,30 @@ Result<std::vector<Command>> Store::delete_batch(const Selection& selection) {
 }
 
 Result<std::vector<Command>> Store::set_enabled_batch(const Selection& selection, bool enabled) {
-  return run_batch(db_, selection,
-                   {"UPDATE commands SET enabled=?1,revision=revision+1 WHERE id=?2 AND revision=?3",
-                    texts::stale_enabled_batch},
-                   [enabled](Statement& stmt) -> SqlResult<int> {
-                     if (auto bound = stmt.bind(1, std::int64_t{enabled ? 1 : 0}); !bound) {
-                       return std::unexpected(bound.error());
-                     }
-                     return 2;
-                   });
+  return run_batch(
+      db_, selection,
+      {"UPDATE commands SET enabled=?1,revision=revision+1 WHERE id=?2 AND revision=?3", texts::stale_enabled_batch},
+      [enabled](Statement& stmt) -> SqlResult<int> {
+        if (auto bound = stmt.bind(1, std::int64_t{enabled ? 1 : 0}); !bound) {
+          return std::unexpected(bound.error());
+        }
+        return 2;
+      });
 }
 
 Result<std::vector<Command>> Store::set_category_batch(const Selection& selection, std::string_view category) {
   if (auto valid = validate_selection(selection); !valid) return std::unexpected(valid.error());
   if (auto invalid = category_message(category)) return std::unexpected(*invalid);
   std::string stored = trim_white(category);
-  return run_batch(db_, selection,
-                   {"UPDATE commands SET category=?1,revision=revision+1 WHERE id=?2 AND revision=?3",
-                    texts::stale_category_batch},
-                   [&stored](Statement& stmt) -> SqlResult<int> {
-                     if (auto bound = stmt.bind(1, std::string_view(stored)); !bound) {
-                       return std::unexpected(bound.error());
-                     }
-                     return 2;
-                   });
+  return run_batch(
+      db_, selection,
+      {"UPDATE commands SET category=?1,revision=revision+1 WHERE id=?2 AND revision=?3", texts::stale_category_batch},
+      [&stored](Statement& stmt) -> SqlResult<int> {
+        if (auto bound = stmt.bind(1, std::string_view(stored)); !bound) {
+          return std::unexpected(bound.error());
+        }
+        return 2;
+      });
 }
 
 Result<std::vector<std::int64_t>> write_plan(Connection& db, const std::vector<Command>& expected,

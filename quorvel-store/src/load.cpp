@@ -14,7 +14,8 @@ namespace {
 class AliasRows {
  public:
   static Result<AliasRows> open(Connection& db) {
-    auto stmt = db.prepare("SELECT command_id,ordinal,alias,alias_norm FROM command_aliases ORDER BY command_id,ordinal");
+    auto stmt =
+        db.prepare("SELECT command_id,ordinal,alias,alias_norm FROM command_aliases ORDER BY command_id,ordinal");
     if (!stmt) return sql_failure(stmt);
     AliasRows rows(std::move(*stmt));
     if (auto first = rows.advance(); !first) return std::unexpected(first.error());

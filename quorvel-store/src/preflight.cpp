@@ -83,8 +83,7 @@ Attempt attempt(const std::filesystem::path& path, const StoreEnv& env, const st
   if (::mkdir(folder.c_str(), 0700) != 0) {
     const std::error_code ec(errno, std::system_category());
     out_of_room = no_room(ec);
-    return Result<void>(std::unexpected(
-        texts::fill(texts::preflight_dir_failed, ec.message())));
+    return Result<void>(std::unexpected(texts::fill(texts::preflight_dir_failed, ec.message())));
   }
   auto remove_folder = [&]() {
     std::error_code rm;

@@ -51,45 +51,42 @@ Result<void> register_existing_aliases(Connection& db) {
 Result<void> run_upgrade_step(Connection& db, std::int64_t from) {
   switch (from) {
     case 0:
-      return plain(db.exec(
-          "CREATE TABLE commands ("
-          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-          "alias TEXT NOT NULL, "
-          "alias_norm TEXT NOT NULL UNIQUE COLLATE BINARY, "
-          "title TEXT NOT NULL, "
-          "target TEXT NOT NULL, "
-          "kind TEXT NOT NULL, "
-          "args TEXT NOT NULL, "
-          "enabled INTEGER NOT NULL, "
-          "revision INTEGER NOT NULL)"));
+      return plain(
+          db.exec("CREATE TABLE commands ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                  "alias TEXT NOT NULL, "
+                  "alias_norm TEXT NOT NULL UNIQUE COLLATE BINARY, "
+                  "title TEXT NOT NULL, "
+                  "target TEXT NOT NULL, "
+                  "kind TEXT NOT NULL, "
+                  "args TEXT NOT NULL, "
+                  "enabled INTEGER NOT NULL, "
+                  "revision INTEGER NOT NULL)"));
     case 1:
       if (auto done = plain(db.exec("ALTER TABLE commands ADD COLUMN working_dir TEXT NOT NULL DEFAULT ''")); !done) {
         return done;
       }
       return plain(db.exec("ALTER TABLE commands ADD COLUMN env TEXT NOT NULL DEFAULT '{}'"));
     case 2:
-      return plain(db.exec(
-          "CREATE TABLE command_usage ("
-          "command_id INTEGER PRIMARY KEY REFERENCES commands(id) ON DELETE CASCADE, "
-          "launch_count INTEGER NOT NULL DEFAULT 0 CHECK(launch_count >= 0), "
-          "last_launch_ms INTEGER NOT NULL DEFAULT 0 CHECK(last_launch_ms >= 0))"));
+      return plain(
+          db.exec("CREATE TABLE command_usage ("
+                  "command_id INTEGER PRIMARY KEY REFERENCES commands(id) ON DELETE CASCADE, "
+                  "launch_count INTEGER NOT NULL DEFAULT 0 CHECK(launch_count >= 0), "
+                  "last_launch_ms INTEGER NOT NULL DEFAULT 0 CHECK(last_launch_ms >= 0))"));
     case 3:
-      if (auto done = db.exec(
-              "ALTER TABLE commands ADD COLUMN category TEXT NOT NULL DEFAULT ''; "
-              "CREATE TABLE command_aliases ("
-              "command_id INTEGER NOT NULL REFERENCES commands(id) ON DELETE CASCADE, "
-              "ordinal INTEGER NOT NULL CHECK(ordinal BETWEEN 0 AND 16), "
-              "alias TEXT NOT NULL, "
-              "alias_norm TEXT NOT NULL UNIQUE COLLATE BINARY, "
-              "PRIMARY KEY(command_id,ordinal));");
+      if (auto done = db.exec("ALTER TABLE commands ADD COLUMN category TEXT NOT NULL DEFAULT ''; "
+                              "CREATE TABLE command_aliases ("
+                              "command_id INTEGER NOT NULL REFERENCES commands(id) ON DELETE CASCADE, "
+                              "ordinal INTEGER NOT NULL CHECK(ordinal BETWEEN 0 AND 16), "
+                              "alias TEXT NOT NULL, "
+                              "alias_norm TEXT NOT NULL UNIQUE COLLATE BINARY, "
+                              "PRIMARY KEY(command_id,ordinal));");
           !done) {
         return std::unexpected(texts::fill(texts::alias_upgrade_failed, done.error().message));
       }
       return register_existing_aliases(db);
-    case 4:
-      return migrate_sync_schema(db);
-    default:
-      return std::unexpected("unsupported schema version " + std::to_string(from));
+    case 4: return migrate_sync_schema(db);
+    default: return std::unexpected("unsupported schema version " + std::to_string(from));
   }
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 SqlError error_of(sqlite3* db, int rc) {
   // The connection's message is the most precise one; it only describes `rc` while it is the latest error.
-  const char* text = db != nullptr && (sqlite3_errcode(db) & 0xff) == (rc & 0xff) ? sqlite3_errmsg(db)
-                                                                                   : sqlite3_errstr(rc);
+  const char* text =
+      db != nullptr && (sqlite3_errcode(db) & 0xff) == (rc & 0xff) ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return SqlError{rc & 0xff, text != nullptr ? text : "unknown SQLite error"};
 }
 

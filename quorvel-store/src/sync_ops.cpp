@@ -13,8 +13,7 @@ namespace {
 
 // Runs a prepared statement with text parameters and collects its rows through `take`.
 template <class Take>
-Result<void> each_row(Connection& db, std::string_view sql, std::initializer_list<std::string_view> params,
-                      Take take) {
+Result<void> each_row(Connection& db, std::string_view sql, std::initializer_list<std::string_view> params, Take take) {
   auto stmt = db.prepare(sql);
   if (!stmt) return sql_failure(stmt);
   int index = 1;
@@ -48,7 +47,8 @@ Result<std::optional<std::string>> Store::sync_kv_get(std::string_view key) {
 Result<void> Store::sync_kv_set(const std::vector<KvChange>& changes) {
   auto tx = Transaction::begin(db_);
   if (!tx) return sql_failure(tx);
-  auto set = db_.prepare("INSERT INTO sync_kv(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+  auto set =
+      db_.prepare("INSERT INTO sync_kv(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
   if (!set) return sql_failure(set);
   auto remove = db_.prepare("DELETE FROM sync_kv WHERE key=?1");
   if (!remove) return sql_failure(remove);

@@ -1,8 +1,8 @@
 // The sync bookkeeping of schema 5. The triggers queue every change of a command, its aliases or its usage in
 // the outbox inside the very transaction of the change, so a change and its sync entry commit together.
 
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +22,8 @@ constexpr std::string_view record_id_expr =
 // Milliseconds since the Unix epoch; 2440587.5 is the Julian day of 1970-01-01 00:00 UTC.
 constexpr std::string_view clock_expr = "CAST((julianday('now')-2440587.5)*86400000 AS INTEGER)";
 
-constexpr std::string_view bump_stmt = "UPDATE sync_kv SET value = CAST(value AS INTEGER) + 1 WHERE key = 'outbox_seq';";
+constexpr std::string_view bump_stmt =
+    "UPDATE sync_kv SET value = CAST(value AS INTEGER) + 1 WHERE key = 'outbox_seq';";
 
 constexpr std::string_view seq_expr = "(SELECT CAST(value AS INTEGER) FROM sync_kv WHERE key = 'outbox_seq')";
 
@@ -125,8 +126,8 @@ Result<void> migrate_sync_schema(Connection& db) {
   }
 
   if (auto done = sql_step(db.exec(cat({"INSERT INTO sync_kv(key,value) VALUES('outbox_seq','0'); "
-                                         "INSERT INTO sync_kv(key,value) VALUES('install_id',",
-                                         record_id_expr, ");"})));
+                                        "INSERT INTO sync_kv(key,value) VALUES('install_id',",
+                                        record_id_expr, ");"})));
       !done) {
     return done;
   }

@@ -20,7 +20,8 @@ TEST(BackupNames, TheMakerWritesEachKindsName) {
   EXPECT_EQ(mac_copy_name("20261228-060000"), "mac-20261228-060000.db");
   EXPECT_EQ(unfinished_copy_path("/d/backups/mac-20261228-060000.db"),
             std::filesystem::path("/d/backups/mac-20261228-060000.db.partial"));
-  EXPECT_EQ(discarded_copy_path("/d/backups/commands-5.db"), std::filesystem::path("/d/backups/.commands-5.db.discarded"));
+  EXPECT_EQ(discarded_copy_path("/d/backups/commands-5.db"),
+            std::filesystem::path("/d/backups/.commands-5.db.discarded"));
 }
 
 TEST(BackupNames, TheReaderKnowsOursAndNoOneElses) {

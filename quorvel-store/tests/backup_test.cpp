@@ -219,7 +219,10 @@ TEST(Snapshot, ReadsAnOldVersionUpToTheLimit) {
 
 TEST(Snapshot, LiveLibraryFileWithoutItsSidecarsGainsNone) {
   testing::TempDir dir;
-  { Store store = testing::open_store(dir / "quorvel.db"); ASSERT_TRUE(store.save(make("a"))); }
+  {
+    Store store = testing::open_store(dir / "quorvel.db");
+    ASSERT_TRUE(store.save(make("a")));
+  }
   ASSERT_EQ(journal_bytes(dir / "quorvel.db"), (std::pair<int, int>{2, 2}));
   auto before = testing::entries(dir.path());
   auto read = Store::read_snapshot(dir / "quorvel.db", 10);
@@ -271,9 +274,10 @@ TEST(Snapshot, DamagedFileFailsTheIntegrityCheck) {
   testing::TempDir dir;
   auto path = dir / "v4.db";
   testing::build_fixture(path, 4);
-  testing::run_sql(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET rootpage=(SELECT rootpage FROM "
-                         "sqlite_schema WHERE name='sqlite_autoindex_commands_1') WHERE "
-                         "name='sqlite_autoindex_command_aliases_1';");
+  testing::run_sql(path,
+                   "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET rootpage=(SELECT rootpage FROM "
+                   "sqlite_schema WHERE name='sqlite_autoindex_commands_1') WHERE "
+                   "name='sqlite_autoindex_command_aliases_1';");
   auto read = Store::read_snapshot(path, 10);
   ASSERT_FALSE(read);
   EXPECT_TRUE(read.error().starts_with(texts::fill(texts::snapshot_unreadable, ""))) << read.error();

@@ -27,10 +27,10 @@ TEST(Open, NewFileInMissingFolderGetsCurrentSchemaAndNoCopy) {
   EXPECT_EQ(testing::scalar(store.connection(), "PRAGMA user_version"), 5);
   for (const char* table :
        {"commands", "command_usage", "command_aliases", "command_sync", "sync_kv", "sync_outbox", "sync_base"}) {
-    EXPECT_EQ(testing::scalar(store.connection(),
-                              std::string("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='") + table +
-                                  "'"),
-              1)
+    EXPECT_EQ(
+        testing::scalar(store.connection(),
+                        std::string("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='") + table + "'"),
+        1)
         << table;
   }
   EXPECT_EQ(testing::scalar(store.connection(), "SELECT count(*) FROM sqlite_schema WHERE type='trigger'"), 8);
@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(EveryOldVersion, Migration, ::testing::Values(1, 2, 3, 
 TEST(Open, CurrentFileOpensAgainWithoutACopy) {
   TempDir dir;
   auto path = dir / "quorvel.db";
-  { Store store = testing::open_store(path); ASSERT_TRUE(store.save(testing::make("a"))); }
+  {
+    Store store = testing::open_store(path);
+    ASSERT_TRUE(store.save(testing::make("a")));
+  }
   Store store = testing::open_store(path);
   EXPECT_EQ(store.load()->size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir / "backups"));
@@ -164,11 +167,10 @@ TEST_P(RefusedUpgrade, LeavesTheOldVersionAndTheCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedUpgrade,
-    ::testing::Values(
-        FailedUpgrade{"NormMismatch", "UPDATE commands SET alias_norm='CODE' WHERE id=1",
-                      std::string(texts::old_alias_norm_mismatch)},
-        FailedUpgrade{"AliasWithSpace", "UPDATE commands SET alias='a b', alias_norm='a b' WHERE id=2",
-                      "别名不能为空，也不能含空格或控制字符"}),
+    ::testing::Values(FailedUpgrade{"NormMismatch", "UPDATE commands SET alias_norm='CODE' WHERE id=1",
+                                    std::string(texts::old_alias_norm_mismatch)},
+                      FailedUpgrade{"AliasWithSpace", "UPDATE commands SET alias='a b', alias_norm='a b' WHERE id=2",
+                                    "别名不能为空，也不能含空格或控制字符"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Open, QuickCheckProblemIsReported) {
@@ -179,9 +181,10 @@ TEST(Open, QuickCheckProblemIsReported) {
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(store.save(testing::make("alias" + std::to_string(i))));
   }
   // An index pointed at another index's pages: quick_check notices, the file still opens.
-  testing::run_sql(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET rootpage=(SELECT rootpage FROM "
-                         "sqlite_schema WHERE name='sqlite_autoindex_command_sync_1') WHERE "
-                         "name='sqlite_autoindex_command_aliases_1';");
+  testing::run_sql(path,
+                   "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET rootpage=(SELECT rootpage FROM "
+                   "sqlite_schema WHERE name='sqlite_autoindex_command_sync_1') WHERE "
+                   "name='sqlite_autoindex_command_aliases_1';");
   auto store = Store::open(path);
   ASSERT_FALSE(store);
   EXPECT_TRUE(store.error().starts_with("数据库校验失败：")) << store.error();
@@ -219,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(texts::alias_rows_inconsistent)},
         BrokenLibrary{"NoAliasRows", "DELETE FROM command_aliases WHERE command_id=2",
                       std::string(texts::alias_rows_missing)},
-        BrokenLibrary{"OrphanRows",
-                      "PRAGMA foreign_keys=OFF; INSERT INTO command_aliases VALUES(99,0,'ghost','ghost')",
+        BrokenLibrary{"OrphanRows", "PRAGMA foreign_keys=OFF; INSERT INTO command_aliases VALUES(99,0,'ghost','ghost')",
                       std::string(texts::orphan_alias_rows)},
         BrokenLibrary{"OrphanRowsBetweenCommands", "PRAGMA foreign_keys=OFF; DELETE FROM commands WHERE id=2",
                       std::string(texts::orphan_alias_rows)},

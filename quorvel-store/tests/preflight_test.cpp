@@ -48,7 +48,10 @@ TEST(Preflight, MissingFileCreatesNothing) {
 
 TEST(Preflight, CleanLibraryIsExaminedInPlaceAndGainsNoSidecars) {
   testing::TempDir dir;
-  { Store store = testing::open_store(dir / "quorvel.db"); ASSERT_TRUE(store.save(make("a"))); }
+  {
+    Store store = testing::open_store(dir / "quorvel.db");
+    ASSERT_TRUE(store.save(make("a")));
+  }
   ASSERT_EQ(testing::entries(dir.path()), std::vector<std::string>{"quorvel.db"});
   StoreEnv env;
   bool copied = false;

@@ -157,10 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"AliasMovedToAnotherCommand", "UPDATE command_aliases SET command_id=1, ordinal=5 WHERE alias='b'",
                     1, OutboxRow{1, 0, 0}},
         TriggerCase{"AliasDelete", "DELETE FROM command_aliases WHERE alias='a2'", 1, OutboxRow{1, 0, 0}},
-        TriggerCase{"UsageUpdate", "UPDATE command_usage SET launch_count=5 WHERE command_id=1", 1,
-                    OutboxRow{1, 0, 1}},
-        TriggerCase{"UsageInsertForUnknownCommand",
-                    "PRAGMA foreign_keys=OFF; INSERT INTO command_usage VALUES(77,1,1)", 1, std::nullopt},
+        TriggerCase{"UsageUpdate", "UPDATE command_usage SET launch_count=5 WHERE command_id=1", 1, OutboxRow{1, 0, 1}},
+        TriggerCase{"UsageInsertForUnknownCommand", "PRAGMA foreign_keys=OFF; INSERT INTO command_usage VALUES(77,1,1)",
+                    1, std::nullopt},
         TriggerCase{"UsageDeleteFiresNothing", "DELETE FROM command_usage WHERE command_id=1", 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -282,11 +281,13 @@ TEST_F(Sync, FailedRestoreWritesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, CloudBase{"space", {{"r", 1}, {"r", 2}}},
-       texts::fill(texts::nothing_written,
-                   texts::fill(texts::cloud_base_failed,
-                               "UNIQUE constraint failed: sync_base.space_id, sync_base.record_id"))},
-      {{{"b", uid}}, std::nullopt,
+      {{},
+       CloudBase{"space", {{"r", 1}, {"r", 2}}},
+       texts::fill(
+           texts::nothing_written,
+           texts::fill(texts::cloud_base_failed, "UNIQUE constraint failed: sync_base.space_id, sync_base.record_id"))},
+      {{{"b", uid}},
+       std::nullopt,
        texts::fill(texts::nothing_written,
                    texts::fill(texts::cloud_uid_duplicate, "UNIQUE constraint failed: command_sync.uid"))},
   };

@@ -1,8 +1,8 @@
 #include "quorvel_sync_gateway/state.hpp"
 
-#include "quorvel_sync_gateway/texts.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/utf8.hpp"
+#include "quorvel_sync_gateway/texts.hpp"
 
 namespace quorvel_sync_gateway {
 

@@ -6,10 +6,10 @@
 #include "operations.hpp"
 #include "quorvel_cloud/release.hpp"
 #include "quorvel_cloud/texts.hpp"
-#include "quorvel_sync/ipc/messages.hpp"
-#include "quorvel_sync_gateway/texts.hpp"
 #include "quorvel_core/normalize.hpp"
 #include "quorvel_core/utf8.hpp"
+#include "quorvel_sync/ipc/messages.hpp"
+#include "quorvel_sync_gateway/texts.hpp"
 
 namespace quorvel_sync_gateway::operations {
 
@@ -80,7 +80,8 @@ Result update_check(State& state, const Args& args) {
                             {"text/plain", max_signature_bytes, texts::signature_not_published,
                              texts::signature_http_error, texts::signature_too_large});
   if (!signature) return std::unexpected(std::move(signature.error()));
-  if (!quorvel_core::utf8::is_valid(*signature)) return std::unexpected(failure("update_invalid", texts::signature_not_text));
+  if (!quorvel_core::utf8::is_valid(*signature))
+    return std::unexpected(failure("update_invalid", texts::signature_not_text));
 
   const auto& public_key = state.release_public_key();
   if (!public_key) return std::unexpected(failure("update_invalid", quorvel_cloud::texts::public_key_invalid));

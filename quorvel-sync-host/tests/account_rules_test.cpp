@@ -76,8 +76,8 @@ TEST(RecoveryRules, FileText) {
 
 TEST(EmailRules, Table) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a@b.c", true},      {"  a@b.c\t", true},  {"@b.c", false},    {"a@bc", false}, {"a@.b.c", false},
-      {"a@b.c.", false},    {"a@b@c.d", false},   {"a b@c.d", false}, {"", false},     {"a@b\u3000.c", false},
+      {"a@b.c", true},   {"  a@b.c\t", true}, {"@b.c", false},    {"a@bc", false}, {"a@.b.c", false},
+      {"a@b.c.", false}, {"a@b@c.d", false},  {"a b@c.d", false}, {"", false},     {"a@b\u3000.c", false},
   };
   for (const auto& [text, ok] : cases) EXPECT_EQ(account::valid_email(text), ok) << text;
 }
@@ -89,15 +89,18 @@ TEST(AccountTexts, SignInAndJoinErrors) {
   EXPECT_EQ(account::login_error(unauthorized, false), "验证码不正确或已过期，请重新输入或重新发送。");
   EXPECT_EQ(account::login_error({"network", "暂时连不上"}, true), "暂时连不上");
   EXPECT_EQ(account::join_error(false, forbidden, "旧 Mac"),
-            "「旧 Mac」已经从这个账户移除，不能再沿用它的设备身份。命令已经恢复到本机，可以返回后选「全新开始」，把这台电脑作为新设备开通。");
+            "「旧 "
+            "Mac」已经从这个账户移除，不能再沿用它的设备身份。命令已经恢复到本机，可以返回后选「全新开始」，把这台电脑"
+            "作为新设备开通。");
   EXPECT_EQ(account::join_error(true, forbidden, "旧 Mac"), "x");
 }
 
 TEST(AccountTexts, RemoveAndPlatform) {
   const auto self = account::remove_text("我的 Mac", true);
   EXPECT_EQ(self.title, "移除这台电脑？");
-  EXPECT_EQ(self.message,
-            "「我的 Mac」会停止同步并在这台电脑上退出登录，本机的命令保留。它在云端的数据也保留，之后可以在设备列表里删除。");
+  EXPECT_EQ(
+      self.message,
+      "「我的 Mac」会停止同步并在这台电脑上退出登录，本机的命令保留。它在云端的数据也保留，之后可以在设备列表里删除。");
   const auto other = account::remove_text("PC", false);
   EXPECT_EQ(other.title, "移除「PC」？");
   EXPECT_EQ(other.message, "那台设备会退出登录、不再同步，设备数随之减少。它在云端的数据保留，之后可以在这里删除。");

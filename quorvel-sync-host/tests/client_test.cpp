@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-#include "quorvel_sync_host/client.hpp"
 #include "process_gone.hpp"
+#include "quorvel_sync_host/client.hpp"
 #include "unread_input.hpp"
 
 namespace quorvel_sync_host::client {
@@ -46,9 +46,8 @@ bool logged(const std::filesystem::path& file, const std::string& op) {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qv-client-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("qv-client-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -120,7 +119,8 @@ TEST_F(ClientTest, MissingProgramCountsAsRestarts) {
   c.program = dir_ / "absent";
   SyncClient client(c);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(client.call("echo", json::object()).error(), SyncCallError::helper("同步组件缺失，请重新安装 Quorvel")) << i;
+    EXPECT_EQ(client.call("echo", json::object()).error(), SyncCallError::helper("同步组件缺失，请重新安装 Quorvel"))
+        << i;
   }
   EXPECT_EQ(client.call("echo", json::object()).error().message,
             "同步组件多次意外退出，已暂停自动重启；请稍后在账户中心重试");

@@ -217,8 +217,9 @@ TEST(RunnerTest, StopOfAnIdleRunnerIsClean) {
 }
 
 TEST(NowMsTest, IsWallClockMilliseconds) {
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   const auto now = now_ms();
   EXPECT_GE(now, before);
   EXPECT_LT(now - before, 60'000);

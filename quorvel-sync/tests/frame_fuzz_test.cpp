@@ -13,9 +13,11 @@ namespace quorvel_sync::ipc {
 namespace {
 
 const std::vector<std::string> seeds = {
-    R"({"id":1,"op":"hello","args":{"protocol":1}})" "\n",
+    R"({"id":1,"op":"hello","args":{"protocol":1}})"
+    "\n",
     R"({"id":18446744073709551615,"op":"records.push","args":{"items":[{"recordId":"r","rev":1}]}})",
-    R"({"id":2,"ok":true,"result":{"protocol":1,"version":"0.4.0"}})" "\n",
+    R"({"id":2,"ok":true,"result":{"protocol":1,"version":"0.4.0"}})"
+    "\n",
     R"({"id":3,"ok":false,"error":{"code":"locked","message":"请先解锁","details":{"a":[null,1.5,"中"]}}})",
     R"({"id":4,"ok":true})",
     "[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]",
@@ -23,24 +25,21 @@ const std::vector<std::string> seeds = {
 };
 
 std::string mutate(std::string text, std::mt19937& rng) {
-  static const std::string tokens[] = {"{", "}", "[", "]", "\"", ":", ",", "\\u", "\\", "null", "-1", "1e999",
-                                       "\xff", "\xe4\xb8", "\n", "\r", "0", "\"id\"", "\"op\"", "\"ok\""};
+  static const std::string tokens[] = {"{",   "}",  "[",    "]",      "\"",     ":",     ",",
+                                       "\\u", "\\", "null", "-1",     "1e999",  "\xff",  "\xe4\xb8",
+                                       "\n",  "\r", "0",    "\"id\"", "\"op\"", "\"ok\""};
   const int edits = 1 + static_cast<int>(rng() % 4);
   for (int e = 0; e < edits; ++e) {
     const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
     switch (rng() % 4) {
-      case 0:
-        text.insert(at, tokens[rng() % std::size(tokens)]);
-        break;
+      case 0: text.insert(at, tokens[rng() % std::size(tokens)]); break;
       case 1:
         if (at < text.size()) text.erase(at, 1 + rng() % 3);
         break;
       case 2:
         if (at < text.size()) text[at] = static_cast<char>(rng());
         break;
-      default:
-        text = text.substr(0, at);
-        break;
+      default: text = text.substr(0, at); break;
     }
   }
   return text;

@@ -31,11 +31,12 @@ quorvel_core::Command sample() {
 
 TEST(RecordBodyTest, WritesCompactSortedVersionOne) {
   const std::string body = command_to_body(sample(), Usage{3, 1700}, 1234, std::nullopt, {});
-  EXPECT_EQ(body,
-            R"({"binding":{"args":["-e","top"],"env":{"A":"1","B":"2"},"target":"/usr/bin/xterm","workingDir":"/tmp"},)"
-            R"("createdAtMs":1234,"enabled":false,"intent":{"alias":"term","category":"工具","extraAliases":["t","终端"],)"
-            R"("kind":"program","title":"打开终端"},"type":"command","updatedAtMs":1234,)"
-            R"("usage":{"lastLaunchMs":1700,"launchCount":3},"v":1})");
+  EXPECT_EQ(
+      body,
+      R"({"binding":{"args":["-e","top"],"env":{"A":"1","B":"2"},"target":"/usr/bin/xterm","workingDir":"/tmp"},)"
+      R"("createdAtMs":1234,"enabled":false,"intent":{"alias":"term","category":"工具","extraAliases":["t","终端"],)"
+      R"("kind":"program","title":"打开终端"},"type":"command","updatedAtMs":1234,)"
+      R"("usage":{"lastLaunchMs":1700,"launchCount":3},"v":1})");
 }
 
 TEST(RecordBodyTest, KeepsForeignKeysOfTheStoredBody) {
@@ -67,8 +68,8 @@ TEST(RecordBodyTest, UnreadableStoredBodyCountsAsNone) {
 }
 
 TEST(RecordBodyTest, RoundTripsTheCommand) {
-  auto decoded = body_to_command(command_to_body(sample(), Usage{3, 4}, 55, std::nullopt,
-                                                 {{"mac", json{{"role", "app"}}}}));
+  auto decoded =
+      body_to_command(command_to_body(sample(), Usage{3, 4}, 55, std::nullopt, {{"mac", json{{"role", "app"}}}}));
   ASSERT_TRUE(decoded.has_value());
   quorvel_core::Command expected = sample();
   expected.id = 0;
@@ -116,7 +117,8 @@ TEST(RecordBodyTest, ReadRefusals) {
 TEST(RecordBodyTest, LenientFields) {
   auto read = [](const std::string& tail) {
     return body_to_command(R"({"v":1,"type":"command","intent":{"alias":"a","kind":"open"},)"
-                           R"("binding":{"target":"t","env":null})" + tail + "}");
+                           R"("binding":{"target":"t","env":null})" +
+                           tail + "}");
   };
   auto plain = read("");
   ASSERT_TRUE(plain.has_value());
@@ -138,16 +140,26 @@ TEST(TargetClassTest, Table) {
     TargetClass expected;
   };
   const std::vector<Row> rows = {
-      {"shortcuts://run-shortcut", TargetClass::mac}, {"/Applications/Safari.app", TargetClass::mac},
-      {"~/bin/tool", TargetClass::mac},               {"/usr/bin/git", TargetClass::mac},
-      {"Foo.APP", TargetClass::mac},                  {"/applications/x", TargetClass::mac},
-      {"C:", TargetClass::windows},                   {"D:/tools/x", TargetClass::windows},
-      {"E:\\x", TargetClass::windows},                {"%APPDATA%\\x", TargetClass::windows},
-      {"50%", TargetClass::unknown},                  {"%%", TargetClass::unknown},
-      {"notepad.exe", TargetClass::windows},          {"ms-settings:display", TargetClass::windows},
-      {"https://example.com", TargetClass::portable}, {"mailto:someone", TargetClass::portable},
-      {"notepad", TargetClass::unknown},              {"tools\\x", TargetClass::windows},
-      {"  /tmp  ", TargetClass::mac},                 {"\\\\server\\share", TargetClass::windows},
+      {"shortcuts://run-shortcut", TargetClass::mac},
+      {"/Applications/Safari.app", TargetClass::mac},
+      {"~/bin/tool", TargetClass::mac},
+      {"/usr/bin/git", TargetClass::mac},
+      {"Foo.APP", TargetClass::mac},
+      {"/applications/x", TargetClass::mac},
+      {"C:", TargetClass::windows},
+      {"D:/tools/x", TargetClass::windows},
+      {"E:\\x", TargetClass::windows},
+      {"%APPDATA%\\x", TargetClass::windows},
+      {"50%", TargetClass::unknown},
+      {"%%", TargetClass::unknown},
+      {"notepad.exe", TargetClass::windows},
+      {"ms-settings:display", TargetClass::windows},
+      {"https://example.com", TargetClass::portable},
+      {"mailto:someone", TargetClass::portable},
+      {"notepad", TargetClass::unknown},
+      {"tools\\x", TargetClass::windows},
+      {"  /tmp  ", TargetClass::mac},
+      {"\\\\server\\share", TargetClass::windows},
   };
   for (const Row& row : rows) EXPECT_EQ(classify_target(row.target), row.expected) << row.target;
 }

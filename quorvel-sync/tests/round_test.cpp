@@ -65,8 +65,10 @@ struct FakeGateway : Gateway {
   std::vector<std::vector<PlainRecord>> pushes;
   std::vector<std::pair<std::int64_t, std::uint32_t>> pulls;
   // Answers one pushed record; the default accepts it at revision base + 1.
-  std::function<std::optional<PushResult>(const PlainRecord&, std::size_t push)> answer =
-      [](const PlainRecord& r, std::size_t) { return PushResult{r.record_id, true, r.rev + 1, false, std::nullopt}; };
+  std::function<std::optional<PushResult>(const PlainRecord&, std::size_t push)> answer = [](const PlainRecord& r,
+                                                                                             std::size_t) {
+    return PushResult{r.record_id, true, r.rev + 1, false, std::nullopt};
+  };
   std::optional<GatewayError> pull_error;
   std::optional<std::size_t> failing_push;  // this push (counted from 0) fails as the network would
 
@@ -149,8 +151,9 @@ TEST(RoundTest, UnacceptedRowsDoNotStarveNewerChanges) {
     return PushResult{r.record_id, true, 1, false, std::nullopt};
   };
   std::vector<std::string> warnings;
-  ASSERT_TRUE(run_once(store, gateway, "s", false, false,
-                       [&](std::string_view line) { warnings.emplace_back(line); }).has_value());
+  ASSERT_TRUE(run_once(store, gateway, "s", false, false, [&](std::string_view line) {
+                warnings.emplace_back(line);
+              }).has_value());
   ASSERT_EQ(gateway.pushes.size(), 2u);
   EXPECT_EQ(gateway.pushes[1].size(), 100u);
   EXPECT_EQ(store.rows.size(), 500u);

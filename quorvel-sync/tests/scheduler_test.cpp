@@ -50,9 +50,8 @@ TEST(SchedulerTest, FailuresBackOffExponentiallyUpToThirtyMinutes) {
     int failure;
     std::int64_t backoff;
   };
-  const std::vector<Row> rows = {{1, 30'000},    {2, 60'000},    {3, 120'000},   {4, 240'000},
-                                 {5, 480'000},   {6, 960'000},   {7, 1'800'000}, {8, 1'800'000},
-                                 {30, 1'800'000}, {40, 1'800'000}};
+  const std::vector<Row> rows = {{1, 30'000},  {2, 60'000},    {3, 120'000},   {4, 240'000},    {5, 480'000},
+                                 {6, 960'000}, {7, 1'800'000}, {8, 1'800'000}, {30, 1'800'000}, {40, 1'800'000}};
   Scheduler s;
   s.on_event(Started{0});
   std::int64_t now = 10'000;

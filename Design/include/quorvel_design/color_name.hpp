@@ -9,9 +9,35 @@
 namespace quorvel_design {
 
 enum class ColorName {
-  bg, surface, surface2, surface3, overlay, border, borderStrong, focusRing, text, text2, text3, textOnAccent,
-  accent, accentSolid, accentHover, accentBg, infoFg, infoBg, successFg, successBg, successSolid, warningFg,
-  warningBg, warningSolid, dangerFg, dangerBg, dangerSolid, dangerHover, rowSelected,
+  bg,
+  surface,
+  surface2,
+  surface3,
+  overlay,
+  border,
+  borderStrong,
+  focusRing,
+  text,
+  text2,
+  text3,
+  textOnAccent,
+  accent,
+  accentSolid,
+  accentHover,
+  accentBg,
+  infoFg,
+  infoBg,
+  successFg,
+  successBg,
+  successSolid,
+  warningFg,
+  warningBg,
+  warningSolid,
+  dangerFg,
+  dangerBg,
+  dangerSolid,
+  dangerHover,
+  rowSelected,
 };
 
 inline constexpr std::size_t colorNameCount = 29;

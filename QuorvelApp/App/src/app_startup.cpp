@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "option_names.hpp"
 #include "quorvel_app/app/app_delegate.hpp"
 #include "quorvel_app/app/bundle_location.hpp"
 #include "quorvel_app/platform/data_folder.hpp"
@@ -14,7 +15,6 @@
 #include "quorvel_app/shell/main_menu.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
 #include "quorvel_app/shell/url_route.hpp"
-#include "option_names.hpp"
 #include "wiring.hpp"
 
 namespace quorvel_app::app {
@@ -270,8 +270,8 @@ void AppDelegate::rebuildMenu() {
 
 void AppDelegate::listenForLaterStarts() {
   std::weak_ptr<AppDelegate> weak = weak_from_this();
-  const bool listening = deps_.desktop.listenForInstances(
-      dataFolder_, [weak](const std::vector<platform::InstanceRequest>& requests) {
+  const bool listening =
+      deps_.desktop.listenForInstances(dataFolder_, [weak](const std::vector<platform::InstanceRequest>& requests) {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& request : requests) {
@@ -294,13 +294,13 @@ void AppDelegate::listenForLaterStarts() {
 void AppDelegate::runDevAids() {
   if (!options_.debugDrop.empty() && router_) {
     launcher_->hide(false);
-    router_->openReviewDroppedPaths(options_.debugDrop, [launcher = std::weak_ptr<LauncherPort>(launcher_)](
-                                                            const EngineError& error) {
-      auto shown = launcher.lock();
-      if (!shown) return;
-      if (!shown->isVisible()) shown->show(false);
-      shown->showInfo(error.message);
-    });
+    router_->openReviewDroppedPaths(options_.debugDrop,
+                                    [launcher = std::weak_ptr<LauncherPort>(launcher_)](const EngineError& error) {
+                                      auto shown = launcher.lock();
+                                      if (!shown) return;
+                                      if (!shown->isVisible()) shown->show(false);
+                                      shown->showInfo(error.message);
+                                    });
   }
   if (options_.debugImport) {
     if (auto error = router_->openReviewImportFile(*options_.debugImport)) {
@@ -314,8 +314,8 @@ void AppDelegate::showFirstWindow() {
     router_->show(AppWindow::recovery);
     return;
   }
-  const bool onboarding = (options_.resetOnboarding && options_.dataDir) ||
-                          (!settings_->onboardingDone && !options_.testHotkey);
+  const bool onboarding =
+      (options_.resetOnboarding && options_.dataDir) || (!settings_->onboardingDone && !options_.testHotkey);
   if (onboarding) {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     OnboardingRequest request{registeredHotkey_.value_or(settings_->hotkey), [weak] {

@@ -4,12 +4,9 @@ namespace quorvel_app::app {
 
 std::string_view locationName(BundleLocation location) {
   switch (location) {
-    case BundleLocation::translocated:
-      return "translocated";
-    case BundleLocation::diskImage:
-      return "diskImage";
-    case BundleLocation::fine:
-      break;
+    case BundleLocation::translocated: return "translocated";
+    case BundleLocation::diskImage: return "diskImage";
+    case BundleLocation::fine: break;
   }
   return "fine";
 }

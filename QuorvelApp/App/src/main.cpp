@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     if (plist.empty()) return std::nullopt;
     return app::readPlistText(plist, "QVMode");
   });
-  AppLog::shared().setSink(std::make_shared<platform::StderrLogSink>(std::string(kLogSubsystem) +
-                                                                     (AppMode::isDev() ? ".dev" : "")));
+  AppLog::shared().setSink(
+      std::make_shared<platform::StderrLogSink>(std::string(kLogSubsystem) + (AppMode::isDev() ? ".dev" : "")));
 
   quorvel_design::Tokens::configure(
       {.resourceFile = layout.resourcesDir.empty()

@@ -1,8 +1,8 @@
 #include "quorvel_app/app/qt_desktop.hpp"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
@@ -16,8 +16,8 @@
 #include "quorvel_app/platform/url_handler_entry.hpp"
 #include "quorvel_app/platform/x11_hotkey_backend.hpp"
 #include "quorvel_app/platform/xdg_login_item.hpp"
-#include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/copy.hpp"
+#include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/perf_log.hpp"
 #include "quorvel_app/shell/texts.hpp"
 #include "quorvel_app/shell_views/application_windows.hpp"
@@ -43,7 +43,8 @@ std::optional<std::string> loginItemRefusal() {
   const QStringList all = QCoreApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
   const auto options = LaunchOptions::parse(arguments);
-  if (platform::isDefaultDataFolder(std::string(AppMode::text(AppMode::current())), options.dataDir)) return std::nullopt;
+  if (platform::isDefaultDataFolder(std::string(AppMode::text(AppMode::current())), options.dataDir))
+    return std::nullopt;
   return std::string(texts::loginItemOtherDataFolder);
 }
 
@@ -93,9 +94,9 @@ void QtDesktop::showStartupFailure(const std::string& message) {
   kit::Confirmation box(QString::fromStdString(Copy::startupFailedTitle()), QString::fromStdString(message));
   box.setWindowModality(Qt::ApplicationModal);
   kit::identify(&box, "startup.failure");
-  QPushButton* quit = box.addButton(QString::fromUtf8(texts::startupFailureQuit.data(),
-                                                      static_cast<qsizetype>(texts::startupFailureQuit.size())),
-                                    kit::Confirmation::Role::primary, "startup.quit");
+  QPushButton* quit = box.addButton(
+      QString::fromUtf8(texts::startupFailureQuit.data(), static_cast<qsizetype>(texts::startupFailureQuit.size())),
+      kit::Confirmation::Role::primary, "startup.quit");
   box.setDefaultButton(quit);
   // Nothing has started that SIGTERM would have to end in order: it closes the window as 退出 does. The watcher of
   // the running app, when start-up got that far, goes first, and a start that waited for another instance waited
@@ -132,9 +133,8 @@ bool QtDesktop::listenForInstances(const std::string& dataFolder,
 }
 
 void QtDesktop::registerUrlHandler(const std::string& scheme) {
-  const platform::UrlHandlerEntry entry{.scheme = scheme,
-                                        .appName = Copy::appName(),
-                                        .executable = QApplication::applicationFilePath().toStdString()};
+  const platform::UrlHandlerEntry entry{
+      .scheme = scheme, .appName = Copy::appName(), .executable = QApplication::applicationFilePath().toStdString()};
   if (auto installed = entry.install(); !installed) {
     log_.warn("url handler not registered: " + installed.error());
     return;
@@ -154,7 +154,7 @@ void QtDesktop::applyAppearance(Appearance) {
   // portal's preference while it states one, else the palette the desktop gave Qt, or the look forced for the whole
   // application.
   const std::optional<bool> desktopDark = portal_->prefersDark();
-  const Appearance look = forcedDark_    ? (*forcedDark_ ? Appearance::dark : Appearance::light)
+  const Appearance look = forcedDark_   ? (*forcedDark_ ? Appearance::dark : Appearance::light)
                           : desktopDark ? (*desktopDark ? Appearance::dark : Appearance::light)
                                         : kit::appearanceFor("system", systemPalette_);
   auto& theme = kit::Theme::shared();

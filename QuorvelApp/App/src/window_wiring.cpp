@@ -28,27 +28,28 @@ std::shared_ptr<Desktop> makeWindowDesktop() {
     const auto& context = windowsHost() ? windowsHost()->context() : nullptr;
     std::vector<std::filesystem::path> folders;
     if (context && context->engine) folders = manager_views::applicationFolders(*context->engine);
-    manager_views::DialogFilePicker(std::move(folders)).pick(manager::FilePickerOptions::applications(), std::move(chosen));
+    manager_views::DialogFilePicker(std::move(folders))
+        .pick(manager::FilePickerOptions::applications(), std::move(chosen));
   });
 }
 
 void registerWindows(const WindowParts& parts) {
   // Settings (0), review (2), onboarding (4) and recovery (5).
-  windowsHost() = settings_views::WindowsHost::create(makeWindowDesktop(), parts.loginItem,
-                                                      borrowed(parts.workQueue), parts.mainQueue,
-                                                      borrowed(parts.timers), parts.clock);
+  windowsHost() = settings_views::WindowsHost::create(makeWindowDesktop(), parts.loginItem, borrowed(parts.workQueue),
+                                                      parts.mainQueue, borrowed(parts.timers), parts.clock);
   windowsHost()->registerWith(parts.registry, account_views::deliverCloudJoin);
 
   // Command manager (1) and quick editor (3); the engine comes from the router, the export and the import file
   // choice from the settings-side windows' desktop once start-up has filled their context.
-  manager::EditorServices editors{nullptr, parts.mainQueue, borrowed(parts.workQueue), borrowed(parts.timers),
-                                  nullptr, nullptr, nullptr};
+  manager::EditorServices editors{nullptr, parts.mainQueue, borrowed(parts.workQueue), borrowed(parts.timers), nullptr,
+                                  nullptr, nullptr};
   parts.registry.setBuilder(AppWindow::manager, [editors](const WindowRequest&, WindowRouter& router) {
     manager_views::ManagerWindowHooks hooks;
     if (const auto& context = windowsHost() ? windowsHost()->context() : nullptr; context && context->desktop) {
       hooks.noOpen = context->noOpen;
-      hooks.exporter = [engine = router.engine(), desktop = context->desktop, background = Background::over(
-                            editors.workQueue, editors.mainQueue)](bool noOpen, auto completion) {
+      hooks.exporter = [engine = router.engine(), desktop = context->desktop,
+                        background = Background::over(editors.workQueue, editors.mainQueue)](bool noOpen,
+                                                                                             auto completion) {
         review::exportCommands(engine, noOpen, desktop, background, [completion](const review::ExportOutcome& outcome) {
           completion(outcome ? manager::ExportOutcome(*outcome) : std::unexpected(outcome.error().message));
         });
@@ -62,8 +63,8 @@ void registerWindows(const WindowParts& parts) {
   });
 
   // Account and sync (6).
-  account_views::registerAccountWindow(
-      parts.registry, {borrowed(parts.workQueue), parts.mainQueue, borrowed(parts.timers), nullptr});
+  account_views::registerAccountWindow(parts.registry,
+                                       {borrowed(parts.workQueue), parts.mainQueue, borrowed(parts.timers), nullptr});
 }
 
 }  // namespace quorvel_app::app

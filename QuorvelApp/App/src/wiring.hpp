@@ -6,12 +6,12 @@
 
 #include "quorvel_app/app/app_desktop.hpp"
 #include "quorvel_app/platform/feedback.hpp"
+#include "quorvel_app/settings_views/windows_host.hpp"
 #include "quorvel_app/shell/app_log.hpp"
 #include "quorvel_app/shell/clock.hpp"
 #include "quorvel_app/shell/login_item.hpp"
 #include "quorvel_app/shell/main_queue.hpp"
 #include "quorvel_app/shell/work_queue.hpp"
-#include "quorvel_app/settings_views/windows_host.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
 
 namespace quorvel_app::app {

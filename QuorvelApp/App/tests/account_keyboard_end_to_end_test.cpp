@@ -28,9 +28,9 @@ class AccountKeyboardEndToEnd : public OpenboxEndToEndTest {
 
 TEST_F(AccountKeyboardEndToEnd, OpensInTheEmailFieldWhereReturnSends) {
   // Nothing listens on port 1 of the loopback: the helper's call fails at once.
-  app_.emplace(quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string(), "--sync-server",
-                        "http://127.0.0.1:1"}),
-               environment(), log());
+  app_.emplace(
+      quorvel({"--test-hotkey", "--no-open", "--perf-log", perfLog().string(), "--sync-server", "http://127.0.0.1:1"}),
+      environment(), log());
   ASSERT_TRUE(app_->started());
   ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "ready") > 0; })) << readFile(log());
   Child second = start({"--sync-server", "http://127.0.0.1:1", "quorvel-dev://account"}, root() / "second.log");
@@ -38,7 +38,8 @@ TEST_F(AccountKeyboardEndToEnd, OpensInTheEmailFieldWhereReturnSends) {
   const std::string window = tools().waitForWindow("账户与同步");
   ASSERT_FALSE(window.empty()) << readFile(log());
   ASSERT_TRUE(tools().waitForKeyboard(window));
-  ASSERT_TRUE(waitFor([&] { return focused("account.login.email"); })) << "the window opened with the keyboard elsewhere";
+  ASSERT_TRUE(waitFor([&] { return focused("account.login.email"); }))
+      << "the window opened with the keyboard elsewhere";
 
   tools().xdotool({"type", "--delay", "20", "li.lei@example.com"});
   ASSERT_TRUE(widgets().textBecomes("account.login.email", "li.lei@example.com"));

@@ -72,7 +72,8 @@ TEST(BundleInfo, CarriesTheBuildNumberAndTheCommit) {
 // The show and hide cues are 16-bit mono PCM WAV files that are not silent.
 TEST(BundleSounds, TheBundleCarriesBothCues) {
   for (const char* name : {"Tink", "Pop"}) {
-    const fs::path file = fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/Resources/sounds" / (std::string(name) + ".wav");
+    const fs::path file =
+        fs::path(QUORVEL_BINARY_DIR) / "Quorvel.app/Contents/Resources/sounds" / (std::string(name) + ".wav");
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -71,8 +71,8 @@ TEST_F(DesktopEndToEnd, TheTrayIconStaysThroughOnboarding) {
   // The icon's menu opens on a click of its own (its keys read Ctrl+…, as the hot key's words do).
   const WindowState icon = windowState(tools(), trayIconWindow(tools(), app.pid()));
   const std::size_t shown = tools().visibleWindows(app.pid()).size();
-  tools().xdotool({"mousemove", std::to_string(icon.x + icon.width / 2), std::to_string(icon.y + icon.width / 2),
-                   "click", "3"});
+  tools().xdotool(
+      {"mousemove", std::to_string(icon.x + icon.width / 2), std::to_string(icon.y + icon.width / 2), "click", "3"});
   EXPECT_TRUE(waitFor([&] { return tools().visibleWindows(app.pid()).size() > shown; })) << readFile(log());
   tools().screenshot("tray-menu.png");
   tools().xdotool({"key", "Escape"});
@@ -169,18 +169,18 @@ TEST_P(MinimizedWindowEndToEnd, ComesBackRestoredRaisedAndWithTheKeyboard) {
   EXPECT_TRUE(waitFor([&] {
     state = windowState(tools(), window);
     return state.viewable && state.wmState == "Normal" && !state.hidden && activeWindow(tools()) == window;
-  })) << "WM_STATE " << state.wmState << (state.hidden ? ", hidden" : "") << "; active " << activeWindow(tools());
+  })) << "WM_STATE "
+      << state.wmState << (state.hidden ? ", hidden" : "") << "; active " << activeWindow(tools());
 
   app->terminate();
   EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, MinimizedWindowEndToEnd,
-    ::testing::Values(Reshow{"ManagerByCtrlL", "命令管理器", "ctrl+l", nullptr},
-                      Reshow{"SettingsByCtrlComma", "设置", "ctrl+comma", nullptr},
-                      Reshow{"SettingsByUrl", "设置", nullptr, "quorvel-dev://settings"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, MinimizedWindowEndToEnd,
+                         ::testing::Values(Reshow{"ManagerByCtrlL", "命令管理器", "ctrl+l", nullptr},
+                                           Reshow{"SettingsByCtrlComma", "设置", "ctrl+comma", nullptr},
+                                           Reshow{"SettingsByUrl", "设置", nullptr, "quorvel-dev://settings"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+Q, the quit's key the tray menu shows, quits from whichever window has the keyboard.
 struct QuitFrom {

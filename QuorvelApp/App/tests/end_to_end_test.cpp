@@ -179,7 +179,8 @@ TEST_F(EndToEnd, SigtermWhileTheStartupFailureWindowShowsExitsOne) {
          std::ofstream(dataDir()) << "a file";
          return std::optional<ForeignLock>();
        }},
-      {"a lock held by another program", "foreign.log", [&] { return std::optional<ForeignLock>(std::in_place, dataDir()); }},
+      {"a lock held by another program", "foreign.log",
+       [&] { return std::optional<ForeignLock>(std::in_place, dataDir()); }},
   };
   for (const auto& c : cases) {
     fs::remove_all(dataDir());

@@ -1,6 +1,6 @@
 // The running app: hot key, URLs, reopen, engine events, later starts, SIGTERM and termination.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "support/app_fixture.hpp"
 
@@ -270,13 +270,12 @@ TEST_F(Running, TheMainMenusQuitAsksBeforeItEnds) {
 
 TEST_F(Running, ServicesOpenTheReviewWithTheirPaths) {
   app.engine.replyError("review.open", "invalid", "路径无效");
-  auto error = app.delegate->services().addToQuorvel({.filePaths = {"/a", "/b", "/c"}, .filenames = {},
-                                                      .typeCount = 2});
+  auto error =
+      app.delegate->services().addToQuorvel({.filePaths = {"/a", "/b", "/c"}, .filenames = {}, .typeCount = 2});
   EXPECT_EQ(error, std::optional<std::string>("路径无效"));
   EXPECT_TRUE(app.logged(LogLevel::info, "services: 3 items (types 2)"));
   EXPECT_EQ(app.engine.callsOf("review.open")[0].paramsJson()["source"], "services");
-  EXPECT_EQ(app.delegate->services().addToQuorvel({}),
-            std::optional<std::string>("没有选中可以添加的文件或文件夹"));
+  EXPECT_EQ(app.delegate->services().addToQuorvel({}), std::optional<std::string>("没有选中可以添加的文件或文件夹"));
 }
 
 }  // namespace

@@ -42,12 +42,14 @@ class OpenboxDesktop {
     constexpr int kTrayStarts = 3;
     for (int start = 0; start < kTrayStarts; ++start) {
       tray_.reset();
-      tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--width", "10",
-                                             "--height", "22"},
-                    environment, folder / "trayer.log");
-      if (tray_->started() && waitFor([&] {
-            return !tools_.xdotool({"search", "--onlyvisible", "--class", "trayer"}).empty();
-          }, std::chrono::seconds(5))) {
+      tray_.emplace(
+          std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--width", "10", "--height", "22"},
+          environment, folder / "trayer.log");
+      if (tray_->started() && waitFor(
+                                  [&] {
+                                    return !tools_.xdotool({"search", "--onlyvisible", "--class", "trayer"}).empty();
+                                  },
+                                  std::chrono::seconds(5))) {
         return;
       }
     }
@@ -114,8 +116,8 @@ struct WindowState {
   int x = 0;  // on the screen
   int y = 0;
   int width = 0;
-  std::string wmState;   // "Normal", "Iconic", or "" before a window manager set it
-  bool hidden = false;   // _NET_WM_STATE_HIDDEN
+  std::string wmState;  // "Normal", "Iconic", or "" before a window manager set it
+  bool hidden = false;  // _NET_WM_STATE_HIDDEN
 };
 
 inline WindowState windowState(const DesktopTools& tools, const std::string& window) {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -123,7 +123,8 @@ TEST_F(QtDesktopTest, ThePickersLabelTheSameFieldsAlike) {
   QApplication::processEvents();
   QFileDialog* editors = nullptr;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->objectName() == QStringLiteral("filePicker") && window->isVisible()) editors = qobject_cast<QFileDialog*>(window);
+    if (window->objectName() == QStringLiteral("filePicker") && window->isVisible())
+      editors = qobject_cast<QFileDialog*>(window);
   }
   ASSERT_NE(editors, nullptr);
   QFileDialog stock(nullptr, QString::fromUtf8("选择文件夹"), QDir::homePath());

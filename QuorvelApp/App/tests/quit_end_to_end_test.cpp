@@ -79,7 +79,6 @@ class QuitEndToEnd : public ProgramEndToEndTest {
   }
 
   fs::path log() const { return root() / "quorvel.log"; }
-
 };
 
 // Answered 不保存, the quit goes on and the library keeps the command as it was.
@@ -131,7 +130,8 @@ TEST_F(QuitEndToEnd, ASigtermAfterKeepEditingAsksAgainAndItsSaveKeepsTheEdit) {
 
   ASSERT_EQ(::kill(app->pid(), SIGTERM), 0);
   ASSERT_TRUE(waitFor([&] { return occurrences(readFile(log()), "SIGTERM received") == 2; })) << readFile(log());
-  ASSERT_TRUE(widgets().click("manager.confirm.primary")) << "the prompt still asks: " << readFile(log());  // 保存并继续
+  ASSERT_TRUE(widgets().click("manager.confirm.primary"))
+      << "the prompt still asks: " << readFile(log());  // 保存并继续
   EXPECT_EQ(app->wait(20s), std::optional(0)) << readFile(log());
   EXPECT_FALSE(fileHas(log(), "quitting without waiting for the open prompt")) << readFile(log());
   EXPECT_EQ(savedTitles(), std::vector<std::string>{"项目文档x"});

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,13 +67,29 @@ class ReviewKeyboardEndToEnd : public OpenboxEndToEndTest {
   }
   // The name of the review window's control with the keyboard, among those a walk passes.
   std::string focusedAmong() const {
-    for (const char* name : {"review.mode.merge", "review.mode.replace_all", "review.filter.all", "review.filter.ready",
-                             "review.filter.conflict", "review.filter.blocked", "review.search", "review.selectAll",
-                             "review.batch.skip", "review.batch.overwrite", "review.batch.keepBoth",
-                             "review.batch.remove", "review.list", "review.detail.alias", "review.detail.title",
-                             "review.detail.target", "review.detail.category", "review.detail.save",
-                             "review.detail.resolution.skip", "review.detail.resolution.overwrite",
-                             "review.detail.resolution.keep_both", "review.cancel", "review.apply"}) {
+    for (const char* name : {"review.mode.merge",
+                             "review.mode.replace_all",
+                             "review.filter.all",
+                             "review.filter.ready",
+                             "review.filter.conflict",
+                             "review.filter.blocked",
+                             "review.search",
+                             "review.selectAll",
+                             "review.batch.skip",
+                             "review.batch.overwrite",
+                             "review.batch.keepBoth",
+                             "review.batch.remove",
+                             "review.list",
+                             "review.detail.alias",
+                             "review.detail.title",
+                             "review.detail.target",
+                             "review.detail.category",
+                             "review.detail.save",
+                             "review.detail.resolution.skip",
+                             "review.detail.resolution.overwrite",
+                             "review.detail.resolution.keep_both",
+                             "review.cancel",
+                             "review.apply"}) {
       const auto element = widgets().find(name);
       if (element && element->focused) return name;
     }
@@ -87,9 +103,15 @@ TEST_F(ReviewKeyboardEndToEnd, AResolutionIsChosenByArrowAndTheNextRowReadByArro
   const fs::path file = root() / "commands.json";
   json commands = json::array();
   for (const char* alias : {"term", "mail"})
-    commands.push_back({{"id", 1},        {"alias", alias},        {"extra_aliases", json::array()},
-                        {"category", ""}, {"title", alias},        {"target", std::string("/tmp/") + alias},
-                        {"kind", "open"}, {"enabled", true},       {"revision", 1}});
+    commands.push_back({{"id", 1},
+                        {"alias", alias},
+                        {"extra_aliases", json::array()},
+                        {"category", ""},
+                        {"title", alias},
+                        {"target", std::string("/tmp/") + alias},
+                        {"kind", "open"},
+                        {"enabled", true},
+                        {"revision", 1}});
   std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
 
   Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log());

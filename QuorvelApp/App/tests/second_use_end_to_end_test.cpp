@@ -101,8 +101,9 @@ TEST_F(SecondUseEndToEnd, TheSecondShowHandsTheKeptQueryBackSelected) {
   ASSERT_NO_FATAL_FAILURE(typeAndRun(*app, "wx", 0));
 
   tools().xdotool({"key", "ctrl+alt+super+y"});
-  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") == 2 && !tools().visibleWindows(app->pid()).empty(); }))
-      << readFile(log());
+  ASSERT_TRUE(waitFor([&] {
+    return perfRecords(perfLog(), "shown") == 2 && !tools().visibleWindows(app->pid()).empty();
+  })) << readFile(log());
   EXPECT_TRUE(fs::exists(tools().screenshot("launcher-second-use-kept-query.png")));
   // Backspace takes the whole selected query away: the search runs once, on the empty text.
   const std::size_t rendered = perfRecords(perfLog(), "rendered");

@@ -2,8 +2,8 @@
 // off, then a folder of one's own added (its name holds ": | = ; !") and removed again. After each change every row's
 // switch and status line say what settings.json and the folders on disk say, read over AT-SPI by their identifiers.
 // The window is of fixed size: the window manager offers neither resizing nor maximising, and a request for another
-// size leaves it as it is; onboarding's window only closes. Screenshots of the pane go under the build folder. Skipped, with a message, only when
-// Xvfb or the accessibility bus cannot start.
+// size leaves it as it is; onboarding's window only closes. Screenshots of the pane go under the build folder. Skipped,
+// with a message, only when Xvfb or the accessibility bus cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,10 +59,14 @@ class SettingsAppsEndToEnd : public OpenboxEndToEndTest {
       const std::string index = std::to_string(i);
       const bool exists = fs::is_directory(paths[i]);
       const bool off = builtin && std::find(disabled.begin(), disabled.end(), paths[i]) != disabled.end();
-      const std::string line = !exists ? "目录不存在" : !builtin ? "自定义目录" : off ? "内置目录（已停用）" : "内置目录";
+      const std::string line = !exists    ? "目录不存在"
+                               : !builtin ? "自定义目录"
+                               : off      ? "内置目录（已停用）"
+                                          : "内置目录";
       const auto status = widgets().find("settings.roots.status." + index);
       if (!status || status->description != line)
-        out << "row " << i << " says \"" << (status ? status->description : "nothing") << "\", not \"" << line << "\"; ";
+        out << "row " << i << " says \"" << (status ? status->description : "nothing") << "\", not \"" << line
+            << "\"; ";
       if (builtin) {
         const auto toggle = widgets().find("settings.roots.toggle." + index);
         if (!toggle || toggle->checked == off) out << "row " << i << "'s switch shows " << (off ? "on" : "off") << "; ";
@@ -108,10 +112,12 @@ class SettingsAppsEndToEnd : public OpenboxEndToEndTest {
       tools().xdotool({"mousemove", std::to_string(p.centreX()), std::to_string(p.centreY())});
       tools().xdotool({"click", t.y < p.y ? "4" : "5"});
       // The wheel's scroll is read back before the next turn.
-      waitFor([&] {
-        const auto moved = widgets().find(name);
-        return moved && moved->extents.y != t.y;
-      }, 2s);
+      waitFor(
+          [&] {
+            const auto moved = widgets().find(name);
+            return moved && moved->extents.y != t.y;
+          },
+          2s);
     }
     return false;
   }

@@ -16,7 +16,6 @@
 namespace quorvel_app::app::testing {
 namespace {
 
-
 std::ptrdiff_t position(const std::vector<std::string>& steps, const std::string& step) {
   auto found = std::find(steps.begin(), steps.end(), step);
   return found == steps.end() ? -1 : found - steps.begin();
@@ -139,7 +138,10 @@ TEST(Startup, OnlyTheDefaultDataFolderRegistersTheUrlHandler) {
     EXPECT_EQ(position(app.desktop.steps, "urlHandler:quorvel-dev") != -1, c.registers) << c.arguments.size();
     EXPECT_EQ(app.logged(LogLevel::info, "not the default data folder, desktop entries left alone"), !c.registers);
   }
-  if (savedHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
+  if (savedHome)
+    ::setenv("HOME", home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
   std::filesystem::remove_all(fakeHome);
 }
 
@@ -364,12 +366,16 @@ TEST_P(FirstWindow, IsExactlyOneOfRecoveryOnboardingOrLauncher) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstWindow,
     ::testing::Values(
-        FirstWindowCase{"recovery", {{"onboarding_done", false}}, "needs_recovery", {"--show-on-start"},
-                        AppWindow::recovery, false},
-        FirstWindowCase{"onboarding", {{"onboarding_done", false}}, "ok", {"--show-on-start"},
-                        AppWindow::onboarding, false},
-        FirstWindowCase{"resetOnboarding", {{"onboarding_done", true}}, "ok", {"--reset-onboarding"},
-                        AppWindow::onboarding, false},
+        FirstWindowCase{"recovery",
+                        {{"onboarding_done", false}},
+                        "needs_recovery",
+                        {"--show-on-start"},
+                        AppWindow::recovery,
+                        false},
+        FirstWindowCase{
+            "onboarding", {{"onboarding_done", false}}, "ok", {"--show-on-start"}, AppWindow::onboarding, false},
+        FirstWindowCase{
+            "resetOnboarding", {{"onboarding_done", true}}, "ok", {"--reset-onboarding"}, AppWindow::onboarding, false},
         FirstWindowCase{"showOnStart", {{"onboarding_done", true}}, "ok", {"--show-on-start"}, std::nullopt, true},
         FirstWindowCase{"nothing", {{"onboarding_done", true}}, "ok", {}, std::nullopt, false}),
     [](const auto& info) { return info.param.name; });

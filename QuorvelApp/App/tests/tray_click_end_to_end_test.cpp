@@ -65,8 +65,7 @@ TEST_P(TrayClickEndToEnd, OpensTheMenu) {
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log());
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, TrayClickEndToEnd,
-                         ::testing::Values(Click{"Left", "1"}, Click{"Right", "3"}),
+INSTANTIATE_TEST_SUITE_P(Buttons, TrayClickEndToEnd, ::testing::Values(Click{"Left", "1"}, Click{"Right", "3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A desktop whose xdg-open finds no handler for a folder, as Debian's says where no file manager is installed.

@@ -11,10 +11,9 @@ std::optional<QDBusMessage> callWithTimeout(QDBusConnection& bus, const QDBusMes
 }
 
 bool hasOwner(QDBusConnection& bus, const QString& name) {
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("NameHasOwner"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   call << name;
   const auto reply = callWithTimeout(bus, call);
   return reply && !reply->arguments().isEmpty() && reply->arguments().first().toBool();

@@ -104,14 +104,11 @@ BusInputSourceSwitcher::~BusInputSourceSwitcher() {
 InputSourceWorker& BusInputSourceSwitcher::worker() const {
   if (worker_) return *worker_;
   SwitchReport report{
-      .record =
-          [mainQueue = mainQueue_, &perf = perf_](const std::string& event, double ms) {
-            mainQueue->post([&perf, event, ms] { perf.record(event, ms); });
-          },
-      .info =
-          [mainQueue = mainQueue_, &log = log_](const std::string& line) {
-            mainQueue->post([&log, line] { log.info(line); });
-          },
+      .record = [mainQueue = mainQueue_, &perf = perf_](
+                    const std::string& event,
+                    double ms) { mainQueue->post([&perf, event, ms] { perf.record(event, ms); }); },
+      .info = [mainQueue = mainQueue_,
+               &log = log_](const std::string& line) { mainQueue->post([&log, line] { log.info(line); }); },
   };
   worker_ = new InputSourceWorker(frameworkPresent_, std::move(report),
                                   [mainQueue = mainQueue_] { mainQueue->post(reannounceFocusObject); });
@@ -119,7 +116,8 @@ InputSourceWorker& BusInputSourceSwitcher::worker() const {
   QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_.setObjectName(QStringLiteral("input-sources"));
   thread_.start();
-  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->lookForFramework(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [worker = worker_] { worker->lookForFramework(); }, Qt::QueuedConnection);
   return *worker_;
 }
 
@@ -129,11 +127,13 @@ bool BusInputSourceSwitcher::needsSwitch() const {
 }
 
 void BusInputSourceSwitcher::switchToASCII() {
-  QMetaObject::invokeMethod(&worker(), [worker = &worker()] { worker->switchToASCII(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &worker(), [worker = &worker()] { worker->switchToASCII(); }, Qt::QueuedConnection);
 }
 
 void BusInputSourceSwitcher::restore() {
-  QMetaObject::invokeMethod(&worker(), [worker = &worker()] { worker->restore(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &worker(), [worker = &worker()] { worker->restore(); }, Qt::QueuedConnection);
 }
 
 }  // namespace quorvel_app::platform

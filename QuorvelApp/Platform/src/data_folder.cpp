@@ -11,8 +11,7 @@ std::filesystem::path defaultDataFolder(const std::string& mode, const char* hom
 }
 }  // namespace
 
-std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir,
-                              const char* home) {
+std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir, const char* home) {
   if (dataDir) return *dataDir;
   return defaultDataFolder(mode, home).string();
 }

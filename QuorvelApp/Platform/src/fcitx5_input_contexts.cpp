@@ -31,10 +31,9 @@ bool isHeading(std::string_view line) { return line.starts_with(kGroupHeading) |
 ContextFocus fcitx5ContextFocus(std::string_view debugInfo, std::string_view program, bool inDisplayGroup) {
   const std::vector<std::string_view> lines = linesOf(debugInfo);
   if (std::none_of(lines.begin(), lines.end(), isHeading)) return ContextFocus::unreadable;
-  const bool groupsOnly =
-      inDisplayGroup && std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
-        return line.starts_with(kDisplayGroupHeading);
-      });
+  const bool groupsOnly = inDisplayGroup && std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+                            return line.starts_with(kDisplayGroupHeading);
+                          });
 
   const std::string tag = "program:" + std::string(program) + " ";
   ContextFocus found = ContextFocus::absent;

@@ -13,9 +13,7 @@ double InputSourceSwitch::millisecondsSince(std::uint64_t startNs) const {
   return static_cast<double>(clock_.uptimeNs() - startNs) / 1e6;
 }
 
-bool InputSourceSwitch::defending() const {
-  return inEffect() && clock_.uptimeNs() - switchedAtNs_ < kRevertWindowNs;
-}
+bool InputSourceSwitch::defending() const { return inEffect() && clock_.uptimeNs() - switchedAtNs_ < kRevertWindowNs; }
 
 void InputSourceSwitch::switchToASCII() {
   original_.reset();

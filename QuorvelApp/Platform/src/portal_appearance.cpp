@@ -63,7 +63,8 @@ PortalAppearance::PortalAppearance(std::function<void()> onChange, QObject* pare
     connect(fallback, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* old) {
       old->deleteLater();
       const QDBusMessage answer = old->reply();
-      if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) take(answer.arguments().first());
+      if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+        take(answer.arguments().first());
     });
   });
 }

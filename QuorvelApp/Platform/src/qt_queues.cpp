@@ -13,7 +13,8 @@ QtMainQueue::~QtMainQueue() { shutdown(); }
 void QtMainQueue::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   if (!receiver_) return;
-  QMetaObject::invokeMethod(receiver_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      receiver_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void QtMainQueue::shutdown() {

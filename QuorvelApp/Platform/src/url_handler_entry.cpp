@@ -96,8 +96,8 @@ std::string trimmedLine(std::string text) {
 }  // namespace
 
 std::string UrlHandlerEntry::text() const {
-  DesktopEntry entry{.name = appName, .exec = {executable}, .execFieldCode = "%u",
-                     .mimeType = mimeType() + ";", .noDisplay = true};
+  DesktopEntry entry{
+      .name = appName, .exec = {executable}, .execFieldCode = "%u", .mimeType = mimeType() + ";", .noDisplay = true};
   return entry.text();
 }
 

@@ -117,8 +117,8 @@ int X11HotkeyBackend::registerKey(std::uint32_t keyCode, std::uint32_t modifiers
   int status = 0;
   for (auto code : codes) {
     for (auto variant : variants) {
-      auto cookie = xcb_grab_key_checked(connection_, 1, root_, variant, code, XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC);
+      auto cookie =
+          xcb_grab_key_checked(connection_, 1, root_, variant, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
         if (status == 0) status = error->error_code;
         std::free(error);
@@ -129,9 +129,7 @@ int X11HotkeyBackend::registerKey(std::uint32_t keyCode, std::uint32_t modifiers
   return status;
 }
 
-void X11HotkeyBackend::unregisterKey() {
-  ungrabAll();
-}
+void X11HotkeyBackend::unregisterKey() { ungrabAll(); }
 
 void X11HotkeyBackend::ungrabAll() {
   if (connection_) {

@@ -27,9 +27,9 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(X11Keys, MacKeyCodesBecomeKeysyms) {
-  const std::pair<int, std::uint32_t> cases[] = {
-      {0, 'a'}, {16, 'y'}, {29, '0'}, {25, '9'}, {49, ' '}, {36, 0xff0d}, {53, 0xff1b}, {122, 0xffbe},
-      {111, 0xffc9}, {123, 0xff51}, {126, 0xff52}};
+  const std::pair<int, std::uint32_t> cases[] = {{0, 'a'},      {16, 'y'},     {29, '0'},    {25, '9'},
+                                                 {49, ' '},     {36, 0xff0d},  {53, 0xff1b}, {122, 0xffbe},
+                                                 {111, 0xffc9}, {123, 0xff51}, {126, 0xff52}};
   for (const auto& [code, keysym] : cases) EXPECT_EQ(keysymForMacKeyCode(code), keysym) << code;
   EXPECT_EQ(keysymForMacKeyCode(52), std::nullopt);
   EXPECT_EQ(keysymForMacKeyCode(-1), std::nullopt);
@@ -101,7 +101,8 @@ TEST(DataFolder, OnlyTheModesOwnFolderIsTheDefault) {
 }
 
 TEST(LoginItem, AnInstanceOfAnotherDataFolderLeavesTheEntryAlone) {
-  const std::string folder = (fs::temp_directory_path() / ("quorvel-autostart-other-" + std::to_string(::getpid()))).string();
+  const std::string folder =
+      (fs::temp_directory_path() / ("quorvel-autostart-other-" + std::to_string(::getpid()))).string();
   XdgLoginItem item(folder + "/quorvel.desktop", "Quorvel", {"/x/Quorvel"}, "refused");
   const auto refused = item.setEnabled(true);
   ASSERT_FALSE(refused.has_value());

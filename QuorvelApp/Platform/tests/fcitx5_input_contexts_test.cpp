@@ -27,8 +27,9 @@ TEST(Fcitx5InputContexts, AProgramsContextIsFocusedWhereFcitx5ListsItFocused) {
   const std::string withoutGroup = fixture("without-group");
   // A context outside the group while the display has one, as fcitx5 lists a context whose move into the group it
   // has not read yet: the line without a group, after the display's group.
-  const std::string outsideTheGroup = unfocused + "  IC [e71483fda1d9442abe0fed105f60c9b5] program:Quorvel "
-                                                  "frontend:dbus focus:1\n";
+  const std::string outsideTheGroup = unfocused +
+                                      "  IC [e71483fda1d9442abe0fed105f60c9b5] program:Quorvel "
+                                      "frontend:dbus focus:1\n";
   struct Case {
     const char* name;
     std::string text;

@@ -39,8 +39,9 @@ class StandInFcitx5 : public QDBusVirtualObject {
       info += QStringLiteral("  IC [6d1f] program:%1 frontend:dbus cap:6000800072 focus:%2\n")
                   .arg(program, panelFocused ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    info += QStringLiteral("  IC [9a04] program:xterm frontend:xim cap:4000000000 focus:0\n"
-                           "Input Context without group\n");
+    info += QStringLiteral(
+        "  IC [9a04] program:xterm frontend:xim cap:4000000000 focus:0\n"
+        "Input Context without group\n");
     connection.send(message.createReply(info));
     return true;
   }
@@ -54,8 +55,8 @@ class Fcitx5PortTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     bus_ = new QProcess;
-    bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
+    bus_->start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!bus_->waitForReadyRead(5000)) return;
     const QString address = QString::fromUtf8(bus_->readLine()).trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());

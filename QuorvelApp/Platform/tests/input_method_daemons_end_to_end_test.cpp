@@ -130,11 +130,11 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
       // Its XIM server is a GTK program: kept off the accessibility bus, where the test reads the panel alone.
       std::vector<std::string> env = environment();
       env.push_back("NO_AT_BRIDGE=1");
-      daemon_.emplace(
-          std::vector<std::string>{"ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable"}, env,
-          root() / "ibus.log");
-      ASSERT_TRUE(waitFor([&] { return (ibusAddress_ = run({"ibus", "address"})).find("unix:") == 0; }))
-          << readFile(root() / "ibus.log");
+      daemon_.emplace(std::vector<std::string>{"ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable"},
+                      env, root() / "ibus.log");
+      ASSERT_TRUE(waitFor([&] {
+        return (ibusAddress_ = run({"ibus", "address"})).find("unix:") == 0;
+      })) << readFile(root() / "ibus.log");
     }
   }
 
@@ -144,8 +144,7 @@ class InputMethodDaemonsEndToEnd : public ProgramEndToEndTest, public ::testing:
     ASSERT_TRUE(waitFor([&] {
       const std::string desktops = run({"xdotool", "get_num_desktops"});
       return !desktops.empty() && desktops.find_first_not_of("0123456789") == std::string::npos;
-    }))
-        << readFile(root() / "openbox.log");
+    })) << readFile(root() / "openbox.log");
     xterm_.emplace(std::vector<std::string>{"xterm", "-title", kUserWindow, "-e", "sh", "-c",
                                             "cat > '" + typedFile().string() + "'"},
                    environment(), root() / "xterm.log");

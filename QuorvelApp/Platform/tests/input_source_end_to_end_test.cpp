@@ -59,8 +59,9 @@ class InputSourceEndToEnd : public ProgramEndToEndTest, public ::testing::WithPa
     return env;
   }
   void control(const std::string& method, const std::vector<std::string>& args = {}) const {
-    std::vector<std::string> argv{"dbus-send", "--session", "--print-reply", std::string("--dest=") + GetParam().service,
-                                  "/control", "dev.quorvel.FakeControl." + method};
+    std::vector<std::string> argv{"dbus-send",     "--session",
+                                  "--print-reply", std::string("--dest=") + GetParam().service,
+                                  "/control",      "dev.quorvel.FakeControl." + method};
     argv.insert(argv.end(), args.begin(), args.end());
     tools().run(argv);
   }
@@ -123,11 +124,10 @@ TEST_P(InputSourceEndToEnd, SwitchRestoreRevertAndTheUsersChoice) {
   EXPECT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frameworks, InputSourceEndToEnd,
-    ::testing::Values(Framework{"fcitx5", "org.fcitx.Fcitx5", "Deactivate", "Activate", "active"},
-                      Framework{"ibus", "org.freedesktop.IBus", "SetGlobalEngine xkb:de::ger",
-                                "SetGlobalEngine libpinyin", "rime"}),
-    [](const ::testing::TestParamInfo<Framework>& info) { return std::string(info.param.role); });
+INSTANTIATE_TEST_SUITE_P(Frameworks, InputSourceEndToEnd,
+                         ::testing::Values(Framework{"fcitx5", "org.fcitx.Fcitx5", "Deactivate", "Activate", "active"},
+                                           Framework{"ibus", "org.freedesktop.IBus", "SetGlobalEngine xkb:de::ger",
+                                                     "SetGlobalEngine libpinyin", "rime"}),
+                         [](const ::testing::TestParamInfo<Framework>& info) { return std::string(info.param.role); });
 
 }  // namespace

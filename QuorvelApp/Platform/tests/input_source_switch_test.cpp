@@ -76,15 +76,7 @@ TEST_F(InputSourceSwitchTest, ShowAndHide) {
   const std::vector<std::string> kept{"input source kept on hide"};
   const std::vector<Case> cases{
       {"layout current", kUs, kUs, true, {}, {}, {}, {}, kept},
-      {"input method current",
-       kPinyin,
-       kUs,
-       true,
-       {"xkb:us::eng"},
-       {"ime_switch"},
-       {"libpinyin"},
-       {"ime_restore"},
-       {}},
+      {"input method current", kPinyin, kUs, true, {"xkb:us::eng"}, {"ime_switch"}, {"libpinyin"}, {"ime_restore"}, {}},
       {"no layout to switch to", kPinyin, std::nullopt, true, {}, {}, {}, {}, kept},
       {"no current source", std::nullopt, kUs, true, {}, {}, {}, {}, kept},
       {"selection fails", kPinyin, kUs, false, {"xkb:us::eng"}, {}, {}, {}, kept},

@@ -80,7 +80,10 @@ TEST(InstanceLock, ANewDataFolderAndTheParentsMadeForItAreTheOwnersAlone) {
 TEST(InstanceLock, AFolderThatCannotHoldTheLockIsAFailureNotAnotherInstance) {
   TempFolder folder("quorvel-lock-file");
   fs::create_directories(fs::path(folder.path()).parent_path());
-  { std::FILE* f = std::fopen(folder.path().c_str(), "w"); std::fclose(f); }  // a file where the folder should be
+  {
+    std::FILE* f = std::fopen(folder.path().c_str(), "w");
+    std::fclose(f);
+  }  // a file where the folder should be
   EXPECT_EQ(acquireInstanceLock(folder.path()), LockOutcome::failed);
   EXPECT_EQ(acquireInstanceLock(folder.path() + "/nested"), LockOutcome::failed);
 }
@@ -95,9 +98,8 @@ TEST(InstanceLock, AReadOnlyFolderIsDenied) {
 }
 
 TEST(InstanceMessage, ArgumentsBecomeUrlsOrReopen) {
-  const auto urls = requestsFromArguments({"--data-dir", "x:y", "quorvel-dev://show?q=1", "--no-open",
-                                           "quorvel-dev://settings", "plain"},
-                                          takesValue);
+  const auto urls = requestsFromArguments(
+      {"--data-dir", "x:y", "quorvel-dev://show?q=1", "--no-open", "quorvel-dev://settings", "plain"}, takesValue);
   ASSERT_EQ(urls.size(), 2u);
   EXPECT_EQ(std::get<UrlRequest>(urls[0]).url, "quorvel-dev://show?q=1");
   EXPECT_EQ(std::get<UrlRequest>(urls[1]).url, "quorvel-dev://settings");

@@ -42,10 +42,10 @@ std::string askAccessibilityAddress(const std::string& sessionAddress) {
 AccessibilityBus::AccessibilityBus(const std::filesystem::path& folder, const std::vector<std::string>& environment) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  session_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                            "--address=unix:path=" + (folder / "session-bus").string(),
-                                            "--print-address=3"},
-                   environment, folder / "session-bus.log", fds[1]);
+  session_.emplace(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--address=unix:path=" + (folder / "session-bus").string(), "--print-address=3"},
+      environment, folder / "session-bus.log", fds[1]);
   ::close(fds[1]);
   const std::string address = readAnnouncement(fds[0]);
   if (address.empty()) return;

@@ -71,8 +71,7 @@ class Look {
     if (!append(arguments)) return nullptr;
     DBusError error;
     dbus_error_init(&error);
-    Message reply{
-        dbus_connection_send_with_reply_and_block(connection_, message.get(), kReplyMilliseconds, &error)};
+    Message reply{dbus_connection_send_with_reply_and_block(connection_, message.get(), kReplyMilliseconds, &error)};
     dbus_error_free(&error);
     return reply;
   }

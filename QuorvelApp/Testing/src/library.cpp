@@ -36,9 +36,8 @@ std::expected<std::int64_t, std::string> seedFolderCommand(const std::filesystem
                                                            const std::string& alias, const std::string& title,
                                                            const std::filesystem::path& target) {
   std::filesystem::create_directories(target);
-  const nlohmann::json command{{"id", 0},          {"alias", alias},  {"title", title},
-                               {"target", target.string()},          {"kind", "open"},
-                               {"enabled", true},  {"revision", 0},   {"command_type", "path"}};
+  const nlohmann::json command{{"id", 0},        {"alias", alias},  {"title", title}, {"target", target.string()},
+                               {"kind", "open"}, {"enabled", true}, {"revision", 0},  {"command_type", "path"}};
   const auto saved = callOnce(dataDir, "commands.save", nlohmann::json{{"command", command}});
   if (!saved) return std::unexpected(saved.error());
   return (*saved)["command"].value("id", std::int64_t{0});

@@ -4,8 +4,7 @@
 
 namespace quorvel_app::desktop_testing {
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
-             std::chrono::milliseconds poll) {
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit, std::chrono::milliseconds poll) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -83,8 +83,8 @@ std::vector<std::uint32_t> XWindows::showing(std::string_view text) const {
 
 bool XWindows::isShowing(std::uint32_t window) const {
   if (!connection_) return false;
-  auto attributes = owned(
-      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+  auto attributes =
+      owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
   return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -98,8 +98,8 @@ bool XWindows::sendClose(std::uint32_t window) const {
   message.type = atom("WM_PROTOCOLS");
   message.data.data32[0] = atom("WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
-  const auto cookie = xcb_send_event_checked(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                                             reinterpret_cast<const char*>(&message));
+  const auto cookie =
+      xcb_send_event_checked(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   auto error = owned(xcb_request_check(connection_, cookie));
   return !error;
 }

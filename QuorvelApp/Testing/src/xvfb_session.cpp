@@ -55,8 +55,8 @@ XvfbSession::XvfbSession(const std::filesystem::path& log) {
     if (::pipe(fds) != 0) return;
     // -noreset: by default the server resets when its last client leaves, and a client that connects during the
     // reset (a test's tool that has just ended, then the program starting) is refused.
-    server_.emplace(std::vector<std::string>{"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3", "-screen",
-                                             "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+    server_.emplace(std::vector<std::string>{"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3", "-screen", "0",
+                                             "1280x800x24", "-nolisten", "tcp", "-noreset"},
                     std::vector<std::string>{"PATH=/usr/bin:/bin"}, log, fds[1]);
     ::close(fds[1]);
     // Xvfb writes the display number and a newline once it accepts clients; one that lost the number to another

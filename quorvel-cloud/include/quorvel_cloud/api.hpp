@@ -42,7 +42,7 @@ struct DeleteMeRequest {
 
 // Argon2id parameters as the key envelope carries them.
 struct Kdf {
-  std::string alg;  // "argon2id" when written
+  std::string alg;               // "argon2id" when written
   std::uint32_t memory_kib = 0;  // memoryKiB
   std::uint32_t iterations = 0;
   std::uint32_t parallelism = 0;
@@ -79,9 +79,9 @@ struct RenameDeviceRequest {
 };
 
 struct RecordChange {
-  std::string record_id;              // recordId
-  std::uint64_t base_rev = 0;         // baseRev
-  std::optional<Bytes> ciphertext;    // null when the change carries no body
+  std::string record_id;            // recordId
+  std::uint64_t base_rev = 0;       // baseRev
+  std::optional<Bytes> ciphertext;  // null when the change carries no body
   bool deleted = false;
 };
 
@@ -139,10 +139,10 @@ struct KeyEnvelope {
 struct Device {
   std::string id;
   std::string platform;
-  Bytes name_ciphertext;                   // nameCiphertext
-  std::string created_at;                  // createdAt
-  std::optional<std::string> last_sync_at; // lastSyncAt
-  std::optional<std::string> removed_at;   // removedAt
+  Bytes name_ciphertext;                    // nameCiphertext
+  std::string created_at;                   // createdAt
+  std::optional<std::string> last_sync_at;  // lastSyncAt
+  std::optional<std::string> removed_at;    // removedAt
   bool current = false;
 };
 
@@ -155,9 +155,9 @@ struct Space {
   std::string kind;
   std::optional<std::string> device_id;  // deviceId
   std::uint64_t seq = 0;
-  std::uint64_t record_count = 0;        // recordCount
+  std::uint64_t record_count = 0;  // recordCount
   std::uint64_t bytes = 0;
-  std::string updated_at;                // updatedAt
+  std::string updated_at;  // updatedAt
 };
 
 struct SpaceList {
@@ -171,12 +171,12 @@ struct RegisterDeviceResponse {
 };
 
 struct Record {
-  std::string record_id;            // recordId
+  std::string record_id;  // recordId
   std::uint64_t rev = 0;
   std::uint64_t seq = 0;
   std::optional<Bytes> ciphertext;  // nullable, required
   bool deleted = false;
-  std::string updated_at;           // updatedAt
+  std::string updated_at;  // updatedAt
 };
 
 struct PullResponse {
@@ -222,7 +222,7 @@ struct SnapshotMeta {
   std::uint64_t seq = 0;
   std::uint64_t record_count = 0;  // recordCount
   std::uint64_t bytes = 0;
-  std::string created_at;          // createdAt
+  std::string created_at;  // createdAt
 };
 
 struct SnapshotList {

@@ -106,15 +106,13 @@ bool ids_fit_associated_data(std::string_view space_id, std::string_view record_
 std::expected<Bytes, std::string> encrypt_record(const MasterKey& master_key, std::string_view space_id,
                                                  std::string_view record_id, std::span<const std::uint8_t> body);
 std::expected<SecretBytes, std::string> decrypt_record(const MasterKey& master_key, std::string_view space_id,
-                                                       std::string_view record_id,
-                                                       std::span<const std::uint8_t> blob);
+                                                       std::string_view record_id, std::span<const std::uint8_t> blob);
 
 // At most 64 Unicode scalar values.
 std::expected<void, std::string> check_device_name(std::string_view name);
 std::expected<Bytes, std::string> encrypt_device_name(const MasterKey& master_key, std::string_view account_id,
                                                       std::string_view name);
-std::expected<std::string, std::string> decrypt_device_name(const MasterKey& master_key,
-                                                            std::string_view account_id,
+std::expected<std::string, std::string> decrypt_device_name(const MasterKey& master_key, std::string_view account_id,
                                                             std::span<const std::uint8_t> blob);
 
 // SHA-256 of install label "|" install id, as 64 lower-case hex digits.

@@ -20,7 +20,6 @@ struct ReleasePolicy {
 std::expected<ReleasePolicy, std::string> release_policy(std::string_view text);
 
 // One decimal component; `name` is used in the texts ("major", "minor", "patch", "prerelease ordinal").
-std::expected<std::uint32_t, std::string> parse_component(std::optional<std::string_view> piece,
-                                                          std::string_view name);
+std::expected<std::uint32_t, std::string> parse_component(std::optional<std::string_view> piece, std::string_view name);
 
 }  // namespace quorvel_cloud::release

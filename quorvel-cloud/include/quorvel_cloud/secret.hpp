@@ -63,9 +63,7 @@ class SecretBytes {
   bool empty() const noexcept { return bytes_.empty(); }
   std::span<std::uint8_t> span() noexcept { return bytes_; }
   std::span<const std::uint8_t> span() const noexcept { return bytes_; }
-  std::string_view view() const noexcept {
-    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
-  }
+  std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
 
  private:
   Bytes bytes_;

@@ -48,7 +48,8 @@ inline constexpr std::string_view manifest_download_page_not_https = "更新清�
 inline constexpr std::string_view manifest_no_mirrors = "更新清单缺少下载镜像配置";
 inline constexpr std::string_view manifest_mirror_not_https = "更新清单镜像地址必须以 https:// 开头";
 inline constexpr std::string_view manifest_platform_no_version = "更新清单平台 {} 缺少版本号";
-inline constexpr std::string_view manifest_platform_notes_not_https = "更新清单平台 {} 的更新说明链接必须以 https:// 开头";
+inline constexpr std::string_view manifest_platform_notes_not_https =
+    "更新清单平台 {} 的更新说明链接必须以 https:// 开头";
 inline constexpr std::string_view public_key_length_invalid = "更新公钥长度无效";
 inline constexpr std::string_view public_key_bad_hex = "更新公钥包含非法十六进制字符";
 

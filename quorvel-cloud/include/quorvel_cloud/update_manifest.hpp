@@ -60,8 +60,7 @@ struct UpdateFeed {
   std::map<std::string, UpdatePlatformEntry> platforms;  // keys in ascending byte order
 };
 
-std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view manifest,
-                                                             std::string_view signature_text,
+std::expected<UpdateFeed, std::string> verify_and_parse_feed(std::string_view manifest, std::string_view signature_text,
                                                              std::string_view expected_channel,
                                                              std::string_view expected_key_id,
                                                              const PublicKey& public_key);

@@ -31,7 +31,7 @@ struct Command {
   std::string working_dir;                 // empty for the default
   std::map<std::string, std::string> env;  // ordered by name (byte order)
   bool enabled = true;
-  std::int64_t revision = 0;               // kept by the command database; 0 before the first save
+  std::int64_t revision = 0;  // kept by the command database; 0 before the first save
 
   // Trims white space from both ends of the three texts; everything else gets its default. Does not validate.
   static Command create(std::string_view alias, std::string_view title, std::string_view target);

@@ -4,8 +4,8 @@
 // same time; set_usage needs exclusive access.
 
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,8 +37,8 @@ using UsageMap = std::map<std::int64_t, CommandUsage>;
 
 // One alias of an entry, prepared for matching: views into the texts of its record.
 struct AliasIndex {
-  std::string_view normalized;       // normalize of the alias as stored
-  std::string_view pinyin_full;      // pinyin forms of the alias as stored
+  std::string_view normalized;   // normalize of the alias as stored
+  std::string_view pinyin_full;  // pinyin forms of the alias as stored
   std::string_view pinyin_initials;
 };
 
@@ -235,10 +235,10 @@ class SearchIndex {
 
   // Shared between copies, so that an index with other usage costs a copy of the usage only.
   std::shared_ptr<const std::vector<RecordPtr>> records_;
-  std::vector<CommandUsage> usage_;                        // parallel to the records
+  std::vector<CommandUsage> usage_;                 // parallel to the records
   std::shared_ptr<detail::PreparedSlot> prepared_;  // shared by copies; null only in a moved-from index
   std::shared_ptr<detail::FilterSlot> filter_;      // the same
-  bool ids_ascending_ = true;                              // the records in strictly increasing id order
+  bool ids_ascending_ = true;                       // the records in strictly increasing id order
 };
 
 // The usage part of the ranking at time `now_ms`: 0 for a command never launched, else a count part (at most 30)

@@ -50,8 +50,8 @@ inline constexpr std::size_t max_identifier_chars = 255;
 std::string cut_to_chars(std::string text, std::size_t max_chars);
 
 // The language folders whose names are read, Simplified Chinese first.
-inline constexpr std::string_view localized_languages[] = {"zh-Hans", "zh_CN", "zh-CN", "zh_Hans",
-                                                            "zh",      "en",    "English", "Base"};
+inline constexpr std::string_view localized_languages[] = {"zh-Hans", "zh_CN", "zh-CN",   "zh_Hans",
+                                                           "zh",      "en",    "English", "Base"};
 
 std::optional<BundleInfo> read_bundle(const std::filesystem::path& path);
 // The CFBundleExecutable of the bundle's Info.plist when it is one plain file name; nothing otherwise.

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +17,7 @@
 #include <shared_mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <quorvel_runtime/service.hpp>
@@ -203,9 +203,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
  private:
   Engine(EngineConfig config, paths::DataDirs dirs, std::filesystem::path home, std::shared_ptr<logging::Logger> log,
-         EventSink sink, EngineParts parts,
-         settings::Settings settings, std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb,
-         catalog::Catalog catalog);
+         EventSink sink, EngineParts parts, settings::Settings settings,
+         std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb, catalog::Catalog catalog);
 
   // What an index is built from besides usage and the commands' texts: equal bases mean only usage changed.
   struct IndexBasis {
@@ -267,7 +266,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   mutable std::shared_mutex shortcuts_mutex_;
   std::vector<std::string> shortcuts_;
 
-  std::mutex index_build_mutex_;  // one build at a time, published in the order their inputs were taken
+  std::mutex index_build_mutex_;          // one build at a time, published in the order their inputs were taken
   std::optional<IndexBasis> last_basis_;  // under index_build_mutex_
   std::shared_ptr<const SearchIndex> retired_index_;  // replaced while a search held it; under index_build_mutex_
   mutable std::shared_mutex index_mutex_;

@@ -22,8 +22,7 @@ struct DataDirs {
   std::filesystem::path backups;
 
   // Touches no file.
-  static DataDirs resolve(Mode mode, const std::string& home,
-                          const std::optional<std::filesystem::path>& data_dir);
+  static DataDirs resolve(Mode mode, const std::string& home, const std::optional<std::filesystem::path>& data_dir);
   // Creates the data, backups and log folders (with parents), in that order; stops at the first failure of the
   // data or log folder. A backups folder that cannot be made is left for the start to report.
   Result<void> ensure() const;

@@ -21,15 +21,15 @@
 
 namespace quorvel_mac_core::review {
 
+using quorvel_runtime::review::Resolution;
 using quorvel_runtime::review::ReviewCandidate;
 using quorvel_runtime::review::ReviewMode;
-using quorvel_runtime::review::Resolution;
 using Bindings = std::map<std::int64_t, command_type::Binding>;
 using CandidatePair = std::pair<ReviewCandidate, std::optional<command_type::Binding>>;
 
 // What a cloud restore needs handed back when its session is applied.
 struct CloudContext {
-  std::map<std::string, std::string> uid_map;  // normalised primary alias -> record identifier
+  std::map<std::string, std::string> uid_map;    // normalised primary alias -> record identifier
   std::optional<quorvel_store::CloudBase> base;  // the space and its record revisions, when it has a space
   quorvel_sync_host::account::Source source;     // where the commands come from
   quorvel_sync_host::account::JoinMode join = quorvel_sync_host::account::JoinMode::new_device;

@@ -77,7 +77,8 @@ class UnifiedIndex {
   static std::shared_ptr<const UnifiedIndex> build(Sources sources);
   // The same index; when only the usage differs from `previous`, everything else is taken from it, and entries
   // it holds unchanged keep their prepared records.
-  static std::shared_ptr<const UnifiedIndex> build(Sources sources, const std::shared_ptr<const UnifiedIndex>& previous);
+  static std::shared_ptr<const UnifiedIndex> build(Sources sources,
+                                                   const std::shared_ptr<const UnifiedIndex>& previous);
   // `previous` with other usage (by item key).
   static std::shared_ptr<const UnifiedIndex> with_usage(const std::shared_ptr<const UnifiedIndex>& previous,
                                                         const std::map<std::string, quorvel_core::CommandUsage>& usage);
@@ -105,7 +106,7 @@ class UnifiedIndex {
 
   std::shared_ptr<const Entries> entries_;
   std::shared_ptr<const quorvel_core::SearchIndex> index_;
-  quorvel_core::UsageMap usage_;                           // by identifier
+  quorvel_core::UsageMap usage_;                               // by identifier
   std::vector<std::pair<std::int64_t, std::int64_t>> recent_;  // (identifier, last launch ms)
   bool reused_ = false;
 };

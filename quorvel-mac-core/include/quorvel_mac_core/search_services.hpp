@@ -1,5 +1,5 @@
-// What the engine needs of the unified search, the built-in system items, path queries and launch plans. The engine keeps the
-// state (catalogue, usage, settings) and hands copies of it to a builder; the built index is immutable and
+// What the engine needs of the unified search, the built-in system items, path queries and launch plans. The engine
+// keeps the state (catalogue, usage, settings) and hands copies of it to a builder; the built index is immutable and
 // shared by every search that took it.
 #pragma once
 

@@ -107,8 +107,8 @@ Result<History> history(engine::Engine& engine);
 Result<Sources> restore_sources(engine::Engine& engine);
 Result<Versions> restore_versions(engine::Engine& engine, std::uint64_t source);
 Result<RestoreOptions> restore_options(engine::Engine& engine, std::uint64_t source);
-Result<RestoreStarted> restore_start(engine::Engine& engine, std::uint64_t source, std::uint64_t version,
-                                     bool takeover, bool replace);
+Result<RestoreStarted> restore_start(engine::Engine& engine, std::uint64_t source, std::uint64_t version, bool takeover,
+                                     bool replace);
 // After a restore review was written: joins this installation to sync as the context says. A failed join is
 // reported inside the answer; only a failure to build the account state (or to read the sign-in) is an error.
 Result<CloudJoined> finish_restore(engine::Engine& engine, const review::CloudContext& context);

@@ -4,12 +4,12 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_sync_host/account_rules.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "sync/sync_status.hpp"
 #include "sync/sync_host_texts.hpp"
+#include "sync/sync_status.hpp"
 
 namespace quorvel_mac_core::account {
 
@@ -33,8 +33,8 @@ Result<Situation> situation(engine::Engine& engine) {
   if (!status) return std::unexpected(status.error());
   auto enabled = sync_enabled(engine);
   if (!enabled) return std::unexpected(enabled.error());
-  return Situation{status->email.value_or(""), status->logged_in,          status->unlocked,
-                   status->has_key_envelope,   *enabled, status->device_id.has_value()};
+  return Situation{status->email.value_or(""), status->logged_in, status->unlocked,
+                   status->has_key_envelope,   *enabled,          status->device_id.has_value()};
 }
 
 Result<std::string> install_id(engine::Engine& engine) {

@@ -1,8 +1,8 @@
 #include <quorvel_sync_host/account_rules.hpp>
 #include <quorvel_sync_host/runner.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account {

@@ -8,8 +8,8 @@
 #include <quorvel_sync_host/account_rules.hpp>
 #include <quorvel_sync_host/unlock_guard.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account {
@@ -26,7 +26,9 @@ std::unexpected<CoreError> throttled(std::uint64_t seconds) {
   return fail(ErrorCode::invalid_argument, quorvel_core::fill(texts::too_many_attempts, std::to_string(seconds)));
 }
 
-std::unexpected<CoreError> no_key() { return std::unexpected(CoreError::cloud("protocol", std::string(texts::no_recovery_key))); }
+std::unexpected<CoreError> no_key() {
+  return std::unexpected(CoreError::cloud("protocol", std::string(texts::no_recovery_key)));
+}
 
 // Shows a new recovery key once and keeps it pending with the four groups the user must type back. A key that
 // leaves no four non-empty groups to ask for is refused and the pending key stays as it was.
@@ -136,8 +138,10 @@ Result<void> save_recovery_file(engine::Engine& engine, const std::filesystem::p
   for (std::size_t done = 0; saved && done < text->size();) {
     const ssize_t n = ::write(fd.get(), text->data() + done, text->size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) saved = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      saved = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   saved = saved && ::fsync(fd.get()) == 0;
   std::fill(text->begin(), text->end(), '0');

@@ -14,8 +14,9 @@ json or_null(const std::optional<T>& value) {
 }  // namespace
 
 json status_json(const SyncStatus& r) {
-  return {{"enabled", r.enabled}, {"running", r.running}, {"ok", r.ok},     {"paused", r.paused},
-          {"error", or_null(r.error)}, {"text", r.text}, {"tone", r.tone}, {"last_sync_ms", or_null(r.last_sync_ms)}};
+  return {
+      {"enabled", r.enabled},      {"running", r.running}, {"ok", r.ok},     {"paused", r.paused},
+      {"error", or_null(r.error)}, {"text", r.text},       {"tone", r.tone}, {"last_sync_ms", or_null(r.last_sync_ms)}};
 }
 
 void to_json(json& out, const Entry& r) { out = {{"text", r.text}, {"tone", r.tone}, {"email", r.email}}; }
@@ -52,26 +53,18 @@ void to_json(json& out, const Overview& r) {
 }
 
 void to_json(json& out, const DeviceRow& r) {
-  out = {{"device_id", r.device_id},         {"space_id", or_null(r.space_id)},
-         {"name", r.name},                   {"platform", r.platform},
-         {"platform_text", r.platform_text}, {"current", r.current},
-         {"removed", r.removed},             {"last_sync_text", r.last_sync_text},
-         {"created_text", r.created_text},   {"record_count", r.record_count},
-         {"remove_title", r.remove_title},   {"remove_message", r.remove_message}};
+  out = {{"device_id", r.device_id},       {"space_id", or_null(r.space_id)},    {"name", r.name},
+         {"platform", r.platform},         {"platform_text", r.platform_text},   {"current", r.current},
+         {"removed", r.removed},           {"last_sync_text", r.last_sync_text}, {"created_text", r.created_text},
+         {"record_count", r.record_count}, {"remove_title", r.remove_title},     {"remove_message", r.remove_message}};
 }
 
 void to_json(json& out, const DeviceList& r) { out = {{"devices", r.devices}}; }
 
 void to_json(json& out, const SourceRow& r) {
-  out = {{"index", r.index},
-         {"device_id", r.device_id},
-         {"name", r.name},
-         {"platform", r.platform},
-         {"platform_text", r.platform_text},
-         {"same_platform", r.same_platform},
-         {"current", r.current},
-         {"last_sync_text", r.last_sync_text},
-         {"record_count", r.record_count},
+  out = {{"index", r.index},       {"device_id", r.device_id},           {"name", r.name},
+         {"platform", r.platform}, {"platform_text", r.platform_text},   {"same_platform", r.same_platform},
+         {"current", r.current},   {"last_sync_text", r.last_sync_text}, {"record_count", r.record_count},
          {"note", r.note}};
 }
 

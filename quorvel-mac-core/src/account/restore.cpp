@@ -4,8 +4,8 @@
 #include <quorvel_sync_host/restore.hpp>
 #include <quorvel_sync_host/runner.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/engine.hpp"
 #include "sync/sync_service.hpp"
@@ -15,9 +15,9 @@ namespace quorvel_mac_core::account {
 namespace rules = quorvel_sync_host::account;
 namespace restore = quorvel_sync_host::restore;
 using nlohmann::json;
+using quorvel_sync::record::PlainRecord;
 using rules::Source;
 using rules::Version;
-using quorvel_sync::record::PlainRecord;
 
 namespace {
 
@@ -109,8 +109,8 @@ Result<Versions> restore_versions(engine::Engine& engine, std::uint64_t index) {
   Versions out;
   for (std::size_t i = 0; i < versions->size(); ++i) {
     const Version& v = (*versions)[i];
-    out.versions.push_back({i, v.snapshot_id ? rules::day_text(v.day) : std::string(texts::latest_state),
-                            v.record_count});
+    out.versions.push_back(
+        {i, v.snapshot_id ? rules::day_text(v.day) : std::string(texts::latest_state), v.record_count});
   }
   return out;
 }
@@ -213,12 +213,13 @@ Result<CloudJoined> finish_restore(engine::Engine& engine, const review::CloudCo
     const bool take_over = context.join == rules::JoinMode::takeover;
     const std::string name = take_over ? context.source.name : default_device_name(engine);
     const auto joined =
-        take_over ? enable_device(engine, "device.attach", json{{"deviceId", context.source.device_id}, {"takeover", true}},
-                                  name, *email)
+        take_over ? enable_device(engine, "device.attach",
+                                  json{{"deviceId", context.source.device_id}, {"takeover", true}}, name, *email)
                   : enable_device(engine, "device.register", json{{"name", name}}, name, *email);
     if (!joined) {
       const auto& error = joined.error();
-      join_error = rules::join_error(!take_over, {error.cloud_code.value_or("local"), error.message}, context.source.name);
+      join_error =
+          rules::join_error(!take_over, {error.cloud_code.value_or("local"), error.message}, context.source.name);
     }
   }
   engine.emit(events::AccountChanged{});

@@ -1,8 +1,8 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_sync_host/account_rules.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account {
@@ -32,8 +32,7 @@ Result<AccountState> sign_in(engine::Engine& engine, std::string_view email, std
   auto answer = (*connection)->call(op, json{{"email", *checked}, {std::string(secret_key), secret}});
   if (!answer) {
     const auto& error = answer.error();
-    return std::unexpected(
-        CoreError::cloud(error.code, rules::login_error({error.code, error.message}, by_password)));
+    return std::unexpected(CoreError::cloud(error.code, rules::login_error({error.code, error.message}, by_password)));
   }
   const auto found = answer->is_object() ? answer->find("email") : answer->end();
   const bool has_email = answer->is_object() && found != answer->end() && found->is_string();

@@ -1,5 +1,5 @@
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
+#include "account/account_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
 
 namespace quorvel_mac_core::account {

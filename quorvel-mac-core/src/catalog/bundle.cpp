@@ -319,8 +319,7 @@ bool plist_flag(plist_t dict, const char* key) {
       return text == "1" || quorvel_mac_sys::equals_ascii_nocase(text, "true") ||
              quorvel_mac_sys::equals_ascii_nocase(text, "yes");
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -65,8 +65,8 @@ std::optional<int> depth_below_root(const fs::path& path, const std::vector<fs::
 
 AppEntry AppEntry::from_bundle(const bundle::BundleInfo& info, AppSource source) {
   AppEntry e;
-  e.key = info.bundle_id.empty() ? "app:path:" + quorvel_mac_sys::lossy_utf8(info.path.native())
-                                 : "app:" + info.bundle_id;
+  e.key =
+      info.bundle_id.empty() ? "app:path:" + quorvel_mac_sys::lossy_utf8(info.path.native()) : "app:" + info.bundle_id;
   e.bundle_id = info.bundle_id;
   e.path = info.path;
   e.file_stem = info.file_stem;
@@ -180,15 +180,12 @@ std::vector<BundleChange> read_bundle_changes(const std::vector<fs::path>& paths
 CatalogDiff Catalog::apply_bundle_changes(std::vector<BundleChange> changes) {
   for (auto& change : changes) {
     switch (change.kind) {
-      case BundleChange::Kind::unreadable:
-        continue;
+      case BundleChange::Kind::unreadable: continue;
       case BundleChange::Kind::bundle:
         std::erase_if(entries_, [&](const AppEntry& e) { return quorvel_mac_sys::same_path(e.path, change.path); });
         break;
       case BundleChange::Kind::gone:
-      case BundleChange::Kind::folder:
-        remove_under(change.path);
-        break;
+      case BundleChange::Kind::folder: remove_under(change.path); break;
     }
     entries_.insert(entries_.end(), std::make_move_iterator(change.found.begin()),
                     std::make_move_iterator(change.found.end()));

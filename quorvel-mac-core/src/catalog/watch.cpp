@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -238,15 +238,10 @@ struct Burst {
   void add(const std::vector<FolderEvent>& events) {
     for (const auto& e : events) {
       switch (e.kind) {
-        case FolderEvent::Kind::change:
-          paths.insert(paths.end(), e.paths.begin(), e.paths.end());
-          break;
-        case FolderEvent::Kind::access:
-          break;
+        case FolderEvent::Kind::change: paths.insert(paths.end(), e.paths.begin(), e.paths.end()); break;
+        case FolderEvent::Kind::access: break;
         case FolderEvent::Kind::must_rescan:
-        case FolderEvent::Kind::error:
-          rescan = true;
-          break;
+        case FolderEvent::Kind::error: rescan = true; break;
       }
     }
   }
@@ -356,9 +351,8 @@ Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::vector<fs::path> root
   return start(std::move(*events), std::move(roots), std::move(callback));
 }
 
-Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::unique_ptr<FolderEvents> events,
-                                                      std::vector<fs::path> roots, ChangeCallback callback,
-                                                      Clock clock) {
+Result<std::unique_ptr<AppWatcher>> AppWatcher::start(std::unique_ptr<FolderEvents> events, std::vector<fs::path> roots,
+                                                      ChangeCallback callback, Clock clock) {
   auto shared = std::make_shared<Shared>();
   shared->now = std::move(clock);
   shared->events = std::move(events);

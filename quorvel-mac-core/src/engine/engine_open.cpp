@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "quorvel_mac_core/engine.hpp"
 #include "engine/engine_texts.hpp"
-#include "launch/launch.hpp"
 #include "engine/macdb_backup.hpp"
+#include "launch/launch.hpp"
+#include "quorvel_mac_core/engine.hpp"
 #include "quorvel_runtime/texts.hpp"
 #include "quorvel_store/environment.hpp"
 
@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 catalog::AppEntry from_cache(macdb::CachedApp row) {
-  return catalog::AppEntry{std::move(row.key),   std::move(row.bundle_id), std::move(row.path),
-                           std::move(row.file_stem), std::move(row.title), std::move(row.names),
-                           row.mtime_ns,          row.from_spotlight ? catalog::AppSource::Spotlight
-                                                                     : catalog::AppSource::Scan};
+  return catalog::AppEntry{
+      std::move(row.key),   std::move(row.bundle_id),
+      std::move(row.path),  std::move(row.file_stem),
+      std::move(row.title), std::move(row.names),
+      row.mtime_ns,         row.from_spotlight ? catalog::AppSource::Spotlight : catalog::AppSource::Scan};
 }
 
 constexpr std::chrono::seconds kRootCheckInterval{2};
@@ -100,9 +101,9 @@ void watch_root_presence(std::weak_ptr<Engine> weak, std::shared_ptr<const Engin
     if (engine->watches_everything()) continue;
     if (!limit_reported) {
       limit_reported = true;
-      engine->log().warn("application folders not all watched (inotify limit fs.inotify.max_user_watches = " +
-                         watch_limit_text() + "): they are rescanned every " +
-                         std::to_string(kUnwatchedRescanInterval.count()) + " s instead");
+      engine->log().warn(
+          "application folders not all watched (inotify limit fs.inotify.max_user_watches = " + watch_limit_text() +
+          "): they are rescanned every " + std::to_string(kUnwatchedRescanInterval.count()) + " s instead");
     }
     if (std::chrono::steady_clock::now() - last_rescan >= kUnwatchedRescanInterval) {
       engine->full_scan();
@@ -135,9 +136,8 @@ quorvel_runtime::ServiceOptions library_options(const std::shared_ptr<logging::L
 quorvel_runtime::ServiceOptions Engine::service_options() const { return library_options(log_); }
 
 Engine::Engine(EngineConfig config, paths::DataDirs dirs, fs::path home, std::shared_ptr<logging::Logger> log,
-               EventSink sink, EngineParts parts,
-               settings::Settings settings, std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb,
-               catalog::Catalog catalog)
+               EventSink sink, EngineParts parts, settings::Settings settings,
+               std::optional<quorvel_runtime::Service> service, macdb::MacDb macdb, catalog::Catalog catalog)
     : config_(std::move(config)),
       dirs_(std::move(dirs)),
       home_(std::move(home)),
@@ -264,8 +264,9 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     open_failure = std::move(opened.error());
     // A full or failing disk is no damage: the user is told to make room, not to pick a backup.
     const bool environment = quorvel_store::is_environment_failure(open_failure);
-    log.warn(std::string(environment ? "command library cannot be opened for now: " : "command library unavailable, "
-                                                                                       "needs recovery: ") +
+    log.warn(std::string(environment ? "command library cannot be opened for now: "
+                                     : "command library unavailable, "
+                                       "needs recovery: ") +
              open_failure);
     warnings.emplace_back(environment ? quorvel_runtime::texts::library_blocked_by_disk : texts::kLibraryUnavailable);
   }
@@ -302,9 +303,9 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
   }
 
   std::uint64_t scan_delay = config.scan_delay_ms;
-  std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log, std::move(sink),
-                                            std::move(parts), std::move(loaded.settings), std::move(service),
-                                            std::move(db), catalog::Catalog(std::move(cached))));
+  std::shared_ptr<Engine> engine(new Engine(std::move(config), std::move(dirs), std::move(home), shared_log,
+                                            std::move(sink), std::move(parts), std::move(loaded.settings),
+                                            std::move(service), std::move(db), catalog::Catalog(std::move(cached))));
   engine->set_library_open_failure(std::move(open_failure));
   engine->rebuild_index();
 
@@ -318,9 +319,8 @@ Result<std::shared_ptr<Engine>> Engine::open(EngineConfig config, EventSink sink
     engine->log_->warn("could not start scan thread");
   }
   engine->restart_watcher();
-  if (!engine->start_thread([weak = std::weak_ptr<Engine>(engine), stop = engine->stop_] {
-        watch_root_presence(weak, stop);
-      })) {
+  if (!engine->start_thread(
+          [weak = std::weak_ptr<Engine>(engine), stop = engine->stop_] { watch_root_presence(weak, stop); })) {
     engine->log_->warn("could not start root monitor");
   }
 

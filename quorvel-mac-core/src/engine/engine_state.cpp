@@ -1,15 +1,14 @@
 #include <chrono>
 
+#include "engine/macdb_backup.hpp"
 #include "operations/api_texts.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "engine/macdb_backup.hpp"
 
 namespace quorvel_mac_core::engine {
 namespace {
 
 std::uint64_t wall_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }

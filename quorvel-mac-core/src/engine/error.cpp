@@ -8,15 +8,12 @@ namespace quorvel_mac_core {
 namespace {
 
 constexpr std::array<std::string_view, 9> kCodeNames = {
-    "invalid_argument", "not_found", "conflict", "busy", "io",
-    "database",         "unsupported", "internal", "cloud",
+    "invalid_argument", "not_found", "conflict", "busy", "io", "database", "unsupported", "internal", "cloud",
 };
 
 }  // namespace
 
-std::string_view error_code_name(ErrorCode code) {
-  return kCodeNames.at(static_cast<std::size_t>(code));
-}
+std::string_view error_code_name(ErrorCode code) { return kCodeNames.at(static_cast<std::size_t>(code)); }
 
 std::optional<ErrorCode> error_code_from_name(std::string_view name) {
   for (std::size_t i = 0; i < kCodeNames.size(); ++i) {
@@ -35,9 +32,7 @@ CoreError CoreError::cloud(std::string cloud_code, std::string message) {
 
 CoreError CoreError::from_io() { return make(ErrorCode::io, std::string(texts::kIoFailed)); }
 
-CoreError CoreError::from_sqlite() {
-  return make(ErrorCode::database, std::string(texts::kDatabaseFailed));
-}
+CoreError CoreError::from_sqlite() { return make(ErrorCode::database, std::string(texts::kDatabaseFailed)); }
 
 CoreError CoreError::from_sync_call(std::string code, std::string message) {
   return cloud(std::move(code), std::move(message));

@@ -13,8 +13,8 @@
 #include <quorvel_store/copy_files.hpp>
 #include <quorvel_store/private_files.hpp>
 
-#include "quorvel_mac_core/json_out.hpp"
 #include "engine/macdb_texts.hpp"
+#include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {
@@ -37,8 +37,7 @@ PRAGMA user_version = 1;
 std::unexpected<CoreError> db_error() { return std::unexpected(CoreError::from_sqlite()); }
 
 std::uint64_t now_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
@@ -146,8 +145,8 @@ Result<void> MacDb::set_meta(const std::string& key, const std::string& value) {
 }
 
 Result<std::vector<CachedApp>> MacDb::load_app_cache() {
-  Statement stmt(db_,
-                 "SELECT path, key, bundle_id, file_stem, title, names_json, mtime_ns, source FROM app_cache ORDER BY path");
+  Statement stmt(
+      db_, "SELECT path, key, bundle_id, file_stem, title, names_json, mtime_ns, source FROM app_cache ORDER BY path");
   if (!stmt.ok()) return db_error();
   std::vector<CachedApp> out;
   for (int rc = stmt.step();; rc = stmt.step()) {
@@ -207,10 +206,11 @@ Result<void> MacDb::save_app_cache(const std::vector<CachedApp>& entries) {
 Result<void> MacDb::clear_app_cache() { return run(db_, "DELETE FROM app_cache"); }
 
 Result<void> MacDb::record_launch(const std::string& item_key, std::uint64_t now) {
-  return run(db_,
-             "INSERT INTO item_usage (item_key, launch_count, last_launch_ms) VALUES (?1, 1, ?2) "
-             "ON CONFLICT(item_key) DO UPDATE SET launch_count = launch_count + 1, last_launch_ms = excluded.last_launch_ms",
-             [&](Statement& s) { return s.bind(1, item_key) && s.bind(2, clamp_ms(now)); });
+  return run(
+      db_,
+      "INSERT INTO item_usage (item_key, launch_count, last_launch_ms) VALUES (?1, 1, ?2) "
+      "ON CONFLICT(item_key) DO UPDATE SET launch_count = launch_count + 1, last_launch_ms = excluded.last_launch_ms",
+      [&](Statement& s) { return s.bind(1, item_key) && s.bind(2, clamp_ms(now)); });
 }
 
 Result<std::map<std::string, ItemUsage>> MacDb::usage() {

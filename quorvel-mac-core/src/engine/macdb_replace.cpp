@@ -3,9 +3,9 @@
 #include <ranges>
 
 #include "engine/file_read.hpp"
-#include "quorvel_mac_core/macdb.hpp"
 #include "engine/macdb_backup.hpp"
 #include "engine/set_aside.hpp"
+#include "quorvel_mac_core/macdb.hpp"
 
 namespace quorvel_mac_core::macdb {
 namespace {

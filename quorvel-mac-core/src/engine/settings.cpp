@@ -10,12 +10,12 @@
 #include <quorvel_core/strict_json.hpp>
 #include <quorvel_store/private_files.hpp>
 
+#include <quorvel_core/normalize.hpp>
 #include "engine/file_read.hpp"
-#include "quorvel_mac_core/json_read.hpp"
-#include "quorvel_mac_core/logging.hpp"
 #include "engine/set_aside.hpp"
 #include "engine/settings_texts.hpp"
-#include <quorvel_core/normalize.hpp>
+#include "quorvel_mac_core/json_read.hpp"
+#include "quorvel_mac_core/logging.hpp"
 
 namespace quorvel_mac_core::settings {
 namespace {
@@ -32,14 +32,13 @@ struct KeyName {
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {0, "A"},       {1, "S"},      {2, "D"},   {3, "F"},   {4, "H"},   {5, "G"},      {6, "Z"},
-    {7, "X"},       {8, "C"},      {9, "V"},   {11, "B"},  {12, "Q"},  {13, "W"},     {14, "E"},
-    {15, "R"},      {16, "Y"},     {17, "T"},  {18, "1"},  {19, "2"},  {20, "3"},     {21, "4"},
-    {22, "6"},      {23, "5"},     {25, "9"},  {26, "7"},  {28, "8"},  {29, "0"},     {31, "O"},
-    {32, "U"},      {34, "I"},     {35, "P"},  {36, "Return"}, {37, "L"}, {38, "J"},   {40, "K"},
-    {45, "N"},      {46, "M"},     {48, "Tab"}, {49, "Space"}, {53, "Escape"}, {96, "F5"}, {97, "F6"},
-    {98, "F7"},     {99, "F3"},    {100, "F8"}, {101, "F9"}, {103, "F11"}, {109, "F10"}, {111, "F12"},
-    {118, "F4"},    {120, "F2"},   {122, "F1"}, {123, "←"}, {124, "→"}, {125, "↓"},    {126, "↑"},
+    {0, "A"},     {1, "S"},    {2, "D"},    {3, "F"},    {4, "H"},    {5, "G"},    {6, "Z"},      {7, "X"},
+    {8, "C"},     {9, "V"},    {11, "B"},   {12, "Q"},   {13, "W"},   {14, "E"},   {15, "R"},     {16, "Y"},
+    {17, "T"},    {18, "1"},   {19, "2"},   {20, "3"},   {21, "4"},   {22, "6"},   {23, "5"},     {25, "9"},
+    {26, "7"},    {28, "8"},   {29, "0"},   {31, "O"},   {32, "U"},   {34, "I"},   {35, "P"},     {36, "Return"},
+    {37, "L"},    {38, "J"},   {40, "K"},   {45, "N"},   {46, "M"},   {48, "Tab"}, {49, "Space"}, {53, "Escape"},
+    {96, "F5"},   {97, "F6"},  {98, "F7"},  {99, "F3"},  {100, "F8"}, {101, "F9"}, {103, "F11"},  {109, "F10"},
+    {111, "F12"}, {118, "F4"}, {120, "F2"}, {122, "F1"}, {123, "←"},  {124, "→"},  {125, "↓"},    {126, "↑"},
 };
 
 // Reads the members of one object, remembering the first problem.
@@ -62,7 +61,8 @@ class Reader {
     const json* v = find(key);
     if (!v) return absent(key, out, when_absent);
     auto n = json_read::as_unsigned(*v);
-    if (!n || *n > std::numeric_limits<T>::max()) return fail(std::string(key) + " must be an unsigned integer in range");
+    if (!n || *n > std::numeric_limits<T>::max())
+      return fail(std::string(key) + " must be an unsigned integer in range");
     out = static_cast<T>(*n);
   }
   void bool_field(const char* key, bool& out, std::optional<bool> when_absent = std::nullopt) {
@@ -314,7 +314,8 @@ Result<void> Settings::save(const fs::path& path) const {
   }
   // The next load would set a longer file aside and fall back to the defaults.
   if (text.size() > kMaxFileBytes) return fail(ErrorCode::invalid_argument, std::string(texts::kTooLarge));
-  if (!quorvel_core::write_file_atomically(path, text, {.temp_suffix = ".tmp", .mode = quorvel_store::private_file_mode})) {
+  if (!quorvel_core::write_file_atomically(path, text,
+                                           {.temp_suffix = ".tmp", .mode = quorvel_store::private_file_mode})) {
     return std::unexpected(CoreError::from_io());
   }
   return {};

@@ -3,9 +3,9 @@
 #include <quorvel_core/normalize.hpp>
 #include <quorvel_core/utf8.hpp>
 
-#include "quorvel_mac_core/api_params.hpp"
-#include "operations/api_texts.hpp"
 #include "engine/update_texts.hpp"
+#include "operations/api_texts.hpp"
+#include "quorvel_mac_core/api_params.hpp"
 
 #ifndef QUORVEL_DOWNLOAD_HOST
 #define QUORVEL_DOWNLOAD_HOST "get.quorvel.app"
@@ -114,7 +114,8 @@ Result<json> check(const UpdateEnv& env, const json& params) {
   std::string channel(channel_param->has_value() ? quorvel_core::trim_white_space(**channel_param)
                                                  : std::string_view());
   if (channel.empty()) channel = channel_for_version(version);
-  if (channel != "stable" && channel != "beta") return fail(ErrorCode::invalid_argument, std::string(texts::kBadChannel));
+  if (channel != "stable" && channel != "beta")
+    return fail(ErrorCode::invalid_argument, std::string(texts::kBadChannel));
 
   auto base = optional_str_alias(params, "base_url", "baseUrl");
   if (!base) return std::unexpected(base.error());

@@ -31,9 +31,8 @@ bool better(const alfred::AlfredHabit& a, const alfred::AlfredHabit& b) {
 
 std::string path_text(const std::filesystem::path& path) {
   std::string text;
-  quorvel_core::utf8::for_each(path.string(), [&](char32_t c, std::size_t, std::size_t) {
-    quorvel_core::utf8::append(text, c);
-  });
+  quorvel_core::utf8::for_each(path.string(),
+                               [&](char32_t c, std::size_t, std::size_t) { quorvel_core::utf8::append(text, c); });
   return text;
 }
 

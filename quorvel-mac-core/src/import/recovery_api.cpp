@@ -28,23 +28,23 @@ Result<json> apply(engine::Engine& engine, const json& params) {
   // while it is replaced.
   const std::string open_failure = engine.library_open_failure();
   auto restored = engine.with_service_slot([&](std::optional<quorvel_runtime::Service>& slot) {
-    return recovery::restore_into_empty_slot(
-        dirs.data_dir, *candidate,
-        recovery::LibrarySlot{
-            [&] { return slot.has_value(); },
-            [&]() -> recovery::Result<void> {
-              auto service = quorvel_runtime::Service::open(dirs.data_dir, engine.service_options());
-              if (!service) {
-                engine.set_library_open_failure(service.error());
-                return std::unexpected(service.error());
-              }
-              slot = std::move(*service);
-              engine.set_library_open_failure({});
-              return {};
-            },
-            [&](std::string_view line) { engine.log().info(line); },
-            open_failure,
-        });
+    return recovery::restore_into_empty_slot(dirs.data_dir, *candidate,
+                                             recovery::LibrarySlot{
+                                                 [&] { return slot.has_value(); },
+                                                 [&]() -> recovery::Result<void> {
+                                                   auto service = quorvel_runtime::Service::open(
+                                                       dirs.data_dir, engine.service_options());
+                                                   if (!service) {
+                                                     engine.set_library_open_failure(service.error());
+                                                     return std::unexpected(service.error());
+                                                   }
+                                                   slot = std::move(*service);
+                                                   engine.set_library_open_failure({});
+                                                   return {};
+                                                 },
+                                                 [&](std::string_view line) { engine.log().info(line); },
+                                                 open_failure,
+                                             });
   });
   if (!restored) return std::unexpected(apply_error(restored.error()));
   engine.commands_changed();

@@ -17,28 +17,20 @@ using quorvel_runtime::review::ReviewStatus;
 
 std::string_view status_name(ReviewStatus status) {
   switch (status) {
-    case ReviewStatus::ready:
-      return "ready";
-    case ReviewStatus::conflict:
-      return "conflict";
-    case ReviewStatus::blocked:
-      return "blocked";
-    case ReviewStatus::warning:
-      return "warning";
+    case ReviewStatus::ready: return "ready";
+    case ReviewStatus::conflict: return "conflict";
+    case ReviewStatus::blocked: return "blocked";
+    case ReviewStatus::warning: return "warning";
   }
   return "ready";
 }
 
 std::string_view resolution_name(Resolution resolution) {
   switch (resolution) {
-    case Resolution::add:
-      return "add";
-    case Resolution::skip:
-      return "skip";
-    case Resolution::overwrite:
-      return "overwrite";
-    case Resolution::keep_both:
-      return "keep_both";
+    case Resolution::add: return "add";
+    case Resolution::skip: return "skip";
+    case Resolution::overwrite: return "overwrite";
+    case Resolution::keep_both: return "keep_both";
   }
   return "add";
 }
@@ -189,7 +181,8 @@ std::vector<std::pair<std::int64_t, command_type::Binding>> applied_bindings(
     }
     if (!inserted) continue;
     const std::string wanted = quorvel_core::normalize(alias);
-    auto match = std::ranges::find_if(fresh, [&](const auto* c) { return quorvel_core::normalize(c->alias) == wanted; });
+    auto match =
+        std::ranges::find_if(fresh, [&](const auto* c) { return quorvel_core::normalize(c->alias) == wanted; });
     if (match == fresh.end()) {
       match = std::ranges::find_if(fresh, [&](const auto* c) { return c->target == row.command->target; });
     }

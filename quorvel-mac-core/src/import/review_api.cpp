@@ -7,22 +7,22 @@
 #include <quorvel_core/thread_name.hpp>
 #include <quorvel_core/utf8.hpp>
 
-#include "account/account_texts.hpp"
 #include "account/account.hpp"
 #include "account/account_api.hpp"
+#include "account/account_texts.hpp"
 #include "import/alfred_api.hpp"
+#include "import/winimport.hpp"
 #include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/command_type.hpp"
-#include "search/drop.hpp"
-#include "import/winimport.hpp"
 #include "review_texts.hpp"
+#include "search/drop.hpp"
 
 namespace quorvel_mac_core::review_api {
 namespace {
 
-using nlohmann::json;
 using api::optional;
 using api::param;
+using nlohmann::json;
 using review::ReviewSessions;
 using review::Session;
 
@@ -54,7 +54,8 @@ std::expected<void, CoreError> refused(std::expected<void, std::string> result) 
   return std::unexpected(CoreError::make(ErrorCode::invalid_argument, result.error()));
 }
 
-Result<std::vector<review::CandidatePair>> candidates_for(engine::Engine& engine, const quorvel_runtime::Service& library,
+Result<std::vector<review::CandidatePair>> candidates_for(engine::Engine& engine,
+                                                          const quorvel_runtime::Service& library,
                                                           const std::string& source, const json& params) {
   if (source == "drop" || source == "services") {
     auto paths = param<std::vector<std::filesystem::path>>(params, "paths");
@@ -71,7 +72,8 @@ Result<std::vector<review::CandidatePair>> candidates_for(engine::Engine& engine
     auto read = import_candidates(library, params);
     if (!read) return read;
     // Only the copy is taken under the catalogue's lock; launching and "engine.info" never wait for the pass.
-    const winimport::AppMatcher apps(engine.with_catalog([](const catalog::Catalog& catalog) { return catalog.apps(); }));
+    const winimport::AppMatcher apps(
+        engine.with_catalog([](const catalog::Catalog& catalog) { return catalog.apps(); }));
     std::vector<review::CandidatePair> adjusted;
     adjusted.reserve(read->size());
     for (auto& pair : *read) adjusted.push_back(winimport::adjust_candidate(std::move(pair.first), apps));
@@ -249,8 +251,8 @@ Result<json> apply(engine::Engine& engine, const json& params) {
     return refuse(ErrorCode::busy, quorvel_runtime::texts::reply_timed_out);
   }
   if (!*answer) {
-    return std::unexpected(
-        api::service_error(quorvel_runtime::ServiceError{quorvel_runtime::ServiceError::Kind::failed, answer->error()}));
+    return std::unexpected(api::service_error(
+        quorvel_runtime::ServiceError{quorvel_runtime::ServiceError::Kind::failed, answer->error()}));
   }
   const auto& outcome = **answer;
   finish_apply(engine, *id, before, *library);
@@ -272,9 +274,8 @@ Result<std::vector<review::CandidatePair>> import_candidates(const quorvel_runti
   auto path = param<std::filesystem::path>(params, "path");
   if (!path) return std::unexpected(path.error());
   std::string file_name;
-  quorvel_core::utf8::for_each(path->filename().string(), [&](char32_t c, std::size_t, std::size_t) {
-    quorvel_core::utf8::append(file_name, c);
-  });
+  quorvel_core::utf8::for_each(path->filename().string(),
+                               [&](char32_t c, std::size_t, std::size_t) { quorvel_core::utf8::append(file_name, c); });
   auto reply = service.preview_import_async(*path, true);
   if (!reply) return refuse(ErrorCode::invalid_argument, reply.error());
   auto answer = reply->wait_for(preview_wait);
@@ -286,8 +287,9 @@ Result<std::vector<review::CandidatePair>> import_candidates(const quorvel_runti
   out.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
-    review::ReviewCandidate candidate{quorvel_core::fill(review::texts::import_origin, file_name, std::to_string(i + 1)),
-                                      row.command, row.error, row.warning ? row.warning : row.source_note};
+    review::ReviewCandidate candidate{
+        quorvel_core::fill(review::texts::import_origin, file_name, std::to_string(i + 1)), row.command, row.error,
+        row.warning ? row.warning : row.source_note};
     out.emplace_back(std::move(candidate), std::nullopt);
   }
   return out;
@@ -295,7 +297,8 @@ Result<std::vector<review::CandidatePair>> import_candidates(const quorvel_runti
 
 Result<json> dispatch(engine::Engine& engine, std::string_view method, const json& params) {
   if (method == "review.open") return open(engine, params);
-  if (method == "review.state") return with_session(engine, params, [](Session&) -> std::expected<void, CoreError> { return {}; });
+  if (method == "review.state")
+    return with_session(engine, params, [](Session&) -> std::expected<void, CoreError> { return {}; });
   if (method == "review.edit") return edit(engine, params);
   if (method == "review.set_checked") return set_checked(engine, params);
   if (method == "review.set_resolution") return set_resolution(engine, params);

@@ -15,6 +15,7 @@ inline constexpr std::string_view no_paths = "没有要添加的项目";
 inline constexpr std::string_view preview_timed_out = "读取导入文件超时，请稍后重试";
 inline constexpr std::string_view import_origin = "{0} 第 {1} 项";
 inline constexpr std::string_view macdb_backup_failed = "无法先备份数据，没有添加命令。请检查磁盘空间后重试";
-inline constexpr std::string_view bindings_not_saved = "命令已添加，但部分应用的关联没能保存，可以在命令管理器中再编辑一次";
+inline constexpr std::string_view bindings_not_saved =
+    "命令已添加，但部分应用的关联没能保存，可以在命令管理器中再编辑一次";
 
 }  // namespace quorvel_mac_core::review::texts

@@ -15,7 +15,7 @@ using quorvel_core::Command;
 
 constexpr std::array<std::string_view, 6> program_suffixes = {".exe", ".lnk", ".bat", ".cmd", ".ps1", ".msc"};
 constexpr std::array<std::string_view, 7> program_names = {"cmd",      "pwsh",     "start",     "control",
-                                                          "explorer", "rundll32", "powershell"};
+                                                           "explorer", "rundll32", "powershell"};
 constexpr std::string_view windows_path_refusal = "这是 Windows 上的路径，在 Mac 上无法打开";
 constexpr std::string_view rewritten_note = "已改为 Mac 上的“{0}”";
 
@@ -55,9 +55,8 @@ std::string_view file_stem(std::string_view path) {
 // The bundle path as command text: bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path) {
   std::string text;
-  quorvel_core::utf8::for_each(path.string(), [&](char32_t c, std::size_t, std::size_t) {
-    quorvel_core::utf8::append(text, c);
-  });
+  quorvel_core::utf8::for_each(path.string(),
+                               [&](char32_t c, std::size_t, std::size_t) { quorvel_core::utf8::append(text, c); });
   return text;
 }
 

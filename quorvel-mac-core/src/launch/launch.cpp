@@ -68,7 +68,8 @@ Result<LaunchPlan> app_plan(const CommandDto& dto, std::string_view target, cons
   } else {
     app = expand_home(target);
   }
-  if (!path_exists(app)) return fail(ErrorCode::not_found, quorvel_core::fill(texts::kAppMissing, name_of(dto.command)));
+  if (!path_exists(app))
+    return fail(ErrorCode::not_found, quorvel_core::fill(texts::kAppMissing, name_of(dto.command)));
   std::vector<std::string> all = concat(dto.command.args, args);
   if (all.empty()) return sys::OpenPathPlan{std::move(app)};
   return sys::OpenAppPlan{std::move(app), std::move(all)};

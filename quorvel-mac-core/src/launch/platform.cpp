@@ -5,7 +5,8 @@ namespace {
 
 Result<void> convert(const std::expected<void, quorvel_mac_sys::LaunchError>& outcome) {
   if (outcome) return {};
-  auto code = outcome.error().code == quorvel_mac_sys::LaunchErrorCode::io ? ErrorCode::io : ErrorCode::invalid_argument;
+  auto code =
+      outcome.error().code == quorvel_mac_sys::LaunchErrorCode::io ? ErrorCode::io : ErrorCode::invalid_argument;
   return fail(code, outcome.error().message);
 }
 

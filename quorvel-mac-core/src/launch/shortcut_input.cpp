@@ -28,7 +28,8 @@ constexpr int kInputFileAttempts = 8;
 std::uint64_t random_word() {
   std::uint64_t word = 0;
   if (::getrandom(&word, sizeof word, 0) != static_cast<ssize_t>(sizeof word)) {
-    word = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    word =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
   }
   return word;
 }
@@ -78,7 +79,8 @@ std::optional<fs::path> write_shortcut_input(const std::string& input) {
   if (!private_folder_ready(folder)) return std::nullopt;
   for (int attempt = 0; attempt < kInputFileAttempts; ++attempt) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+    const auto ns =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
     const std::string name = std::string(kShortcutInputPrefix) + std::to_string(::getpid()) + "-" + std::to_string(ns) +
                              "-" + hex16(random_word()) + ".txt";
     const fs::path path = folder / name;

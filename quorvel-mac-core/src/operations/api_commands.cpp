@@ -6,8 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "quorvel_mac_core/api.hpp"
 #include "operations/api_ops_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::api {
@@ -211,7 +211,8 @@ Result<Json> commands_draft_for_item(Engine& engine, const Json& params) {
       if (!item) return std::unexpected(gone());
       using Action = engine::SystemItemView::Action;
       if (item->action == Action::internal) return std::unexpected(invalid(std::string(texts::kOwnFeature)));
-      if (item->action == Action::open_url) return draft(item->title, item->title, item->url, CommandType::url).to_json();
+      if (item->action == Action::open_url)
+        return draft(item->title, item->title, item->url, CommandType::url).to_json();
       CommandDto dto = draft(item->title, item->title, item->program, CommandType::program);
       dto.command.kind = quorvel_core::ActionKind::program;
       dto.command.args = item->args;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "quorvel_mac_core/api.hpp"
-#include "launch/launch.hpp"
-#include "operations/api_ops_texts.hpp"
 #include "catalog/diagnose.hpp"
 #include "engine/file_read.hpp"
+#include "launch/launch.hpp"
+#include "operations/api_ops_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/json_out.hpp"
 
 namespace quorvel_mac_core::api {
@@ -59,14 +59,18 @@ Result<Json> catalog_status(Engine& engine) {
   std::uint64_t apps = engine.catalog_size();
   Json roots = Json::array();
   for (const auto& root : engine.root_status()) roots.push_back(root.to_json());
-  return Json{{"apps", apps}, {"last_scan_ms", last_scan(engine)}, {"roots", std::move(roots)},
+  return Json{{"apps", apps},
+              {"last_scan_ms", last_scan(engine)},
+              {"roots", std::move(roots)},
               {"scanning", engine.scanning()}};
 }
 
 Result<Json> catalog_rescan(Engine& engine) {
   auto summary = engine.full_scan();
   double ms = summary.ms > 0 ? std::round(summary.ms) : 0;
-  return Json{{"added", summary.added}, {"apps", summary.apps}, {"ms", static_cast<std::uint64_t>(ms)},
+  return Json{{"added", summary.added},
+              {"apps", summary.apps},
+              {"ms", static_cast<std::uint64_t>(ms)},
               {"removed", summary.removed}};
 }
 
@@ -78,7 +82,8 @@ Result<Json> catalog_diagnose(Engine& engine, const Json& params) {
   std::string trimmed(query->has_value() ? quorvel_core::trim_white_space(**query) : std::string_view());
 
   auto roots = engine.scan_roots();
-  auto hidden = engine.with_macdb([](macdb::MacDb& db) { return db.hidden(); }).value_or(std::vector<macdb::HiddenItem>{});
+  auto hidden =
+      engine.with_macdb([](macdb::MacDb& db) { return db.hidden(); }).value_or(std::vector<macdb::HiddenItem>{});
   return engine.with_catalog([&](const catalog::Catalog& catalog) -> Result<Json> {
     if (*path) {
       std::set<std::string> keys;
@@ -99,8 +104,9 @@ Result<Json> catalog_diagnose(Engine& engine, const Json& params) {
     std::vector<catalog::DiagnosisMatch> matches;
     for (const auto& app : catalog.apps()) {
       if (matches.size() == 8) break;
-      bool hit = contains_normalized(app.title, q) || contains_normalized(app.file_stem, q) ||
-                 std::any_of(app.names.begin(), app.names.end(), [&](const auto& n) { return contains_normalized(n, q); });
+      bool hit =
+          contains_normalized(app.title, q) || contains_normalized(app.file_stem, q) ||
+          std::any_of(app.names.begin(), app.names.end(), [&](const auto& n) { return contains_normalized(n, q); });
       if (hit) matches.push_back(catalog::DiagnosisMatch::of(app));
     }
     if (!matches.empty()) {
@@ -164,7 +170,8 @@ Result<Json> data_export(Engine& engine) {
     if (auto copied = engine.with_macdb([&](macdb::MacDb& m) { return m.backup_to(mac); }); !copied) {
       return std::unexpected(copied.error());
     }
-    return Json{{"count", outcome->count}, {"database", db.string()}, {"json", json.string()}, {"mac_db", mac.string()}};
+    return Json{
+        {"count", outcome->count}, {"database", db.string()}, {"json", json.string()}, {"mac_db", mac.string()}};
   };
   auto result = copy_all();
 

@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "engine/hotkey.hpp"
+#include "engine/update.hpp"
 #include "import/alfred.hpp"
 #include "import/alfred_api.hpp"
 #include "import/recovery_api.hpp"
 #include "import/review_api.hpp"
 #include "operations/api_texts.hpp"
-#include "engine/hotkey.hpp"
-#include "engine/update.hpp"
 
 namespace quorvel_mac_core::api {
 namespace {
@@ -23,7 +23,8 @@ Result<Json> hotkey_conflicts(Engine& engine, const Json& params) {
   auto hotkey = param<settings::HotkeySpec>(params, "hotkey");
   if (!hotkey) return std::unexpected(hotkey.error());
   Json list = Json::array();
-  for (const auto& conflict : hotkey::known_conflicts(*hotkey, engine.home(), alfred::read_hotkey(engine.alfred_dir()))) {
+  for (const auto& conflict :
+       hotkey::known_conflicts(*hotkey, engine.home(), alfred::read_hotkey(engine.alfred_dir()))) {
     list.push_back(conflict.to_json());
   }
   return Json{{"conflicts", std::move(list)}};
@@ -50,7 +51,7 @@ Result<quorvel_runtime::Service> service(Engine& engine) {
 }
 
 CoreError classify_service_message(const std::string& message) {
-  constexpr std::array<std::string_view, 6> kConflicts = {"别名已存在", "已被命令占用", "刚刚被修改过",
+  constexpr std::array<std::string_view, 6> kConflicts = {"别名已存在",     "已被命令占用", "刚刚被修改过",
                                                           "已被修改或删除", "已修改或删除", "已修改或禁用"};
   for (auto marker : kConflicts) {
     if (message.find(marker) != std::string::npos) return CoreError::make(ErrorCode::conflict, message);

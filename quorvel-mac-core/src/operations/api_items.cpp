@@ -1,5 +1,5 @@
-#include "quorvel_mac_core/api.hpp"
 #include "operations/api_ops_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 
 namespace quorvel_mac_core::api {
 
@@ -26,9 +26,8 @@ Result<Json> items_hide(Engine& engine, const Json& params) {
     return std::unexpected(invalid(std::string(texts::kHideKinds)));
   }
   if (!title) return std::unexpected(gone());
-  auto stored = engine.with_macdb([&](macdb::MacDb& db) {
-    return db.set_hidden(k, *title, true, static_cast<std::uint64_t>(now_ms()));
-  });
+  auto stored = engine.with_macdb(
+      [&](macdb::MacDb& db) { return db.set_hidden(k, *title, true, static_cast<std::uint64_t>(now_ms())); });
   if (!stored) return std::unexpected(stored.error());
   engine.rebuild_index();
   return Json::object();
@@ -37,9 +36,8 @@ Result<Json> items_hide(Engine& engine, const Json& params) {
 Result<Json> items_unhide(Engine& engine, const Json& params) {
   auto key = param<std::string>(params, "key");
   if (!key) return std::unexpected(key.error());
-  auto removed = engine.with_macdb([&](macdb::MacDb& db) {
-    return db.set_hidden(*key, "", false, static_cast<std::uint64_t>(now_ms()));
-  });
+  auto removed = engine.with_macdb(
+      [&](macdb::MacDb& db) { return db.set_hidden(*key, "", false, static_cast<std::uint64_t>(now_ms())); });
   if (!removed) return std::unexpected(removed.error());
   engine.rebuild_index();
   return Json::object();

@@ -9,12 +9,12 @@
 #include <quorvel_mac_sys/text.hpp>
 #include <quorvel_store/private_files.hpp>
 
-#include "quorvel_mac_core/api.hpp"
 #include "launch/launch.hpp"
-#include "search/path_query.hpp"
 #include "operations/api_launch_texts.hpp"
 #include "operations/api_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/json_out.hpp"
+#include "search/path_query.hpp"
 
 namespace quorvel_mac_core::api {
 namespace {
@@ -149,7 +149,9 @@ Result<Planned> plan_for_key(Engine& engine, const std::string& key, const std::
     if (!id) return std::unexpected(gone());
     auto dto = find_command(engine, *id);
     if (!dto) return std::unexpected(dto.error());
-    auto resolver = [&engine](const std::string& bundle_id) { return engine.platform().app_path_for_bundle_id(bundle_id); };
+    auto resolver = [&engine](const std::string& bundle_id) {
+      return engine.platform().app_path_for_bundle_id(bundle_id);
+    };
     auto plan = services.plan_for_command(*dto, args, resolver);
     if (!plan) return std::unexpected(plan.error());
     return Planned{std::move(*plan), std::nullopt};

@@ -18,7 +18,9 @@ inline constexpr std::string_view kDiagnoseNeedsInput = "请输入应用名称�
 inline constexpr std::string_view kExportFailed = "导出失败，请检查“下载”文件夹是否可写、磁盘空间是否足够";
 inline constexpr std::string_view kExportFolderPrefix = "Quorvel-导出-";
 
-inline std::string hidden_detail(std::string_view title) { return "“" + std::string(title) + "”已被隐藏，取消隐藏后就能搜到"; }
+inline std::string hidden_detail(std::string_view title) {
+  return "“" + std::string(title) + "”已被隐藏，取消隐藏后就能搜到";
+}
 inline std::string found_detail(std::size_t count, std::string_view query) {
   return "找到 " + std::to_string(count) + " 个名称含“" + std::string(query) + "”的应用，可以直接搜索";
 }

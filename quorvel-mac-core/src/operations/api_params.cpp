@@ -82,8 +82,7 @@ CoreError gone() { return CoreError::make(ErrorCode::not_found, std::string(text
 Result<Selection> selection(const Json& params) { return param<Selection>(params, "items"); }
 
 std::int64_t now_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
 }

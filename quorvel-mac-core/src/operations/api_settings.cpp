@@ -1,5 +1,5 @@
-#include "quorvel_mac_core/api.hpp"
 #include "engine/settings_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 
 namespace quorvel_mac_core::api {
 

@@ -59,8 +59,8 @@ std::optional<Layout> read_layout(const Reader& in) {
   layout.objects = *in.number(trailer + 8, 8);
   layout.top = *in.number(trailer + 16, 8);
   layout.table = *in.number(trailer + 24, 8);
-  const bool sizes_ok = layout.offset_size >= 1 && layout.offset_size <= 8 && layout.ref_size >= 1 &&
-                        layout.ref_size <= 8;
+  const bool sizes_ok =
+      layout.offset_size >= 1 && layout.offset_size <= 8 && layout.ref_size >= 1 && layout.ref_size <= 8;
   // Every object has an entry in the offset table, which lies before the trailer.
   if (!sizes_ok || layout.objects == 0 || layout.top >= layout.objects || layout.table > trailer ||
       layout.objects > (trailer - layout.table) / layout.offset_size) {
@@ -98,14 +98,9 @@ std::optional<Object> object_at(const Reader& in, const Layout& layout, std::uin
       copied_per_unit = 3;
       break;
     case kArray:
-    case kSet:
-      unit_bytes = layout.ref_size;
-      break;
-    case kDict:
-      unit_bytes = 2 * layout.ref_size;
-      break;
-    default:
-      return Object{};
+    case kSet: unit_bytes = layout.ref_size; break;
+    case kDict: unit_bytes = 2 * layout.ref_size; break;
+    default: return Object{};
   }
   std::uint64_t count = *marker & 0xF;
   std::uint64_t first = *offset + 1;

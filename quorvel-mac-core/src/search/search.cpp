@@ -54,14 +54,14 @@ bool same_binding(const Binding* kept, const Binding* given) { return kept ? giv
 
 // Everything of an index but the usage; shared by an index and the indexes rebuilt after launches.
 struct UnifiedIndex::Entries {
-  std::vector<CommandType> command_types;                      // of the commands, at positions 0 .. size - 1
-  std::unordered_map<std::size_t, Binding> bindings;           // by position, for the commands that have one
-  std::vector<Kept> others;                                    // applications, system items, shortcuts
-  std::vector<std::int64_t> ids;                               // identifier at each position
-  bool ids_ascending = true;                                   // then `by_id` stays empty and `ids` is searched
-  std::unordered_map<std::int64_t, std::size_t> by_id;         // identifier -> first position
-  std::unordered_map<std::string, std::size_t> by_key;         // item key -> position, for all but commands
-  std::optional<std::string> home;                             // HOME at build time, for icons
+  std::vector<CommandType> command_types;               // of the commands, at positions 0 .. size - 1
+  std::unordered_map<std::size_t, Binding> bindings;    // by position, for the commands that have one
+  std::vector<Kept> others;                             // applications, system items, shortcuts
+  std::vector<std::int64_t> ids;                        // identifier at each position
+  bool ids_ascending = true;                            // then `by_id` stays empty and `ids` is searched
+  std::unordered_map<std::int64_t, std::size_t> by_id;  // identifier -> first position
+  std::unordered_map<std::string, std::size_t> by_key;  // item key -> position, for all but commands
+  std::optional<std::string> home;                      // HOME at build time, for icons
 
   // The sources as given, to tell a usage-only change from any other.
   std::vector<catalog::AppEntry> apps;
@@ -149,7 +149,8 @@ Given given_commands(Sources& sources, const UnifiedIndex::Entries* before,
   Given out;
   out.commands.reserve(sources.commands.size() + sources.command_records.size());
   for (const CommandDto& dto : sources.commands) {
-    out.commands.push_back({&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type, dto.command.id});
+    out.commands.push_back(
+        {&dto.command, nullptr, dto.binding ? &*dto.binding : nullptr, dto.command_type, dto.command.id});
   }
   const auto add = [&](quorvel_core::RecordPtr& record, std::int64_t id) {
     const Binding* binding = binding_of(sources, id);
@@ -226,7 +227,8 @@ std::vector<bool> covered_apps(const std::vector<catalog::AppEntry>& apps, const
   return out;
 }
 
-quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage, const UnifiedIndex::Entries& entries) {
+quorvel_core::UsageMap usage_by_id(const std::map<std::string, CommandUsage>& usage,
+                                   const UnifiedIndex::Entries& entries) {
   quorvel_core::UsageMap out;
   for (const auto& [key, value] : usage) {
     if (auto at = entries.position_of_key(key)) out[entries.ids[*at]] = value;
@@ -281,7 +283,7 @@ std::vector<std::string> extra_aliases_from(std::string_view primary, const std:
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources) { return build(std::move(sources), nullptr); }
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_ptr<const UnifiedIndex>& previous,
-                                                            const std::map<std::string, CommandUsage>& usage) {
+                                                             const std::map<std::string, CommandUsage>& usage) {
   std::shared_ptr<UnifiedIndex> index(new UnifiedIndex());
   index->entries_ = previous->entries_;
   index->usage_ = usage_by_id(usage, *index->entries_);
@@ -303,7 +305,7 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::with_usage(const std::shared_p
 }
 
 std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
-                                                       const std::shared_ptr<const UnifiedIndex>& previous) {
+                                                        const std::shared_ptr<const UnifiedIndex>& previous) {
   const Entries* before = previous ? previous->entries_.get() : nullptr;
   static const std::vector<quorvel_core::RecordPtr> no_records;
   const std::vector<quorvel_core::RecordPtr>& before_records = previous ? previous->index_->records() : no_records;
@@ -327,7 +329,8 @@ std::shared_ptr<const UnifiedIndex> UnifiedIndex::build(Sources sources,
   std::vector<std::size_t> prepared_at;
   std::vector<std::string> app_paths;
   app_paths.reserve(sources.apps.size());
-  for (const catalog::AppEntry& entry : sources.apps) app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
+  for (const catalog::AppEntry& entry : sources.apps)
+    app_paths.emplace_back(without_trailing_slashes(text_of(entry.path)));
   entries->open_targets = open_targets(app_paths, given_list, sources, before);
   const std::vector<bool> covered = covered_apps(sources.apps, app_paths, entries->open_targets, given);
   for (std::size_t i = 0; i < given.size(); ++i) {
@@ -484,8 +487,8 @@ std::vector<Item> UnifiedIndex::search(std::string_view query, std::uint32_t lim
     if (found != out.end() && found != out.begin()) {
       Item promoted = std::move(*found);
       out.erase(found);
-      const bool first_is_exact =
-          out.front().kind == ItemKind::command && is_exact_command_alias(out.front(), quorvel_core::normalize(trimmed));
+      const bool first_is_exact = out.front().kind == ItemKind::command &&
+                                  is_exact_command_alias(out.front(), quorvel_core::normalize(trimmed));
       out.insert(out.begin() + (first_is_exact ? 1 : 0), std::move(promoted));
     }
   }

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "launch/launch.hpp"
-#include "search/path_query.hpp"
 #include "quorvel_mac_core/search.hpp"
 #include "quorvel_mac_core/system_items.hpp"
+#include "search/path_query.hpp"
 
 namespace quorvel_mac_core::search {
 namespace {

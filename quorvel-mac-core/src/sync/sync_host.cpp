@@ -7,11 +7,11 @@
 
 #include <quorvel_sync_host/caller_gateway.hpp>
 
-#include "quorvel_mac_core/api.hpp"
 #include "operations/api_texts.hpp"
+#include "quorvel_mac_core/api.hpp"
 #include "quorvel_mac_core/engine.hpp"
-#include "sync/sync_service.hpp"
 #include "sync/sync_host_texts.hpp"
+#include "sync/sync_service.hpp"
 
 namespace quorvel_mac_core::sync_host {
 
@@ -24,7 +24,9 @@ namespace {
 constexpr auto runner_tick = std::chrono::seconds(60);
 constexpr std::uint64_t default_start_delay_ms = 5'000;
 
-std::unexpected<CoreError> exiting() { return std::unexpected(CoreError::cloud("protocol", std::string(api::texts::kExiting))); }
+std::unexpected<CoreError> exiting() {
+  return std::unexpected(CoreError::cloud("protocol", std::string(api::texts::kExiting)));
+}
 std::unexpected<CoreError> no_cloud() { return fail(ErrorCode::unsupported, std::string(api::texts::kNoCloud)); }
 
 CoreError from_call(const client::SyncCallError& error) { return CoreError::from_sync_call(error.code, error.message); }
@@ -153,9 +155,9 @@ Result<void> SyncHost::start_runner(const std::shared_ptr<engine::Engine>& engin
   auto warn = [weak](std::string_view line) {
     if (auto alive = weak.lock()) alive->log().warn(line);
   };
-  auto started = runner::start(std::make_shared<sync_service::MacSyncService>(*library, lookup),
-                               std::make_shared<client::CallerGateway>(*connection), delay, runner_tick, reporter,
-                               warn);
+  auto started =
+      runner::start(std::make_shared<sync_service::MacSyncService>(*library, lookup),
+                    std::make_shared<client::CallerGateway>(*connection), delay, runner_tick, reporter, warn);
   if (!started) return fail(ErrorCode::internal, std::string(texts::runner_not_started));
 
   std::unique_lock lock(mutex_);

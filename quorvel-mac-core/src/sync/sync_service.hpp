@@ -34,7 +34,7 @@ class MacSyncService final : public quorvel_sync_host::runner::SyncService {
     return library_.kv_set(std::move(pairs));
   }
   quorvel_sync_host::runner::Answer<std::vector<quorvel_store::OutboxEntry>> outbox(std::uint64_t limit,
-                                                                                   bool usage_only) override {
+                                                                                    bool usage_only) override {
     return library_.outbox(limit, usage_only);
   }
   quorvel_sync_host::runner::Answer<std::optional<std::string>> base_body(const std::string& space_id,

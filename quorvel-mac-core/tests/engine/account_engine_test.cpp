@@ -18,8 +18,8 @@ const std::string email = "lee@example.com";
 const std::string key_password = "correct horse battery 电池";
 
 Json command(const std::string& alias, const std::string& target) {
-  return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
-          {"kind", "open"}, {"enabled", true}, {"revision", 0},        {"command_type", "path"}};
+  return {{"id", 0},         {"alias", alias}, {"title", alias + " 标题"}, {"target", target}, {"kind", "open"},
+          {"enabled", true}, {"revision", 0},  {"command_type", "path"}};
 }
 
 class AccountEngineTest : public quorvel_test::EngineTest {
@@ -231,7 +231,8 @@ TEST_F(AccountEngineTest, HistoryAndARestoreThroughTheCloudReview) {
   EXPECT_EQ(ok("sync.now"), (Json{{"started", true}}));
   ASSERT_TRUE(events.wait_for("sync_status", before + 2));
   // Wait until the pass has finished.
-  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   Json sources = ok("account.restore.sources");
   ASSERT_EQ(sources["sources"].size(), 1u);
@@ -250,17 +251,16 @@ TEST_F(AccountEngineTest, HistoryAndARestoreThroughTheCloudReview) {
   EXPECT_EQ(history[0]["snapshots"][0]["version_index"], 1);
   EXPECT_EQ(history[0]["snapshots"][0]["day_text"], "3 月 5 日");
 
-  EXPECT_EQ(ok("account.restore.options", {{"source", 0}}),
-            (Json{{"ask_device", false},
-                  {"takeover_allowed", false},
-                  {"takeover_default", false},
-                  {"replace_allowed", true},
-                  {"replace_default", true}}));
+  EXPECT_EQ(ok("account.restore.options", {{"source", 0}}), (Json{{"ask_device", false},
+                                                                  {"takeover_allowed", false},
+                                                                  {"takeover_default", false},
+                                                                  {"replace_allowed", true},
+                                                                  {"replace_default", true}}));
 
   ok("commands.delete", {{"id", docs["id"]}, {"revision", docs["revision"]}});
   ok("commands.delete", {{"id", music["id"]}, {"revision", music["revision"]}});
-  EXPECT_EQ(error("account.restore.start", {{"source", 0}, {"version", 9}, {"takeover", false}, {"replace", false}})
-                ["message"],
+  EXPECT_EQ(error("account.restore.start",
+                  {{"source", 0}, {"version", 9}, {"takeover", false}, {"replace", false}})["message"],
             "没有这个版本，请重新选择");
   Json started = ok("account.restore.start", {{"source", 0}, {"version", 1}, {"takeover", true}, {"replace", false}});
   EXPECT_EQ(started["undecodable"], 0);
@@ -307,7 +307,8 @@ TEST_F(AccountEngineTest, ARecordRenewedWhileTheRestorePullsIsRestoredOnce) {
   const std::size_t before = events.of_type("sync_status").size();
   EXPECT_EQ(ok("sync.now"), (Json{{"started", true}}));
   ASSERT_TRUE(events.wait_for("sync_status", before + 2));
-  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (const Json& c : saved) ok("commands.delete", {{"id", c["id"]}, {"revision", c["revision"]}});
 
   cloud.cap_pages(1);
@@ -326,7 +327,8 @@ TEST_F(AccountEngineTest, AWrittenRestoreWhoseJoinFailsIsStillAnAnswer) {
   const std::size_t before = events.of_type("sync_status").size();
   ok("sync.now");
   ASSERT_TRUE(events.wait_for("sync_status", before + 2));
-  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 200 && ok("sync.status")["running"] == true; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ok("account.restore.sources");
   Json started = ok("account.restore.start", {{"source", 0}, {"version", 0}, {"takeover", false}, {"replace", true}});
   // Signed out before the review is applied: no device record is left to switch sync back on.

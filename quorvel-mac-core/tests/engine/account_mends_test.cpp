@@ -42,7 +42,8 @@ TEST_F(AccountMendsTest, SignOutThatLeavesTheSessionOnDiskIsAnError) {
 TEST_F(AccountMendsTest, AKeyTheHelperCouldNotStoreIsShownAndReported) {
   script({{"keys.init",
            {{"result",
-             {{"recoveryKey", good_key}, {"saveError", {{"code", "io"}, {"message", "无法保存同步密钥（permission denied）"}}}}}}}});
+             {{"recoveryKey", good_key},
+              {"saveError", {{"code", "io"}, {"message", "无法保存同步密钥（permission denied）"}}}}}}}});
   Json info = ok("account.setup.create_keys", {{"password", "correct horse battery"}});
   EXPECT_EQ(info["recovery_key"], good_key);
   ASSERT_TRUE(events.wait_for("warning"));

@@ -44,7 +44,8 @@ class FakeSearch final : public engine::SearchServices {
   Result<quorvel_mac_sys::LaunchPlan> plan_for_command(const command_type::CommandDto& command,
                                                        const std::vector<std::string>& args,
                                                        const AppResolver& resolver) const override;
-  Result<quorvel_mac_sys::LaunchPlan> plan_for_shortcut(const std::string& name, const std::string& input) const override;
+  Result<quorvel_mac_sys::LaunchPlan> plan_for_shortcut(const std::string& name,
+                                                        const std::string& input) const override;
   void schedule_input_cleanup(const quorvel_mac_sys::LaunchPlan&) const override {}
 
   std::vector<engine::SystemItemView> items;

@@ -33,9 +33,13 @@ void write_text(const fs::path& path, const std::string& text) {
 void make_app(const fs::path& folder, const std::string& name, const std::string& bundle_id) {
   write_text(folder / (name + ".app") / "Contents/Info.plist",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-             "<key>CFBundleIdentifier</key><string>" + bundle_id + "</string>"
-             "<key>CFBundleName</key><string>" + name + "</string>"
-             "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>");
+             "<key>CFBundleIdentifier</key><string>" +
+                 bundle_id +
+                 "</string>"
+                 "<key>CFBundleName</key><string>" +
+                 name +
+                 "</string>"
+                 "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>");
 }
 
 void Events::deliver(void* ctx, const char* text) {

@@ -48,7 +48,6 @@ class UrlSessionHttp final : public quorvel_cloud::Http {
 };
 
 // The platform's transport factory; on this platform it never fails.
-std::expected<std::unique_ptr<quorvel_cloud::Http>, std::string> make_transport(
-    const quorvel_cloud::ServerUrl& server);
+std::expected<std::unique_ptr<quorvel_cloud::Http>, std::string> make_transport(const quorvel_cloud::ServerUrl& server);
 
 }  // namespace quorvel_mac_sync

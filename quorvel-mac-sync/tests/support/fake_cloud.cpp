@@ -207,8 +207,9 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
       if (session.device_id && *session.device_id == space->device_id) {
         if (Device* device = find_device(space->device_id)) device->last_sync_at = now_text();
       }
-      return {200,
-              {{"records", records}, {"nextSince", next}, {"hasMore", changed.size() > limit}, {"spaceSeq", space->seq}}};
+      return {
+          200,
+          {{"records", records}, {"nextSince", next}, {"hasMore", changed.size() > limit}, {"spaceSeq", space->seq}}};
     }
     if (method == "POST") {
       json applied = json::array();
@@ -244,8 +245,9 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
     Space* space = find_space(segments[2]);
     if (space == nullptr) return space_missing;
     auto meta = [](const Snapshot& snapshot) {
-      return json{{"id", snapshot.id},     {"day", snapshot.day}, {"seq", snapshot.seq},
-                  {"recordCount", snapshot.records.size()}, {"bytes", 0}, {"createdAt", snapshot.day + "T23:59:59Z"}};
+      return json{{"id", snapshot.id},   {"day", snapshot.day},
+                  {"seq", snapshot.seq}, {"recordCount", snapshot.records.size()},
+                  {"bytes", 0},          {"createdAt", snapshot.day + "T23:59:59Z"}};
     };
     if (segments.size() == 4) {
       json list = json::array();
@@ -268,8 +270,10 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
     json records = json::array();
     for (const auto& [id, record] : space->records) {
       if (!record.deleted || !record.last_ciphertext) continue;
-      records.push_back(
-          {{"recordId", id}, {"rev", record.rev}, {"ciphertext", *record.last_ciphertext}, {"deletedAt", record.updated_at}});
+      records.push_back({{"recordId", id},
+                         {"rev", record.rev},
+                         {"ciphertext", *record.last_ciphertext},
+                         {"deletedAt", record.updated_at}});
     }
     return {200, {{"records", records}}};
   }
@@ -279,7 +283,8 @@ FakeCloud::Reply FakeCloud::handle_signed_in(const httplib::Request& request, co
     account.devices.push_back(device);
     account.spaces.push_back(space);
     session.device_id = device.id;
-    return {200, {{"device", device_json(device, session)}, {"space", space_json(space)}, {"me", me(account, session)}}};
+    return {200,
+            {{"device", device_json(device, session)}, {"space", space_json(space)}, {"me", me(account, session)}}};
   }
   if (path == "/v1/devices" && method == "GET") {
     json devices = json::array();
@@ -362,8 +367,8 @@ json FakeCloud::device_json(const Device& device, const Token& token) const {
 json FakeCloud::space_json(const Space& space) const {
   std::size_t live = 0;
   for (const auto& [id, record] : space.records) live += record.deleted ? 0 : 1;
-  return {{"id", space.id},          {"kind", "device"},  {"deviceId", space.device_id}, {"seq", space.seq},
-          {"recordCount", live},     {"bytes", 0},        {"updatedAt", "2026-12-01T08:00:00Z"}};
+  return {{"id", space.id},      {"kind", "device"}, {"deviceId", space.device_id},        {"seq", space.seq},
+          {"recordCount", live}, {"bytes", 0},       {"updatedAt", "2026-12-01T08:00:00Z"}};
 }
 
 std::string FakeCloud::next_id(const char* prefix) { return std::string(prefix) + "-" + std::to_string(++counter_); }

@@ -47,9 +47,8 @@ void write_self_signed(const std::filesystem::path& cert_path, const std::filesy
   add_extension(cert.get(), NID_subject_alt_name, subject_alt_name);
   if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) throw std::runtime_error("certificate signature");
   write_pem(cert_path, [&](FILE* f) { return PEM_write_X509(f, cert.get()); });
-  write_pem(key_path, [&](FILE* f) {
-    return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  write_pem(key_path,
+            [&](FILE* f) { return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
 }
 
 }  // namespace quorvel_mac_sync::testing

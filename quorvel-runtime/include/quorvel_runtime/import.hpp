@@ -21,7 +21,7 @@ inline constexpr std::uint64_t max_import_bytes = 67108864;  // 64 MiB, exactly 
 inline constexpr std::size_t max_import_commands = 50000;
 
 struct ImportRow {
-  quorvel_core::Command command;          // id and revision always 0
+  quorvel_core::Command command;           // id and revision always 0
   std::optional<std::string> error;        // the row is blocked
   std::optional<std::string> source_note;  // where a legacy entry came from
   std::optional<std::string> warning;      // an automatic adjustment of a legacy entry

@@ -38,7 +38,7 @@ namespace review {
 struct ReviewOutcome {
   std::uint64_t inserted = 0;
   std::uint64_t overwritten = 0;
-  std::uint64_t removed_by_replace = 0;  // with replace_all: the commands the library held before
+  std::uint64_t removed_by_replace = 0;   // with replace_all: the commands the library held before
   std::filesystem::path before_snapshot;  // the "before-review-" copy
   std::optional<std::string> backup_warning;
 };

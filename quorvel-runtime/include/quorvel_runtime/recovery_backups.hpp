@@ -54,8 +54,8 @@ struct LibrarySlot {
 };
 
 // Refuses while the slot holds a service, and when the library failed to open only for a reason of the
-// machine (a full disk, an input/output error) and is not found damaged; otherwise restores, reopens and logs. Call it with the slot's write
-// lock held from start to end, so no other operation uses a library while it is replaced.
+// machine (a full disk, an input/output error) and is not found damaged; otherwise restores, reopens and logs. Call it
+// with the slot's write lock held from start to end, so no other operation uses a library while it is replaced.
 std::expected<RestoreResult, ApplyError> restore_into_empty_slot(const Path& data_dir,
                                                                  const RecoveryCandidate& candidate,
                                                                  const LibrarySlot& slot);

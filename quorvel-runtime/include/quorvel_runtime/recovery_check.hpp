@@ -14,10 +14,10 @@ namespace quorvel_runtime::recovery {
 
 // A backup that passed the check.
 struct RecoveryCandidate {
-  Path path;                    // as it was given, not the private copy
-  std::uint64_t count = 0;      // commands it holds
-  std::uint64_t size_bytes = 0; // size of the main file
-  std::string sha256;           // of the main file, 64 lower-case hex digits
+  Path path;                     // as it was given, not the private copy
+  std::uint64_t count = 0;       // commands it holds
+  std::uint64_t size_bytes = 0;  // size of the main file
+  std::string sha256;            // of the main file, 64 lower-case hex digits
   friend bool operator==(const RecoveryCandidate&, const RecoveryCandidate&) = default;
 };
 

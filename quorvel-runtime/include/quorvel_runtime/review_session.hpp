@@ -16,10 +16,10 @@
 namespace quorvel_runtime::review {
 
 struct ReviewCandidate {
-  std::string origin;                          // where the row comes from, shown as is
+  std::string origin;  // where the row comes from, shown as is
   std::optional<quorvel_core::Command> command;
-  std::optional<std::string> error;            // blocks the row until it is edited
-  std::optional<std::string> warning;          // marks an importable row for attention
+  std::optional<std::string> error;    // blocks the row until it is edited
+  std::optional<std::string> warning;  // marks an importable row for attention
 };
 
 enum class ReviewStatus : std::uint8_t { ready = 0, conflict = 1, blocked = 2, warning = 3 };
@@ -51,8 +51,7 @@ class ReviewSession {
  public:
   // Fails (an internal error) only when there are more candidates than row keys can count.
   static std::expected<ReviewSession, std::string> create(std::vector<ReviewCandidate> candidates,
-                                                          std::vector<quorvel_core::Command> existing,
-                                                          ReviewMode mode);
+                                                          std::vector<quorvel_core::Command> existing, ReviewMode mode);
 
   const std::vector<ReviewRow>& rows() const { return rows_; }
   const std::vector<quorvel_core::Command>& existing() const { return existing_; }

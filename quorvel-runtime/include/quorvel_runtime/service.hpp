@@ -55,8 +55,7 @@ class Service {
  public:
   // Settles an interrupted recovery, checks and opens data_dir/quorvel.db, builds the index and starts the
   // writer thread. A failure at any step is its message, and nothing is left running.
-  static std::expected<Service, std::string> open(const std::filesystem::path& data_dir,
-                                                  ServiceOptions options = {});
+  static std::expected<Service, std::string> open(const std::filesystem::path& data_dir, ServiceOptions options = {});
 
   // ---- changes, carried out by the writer thread ----
 
@@ -115,7 +114,7 @@ class Service {
   // now; the reply is the preview or a finished sentence. `for_review` goes unchanged to the preview builder.
   // A thread that cannot be started is the system's error text.
   std::expected<Reply<import::ImportPreview>, std::string> preview_import_async(const std::filesystem::path& file,
-                                                                               bool for_review) const;
+                                                                                bool for_review) const;
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
 

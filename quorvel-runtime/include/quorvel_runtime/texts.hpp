@@ -19,7 +19,8 @@ inline constexpr std::string_view library_blocked_by_disk =
     "命令库文件完好，只是现在无法打开（磁盘空间不足或读写出错）。请释放磁盘空间后重新启动 Quorvel";
 
 // A zero-byte library file while a backup still holds commands: it is left as it is for the recovery window.
-inline constexpr std::string_view empty_library_has_backups = "命令库文件是空的，但备份中还有命令；原文件未改动，请从备份恢复";
+inline constexpr std::string_view empty_library_has_backups =
+    "命令库文件是空的，但备份中还有命令；原文件未改动，请从备份恢复";
 
 // A caller that waited the whole reply limit, or whose writer ended without answering.
 inline constexpr std::string_view reply_timed_out = "保存超时，请稍后重试";

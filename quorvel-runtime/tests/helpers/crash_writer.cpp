@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
       std::vector<Command> after = service.commands();
       const Command* now = find(after, chosen.id);
       if (now == nullptr) give_up("changed command missing from the index");
-      say("A E " + std::to_string(now->id) + " " + std::to_string(now->revision) + " " +
-          (now->enabled ? "1" : "0"));
+      say("A E " + std::to_string(now->id) + " " + std::to_string(now->revision) + " " + (now->enabled ? "1" : "0"));
     } else {
       say("I D " + pair);
       auto deleted = service.wait(service.delete_async(chosen.id, chosen.revision));

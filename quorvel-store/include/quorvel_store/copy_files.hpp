@@ -19,8 +19,8 @@ std::error_code publish_copy(const std::filesystem::path& partial, const std::fi
 // Removes an unfinished copy and SQLite's files beside it.
 void discard_copy(const std::filesystem::path& partial);
 // Removes what cut-off copies left in `backups`: every unfinished copy's name, and SQLite's journal, WAL and
-// shared-memory files beside one; and the trimmed copies still under their discarded names. Finished copies, the files beside them and every other name stay, and a
-// `backups` that is a symbolic link is left alone.
+// shared-memory files beside one; and the trimmed copies still under their discarded names. Finished copies, the files
+// beside them and every other name stay, and a `backups` that is a symbolic link is left alone.
 void remove_unfinished_copies(const std::filesystem::path& backups);
 
 }  // namespace quorvel_store

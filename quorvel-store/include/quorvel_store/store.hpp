@@ -45,10 +45,10 @@ struct OutboxEntry {
   std::string uid;
   std::int64_t seq = 0;
   bool deleted = false;
-  bool usage_only = false;           // always false for a deletion
-  std::int64_t updated_at_ms = 0;    // 0 for a deletion or when unknown
-  std::optional<Command> command;    // absent for a deletion, or for a row whose command no longer exists
-  std::optional<CommandUsage> usage; // absent for a deletion or a command never launched
+  bool usage_only = false;            // always false for a deletion
+  std::int64_t updated_at_ms = 0;     // 0 for a deletion or when unknown
+  std::optional<Command> command;     // absent for a deletion, or for a row whose command no longer exists
+  std::optional<CommandUsage> usage;  // absent for a deletion or a command never launched
 };
 
 // One change the cloud accepted.

@@ -41,7 +41,8 @@ inline constexpr std::string_view preflight_unstable =
 // Backups and snapshots.
 inline constexpr std::string_view backup_target_exists = "备份目标已存在，拒绝覆盖";
 inline constexpr std::string_view backup_check_failed = "备份校验失败：{}";
-inline constexpr std::string_view snapshot_version = "仅支持 schema 1/2/3/4/5 的 Quorvel 备份；不修改原备份或降级读取未来版本";
+inline constexpr std::string_view snapshot_version =
+    "仅支持 schema 1/2/3/4/5 的 Quorvel 备份；不修改原备份或降级读取未来版本";
 inline constexpr std::string_view snapshot_unreadable = "备份完整性检查失败：{}";
 inline constexpr std::string_view snapshot_too_many = "备份命令数量超过导入上限";
 

@@ -71,8 +71,8 @@ struct RestoreSet {
 RestoreSet restore_set(const std::vector<quorvel_sync::record::PlainRecord>& records);
 std::vector<quorvel_runtime::review::ReviewCandidate> from_cloud(const RestoreSet& set, bool this_is_mac,
                                                                  bool same_platform, std::string_view source_name);
-std::optional<account::RestoreIdentity> restore_identity(
-    const std::string& space_id, const std::vector<quorvel_sync::record::PlainRecord>& latest, const RestoreSet& set,
-    bool hand_over);
+std::optional<account::RestoreIdentity> restore_identity(const std::string& space_id,
+                                                         const std::vector<quorvel_sync::record::PlainRecord>& latest,
+                                                         const RestoreSet& set, bool hand_over);
 
 }  // namespace quorvel_sync_host::restore

@@ -77,7 +77,6 @@ std::expected<Runner, std::string> start(std::shared_ptr<SyncService> service,
 // One pass for this device's space, with its bookkeeping in the sync key-value table. `stopped` is checked after
 // the upload: a pass whose runner was stopped meanwhile writes nothing more.
 quorvel_sync::engine::Result<void> sync_once(SyncService& service, quorvel_sync::engine::Gateway& gateway, bool full,
-                                             const quorvel_sync::engine::Warn& warn,
-                                             const std::atomic<bool>& stopped);
+                                             const quorvel_sync::engine::Warn& warn, const std::atomic<bool>& stopped);
 
 }  // namespace quorvel_sync_host::runner

@@ -58,11 +58,11 @@ class Local final : public quorvel_sync::engine::LocalStore {
   explicit Local(SyncService& service) : service_(service) {}
 
   std::expected<std::vector<quorvel_sync::engine::LocalChange>, std::string> outbox(std::uint64_t limit,
-                                                                                   bool include_usage_only) override;
+                                                                                    bool include_usage_only) override;
   std::expected<std::vector<quorvel_sync::engine::LocalChange>, std::string> all_commands() override;
   std::expected<std::map<std::string, std::int64_t>, std::string> base_revs(const std::string& space_id) override;
   std::expected<std::optional<std::string>, std::string> base_body(const std::string& space_id,
-                                                                  const std::string& record_id) override;
+                                                                   const std::string& record_id) override;
   std::expected<void, std::string> ack(const std::string& space_id,
                                        const std::vector<quorvel_sync::engine::Ack>& acks) override;
 

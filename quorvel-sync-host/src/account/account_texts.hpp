@@ -19,7 +19,9 @@ inline constexpr std::string_view file_advice_keep = "请把它存放在安全�
 inline constexpr std::string_view wrong_password_login = "邮箱或登录密码不正确。";
 inline constexpr std::string_view wrong_code_login = "验证码不正确或已过期，请重新输入或重新发送。";
 inline constexpr std::string_view takeover_forbidden =
-    "「{}」已经从这个账户移除，不能再沿用它的设备身份。命令已经恢复到本机，可以返回后选「全新开始」，把这台电脑作为新设备开通。";
+    "「{}"
+    "」已经从这个账户移除，不能再沿用它的设备身份。命令已经恢复到本机，可以返回后选「全新开始」，把这台电脑作为新设备开"
+    "通。";
 inline constexpr std::string_view remove_self_title = "移除这台电脑？";
 inline constexpr std::string_view remove_self_message =
     "「{}」会停止同步并在这台电脑上退出登录，本机的命令保留。它在云端的数据也保留，之后可以在设备列表里删除。";

@@ -76,8 +76,7 @@ std::vector<quorvel_runtime::review::ReviewCandidate> from_cloud(const RestoreSe
         if (!this_is_mac || !same_platform) warning = std::string(texts::mac_only);
         break;
       case TargetClass::portable:
-      case TargetClass::unknown:
-        break;
+      case TargetClass::unknown: break;
     }
     out.push_back({origin, item.decoded.command, std::nullopt, std::move(warning)});
   }

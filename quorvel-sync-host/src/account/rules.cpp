@@ -125,9 +125,8 @@ bool valid_email(std::string_view text) {
   if (domain.find('.') == std::string_view::npos || domain.front() == '.' || domain.back() == '.') return false;
   if (domain.find('@') != std::string_view::npos) return false;
   bool blank = false;
-  quorvel_core::utf8::for_each(email, [&](char32_t c, std::size_t, std::size_t) {
-    blank |= quorvel_core::is_white_space(c);
-  });
+  quorvel_core::utf8::for_each(email,
+                               [&](char32_t c, std::size_t, std::size_t) { blank |= quorvel_core::is_white_space(c); });
   return !blank;
 }
 

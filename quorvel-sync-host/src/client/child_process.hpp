@@ -72,7 +72,7 @@ class ChildProcess {
   std::mutex input_mutex_;
   std::mutex process_mutex_;
   const pid_t pid_;
-  bool reaped_ = false;  // under process_mutex_: the pid may belong to someone else afterwards
+  bool reaped_ = false;           // under process_mutex_: the pid may belong to someone else afterwards
   quorvel_core::UniqueFd input_;  // under input_mutex_
   Latch stopping_;                // raised when `stop` begins: a waiting write gives up
   Latch stopped_;                 // raised when `stop` has ended the child

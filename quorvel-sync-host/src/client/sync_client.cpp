@@ -62,7 +62,9 @@ SyncCallError SyncCallError::make(std::string code, std::string_view message) {
   return SyncCallError{std::move(code), std::move(text)};
 }
 
-SyncCallError SyncCallError::helper(std::string_view message) { return SyncCallError{"protocol", std::string(message)}; }
+SyncCallError SyncCallError::helper(std::string_view message) {
+  return SyncCallError{"protocol", std::string(message)};
+}
 
 SyncClient::SyncClient(Config config) : config_(std::move(config)) {}
 
@@ -119,10 +121,10 @@ CallResult<json> SyncClient::start_and_greet() {
   helper->table = std::make_shared<PendingTable>();
   try {
     // The reader holds the child too: its stop latch must outlive the thread that polls it.
-    helper->reader = std::thread([output = std::move(spawned->second), table = helper->table,
-                                  child = helper->child]() mutable {
-      detail::read_responses(std::move(output), *table, child->stopped_fd());
-    });
+    helper->reader =
+        std::thread([output = std::move(spawned->second), table = helper->table, child = helper->child]() mutable {
+          detail::read_responses(std::move(output), *table, child->stopped_fd());
+        });
   } catch (const std::system_error&) {
     return std::unexpected(SyncCallError::helper(texts::reader_failed));  // the helper's destructor stops the child
   }
@@ -154,8 +156,7 @@ CallResult<json> SyncClient::round_trip(std::string_view op, const json& args) {
   const std::string line = quorvel_sync::ipc::encode_line(quorvel_sync::ipc::Request{id, std::string(op), args});
   // A helper that stops reading gets as long to take the line as it would have to answer it.
   switch (helper_->child->write_line(line, Clock::now() + config_.request_timeout)) {
-    case ChildProcess::Write::done:
-      break;
+    case ChildProcess::Write::done: break;
     case ChildProcess::Write::failed:
       helper_->table->remove(id);
       drop_helper();
@@ -175,8 +176,7 @@ CallResult<json> SyncClient::round_trip(std::string_view op, const json& args) {
     case PendingTable::Outcome::closed:
       drop_helper();
       return std::unexpected(SyncCallError::helper(texts::helper_exited));
-    case PendingTable::Outcome::timed_out:
-      break;
+    case PendingTable::Outcome::timed_out: break;
   }
   drop_helper();
   return std::unexpected(SyncCallError::make("network", texts::network));

@@ -41,9 +41,7 @@ Answer<std::optional<std::string>> LibrarySyncService::kv_get(const std::string&
   return await(service_.sync_kv_get_async(key));
 }
 
-Answer<void> LibrarySyncService::kv_set(KvPairs pairs) {
-  return await(service_.sync_kv_set_async(std::move(pairs)));
-}
+Answer<void> LibrarySyncService::kv_set(KvPairs pairs) { return await(service_.sync_kv_set_async(std::move(pairs))); }
 
 Answer<std::vector<quorvel_store::OutboxEntry>> LibrarySyncService::outbox(std::uint64_t limit, bool usage_only) {
   return await(service_.sync_outbox_async(limit, usage_only));
@@ -59,7 +57,7 @@ Answer<std::map<std::string, std::int64_t>> LibrarySyncService::base_revs(const 
 }
 
 std::expected<std::vector<quorvel_sync::engine::LocalChange>, std::string> Local::outbox(std::uint64_t limit,
-                                                                                        bool include_usage_only) {
+                                                                                         bool include_usage_only) {
   auto entries = service_.outbox(limit, include_usage_only);
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<quorvel_sync::engine::LocalChange> out;
@@ -88,7 +86,7 @@ std::expected<std::map<std::string, std::int64_t>, std::string> Local::base_revs
 }
 
 std::expected<std::optional<std::string>, std::string> Local::base_body(const std::string& space_id,
-                                                                       const std::string& record_id) {
+                                                                        const std::string& record_id) {
   return service_.base_body(space_id, record_id);
 }
 

@@ -35,9 +35,7 @@ class StopAwareGateway final : public engine::Gateway {
   }
 
  private:
-  static engine::GatewayError stopped() {
-    return engine::GatewayError::make("protocol", std::string(texts::exiting));
-  }
+  static engine::GatewayError stopped() { return engine::GatewayError::make("protocol", std::string(texts::exiting)); }
   engine::Gateway& inner_;
   const std::atomic<bool>& stopped_;
 };
@@ -185,9 +183,9 @@ bool Runner::stop() {
   return false;
 }
 
-std::expected<Runner, std::string> start(std::shared_ptr<SyncService> service,
-                                         std::shared_ptr<engine::Gateway> gateway, std::chrono::milliseconds delay,
-                                         std::chrono::milliseconds tick, Reporter reporter, engine::Warn warn) {
+std::expected<Runner, std::string> start(std::shared_ptr<SyncService> service, std::shared_ptr<engine::Gateway> gateway,
+                                         std::chrono::milliseconds delay, std::chrono::milliseconds tick,
+                                         Reporter reporter, engine::Warn warn) {
   auto channel = std::make_shared<Channel>();
   auto shared = std::make_shared<Runner::Shared>();
   ThreadState state{std::move(service), std::move(gateway), delay, tick, std::move(reporter), std::move(warn)};

@@ -3,8 +3,8 @@
 // wedged one-shot helper of an update check beside the account helper, and both calls say the app is exiting;
 // and a pass that fails because close stopped its helper leaves no sync error behind.
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/engine_fixture.hpp"
 #include "process_gone.hpp"
+#include "support/engine_fixture.hpp"
 #include "unread_input.hpp"
 
 namespace {
@@ -52,8 +52,7 @@ TEST_F(EngineCloseTest, CloseReturnsWhileALongRequestWaitsOnAHelperThatStoppedRe
   ::setenv("QUORVEL_FAKE_HELPER_STOP_READING", "1", 1);
   open({{"sync_helper", QUORVEL_FAKE_HELPER}});
   void* engine = handle;
-  const std::string params =
-      Json{{"email", "lee@example.com"}, {"password", std::string(200'000, 'p')}}.dump();
+  const std::string params = Json{{"email", "lee@example.com"}, {"password", std::string(200'000, 'p')}}.dump();
   auto signing_in = std::async(std::launch::async, [engine, params] {
     return Json::parse(quorvel_test::take(qv_call(engine, "account.login.password", params.c_str())));
   });
@@ -104,8 +103,8 @@ TEST_F(EngineCloseTest, CloseEndsAWedgedUpdateCheckHelperBesideTheAccountOneAndW
   const bool closed = closing.wait_for(30s) == std::future_status::ready;
   bool gone = closed;
   for (const pid_t pid : pids) gone = gone && process_gone(pid);
-  const bool returned = signing_in.wait_for(10s) == std::future_status::ready &&
-                        checking.wait_for(10s) == std::future_status::ready;
+  const bool returned =
+      signing_in.wait_for(10s) == std::future_status::ready && checking.wait_for(10s) == std::future_status::ready;
   if (!returned) {
     for (const pid_t pid : pids) ::kill(pid, SIGKILL);  // so that a failing run ends instead of hanging
   }
@@ -142,8 +141,15 @@ bool logged(const std::filesystem::path& file, const std::string& op) {
 
 TEST_F(EngineCloseTest, APassWhoseHelperCloseStopsRecordsNoSyncError) {
   open();
-  ok("commands.save", {{"command", {{"id", 0}, {"alias", "docs"}, {"title", "文档"}, {"target", "/home/docs"},
-                                    {"kind", "open"}, {"enabled", true}, {"revision", 0}, {"command_type", "path"}}}});
+  ok("commands.save", {{"command",
+                        {{"id", 0},
+                         {"alias", "docs"},
+                         {"title", "文档"},
+                         {"target", "/home/docs"},
+                         {"kind", "open"},
+                         {"enabled", true},
+                         {"revision", 0},
+                         {"command_type", "path"}}}});
   close();
   const auto db = data_dir / "quorvel.db";
   sql(db, "INSERT OR REPLACE INTO sync_kv(key,value) VALUES('sync_enabled','1'),('device_space_id','space-1')");

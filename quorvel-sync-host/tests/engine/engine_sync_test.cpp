@@ -16,8 +16,8 @@ using quorvel_test::Json;
 namespace fs = std::filesystem;
 
 Json command(const std::string& alias, const std::string& target) {
-  return {{"id", 0},        {"alias", alias},  {"title", alias + " 标题"}, {"target", target},
-          {"kind", "open"}, {"enabled", true}, {"revision", 0},        {"command_type", "path"}};
+  return {{"id", 0},         {"alias", alias}, {"title", alias + " 标题"}, {"target", target}, {"kind", "open"},
+          {"enabled", true}, {"revision", 0},  {"command_type", "path"}};
 }
 
 // Reads or writes quorvel.db's sync key-value table while no engine holds the library.

@@ -23,10 +23,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>

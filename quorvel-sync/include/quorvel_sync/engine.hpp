@@ -86,7 +86,7 @@ class LocalStore {
   virtual std::expected<std::vector<LocalChange>, std::string> all_commands() = 0;
   virtual std::expected<std::map<std::string, std::int64_t>, std::string> base_revs(const std::string& space_id) = 0;
   virtual std::expected<std::optional<std::string>, std::string> base_body(const std::string& space_id,
-                                                                          const std::string& record_id) = 0;
+                                                                           const std::string& record_id) = 0;
   virtual std::expected<void, std::string> ack(const std::string& space_id, const std::vector<Ack>& acks) = 0;
 };
 

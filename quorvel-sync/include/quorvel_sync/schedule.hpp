@@ -22,10 +22,18 @@ inline constexpr TimeMs first_backoff_ms = 30'000;
 inline constexpr TimeMs longest_backoff_ms = 1'800'000;
 inline constexpr std::uint32_t backoff_exponent_cap = 20;
 
-struct LocalChange { TimeMs at = 0; };
-struct Started { TimeMs at = 0; };
-struct Resumed { TimeMs at = 0; };
-struct Tick { TimeMs at = 0; };
+struct LocalChange {
+  TimeMs at = 0;
+};
+struct Started {
+  TimeMs at = 0;
+};
+struct Resumed {
+  TimeMs at = 0;
+};
+struct Tick {
+  TimeMs at = 0;
+};
 struct Finished {
   TimeMs at = 0;
   bool ok = false;

@@ -160,8 +160,8 @@ Result<std::optional<Pending>> build(LocalStore& store, const std::string& space
     if (!change.command) return std::optional<Pending>();
     auto base = store.base_body(space_id, change.record_id);
     if (!base) return std::unexpected(GatewayError::local(base.error()));
-    pending.body = record::command_to_body(*change.command, change.usage, change.updated_at_ms, *base,
-                                           change.platform_fields);
+    pending.body =
+        record::command_to_body(*change.command, change.usage, change.updated_at_ms, *base, change.platform_fields);
   }
   return std::optional<Pending>(std::move(pending));
 }

@@ -84,10 +84,10 @@ std::expected<DecodedRecord, Refusal> decode(const json& root) {
     if (!read) return std::unexpected(read.error());
   }
   if (command.alias.empty() || command.target.empty()) return std::unexpected(malformed());
-  for (auto read : {read_texts(*intent, "extraAliases", command.extra_aliases),
-                    read_text(*intent, "category", command.category), read_text(*intent, "title", command.title),
-                    read_texts(*binding, "args", command.args),
-                    read_text(*binding, "workingDir", command.working_dir)}) {
+  for (auto read :
+       {read_texts(*intent, "extraAliases", command.extra_aliases), read_text(*intent, "category", command.category),
+        read_text(*intent, "title", command.title), read_texts(*binding, "args", command.args),
+        read_text(*binding, "workingDir", command.working_dir)}) {
     if (!read) return std::unexpected(read.error());
   }
 

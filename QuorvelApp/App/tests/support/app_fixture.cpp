@@ -55,29 +55,32 @@ void AppFixture::scriptHealthyEngine(nlohmann::json settingsOverrides, std::stri
   nlohmann::json settings = Settings{}.toJson();
   settings.update(settingsOverrides);
   engine.replyData("settings.get", settings);
-  engine.replyData("catalog.status", {{"apps", 3}, {"roots", nlohmann::json::array()}, {"last_scan_ms", 12},
-                                      {"scanning", false}});
-  engine.replyData("sync.status", {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false},
-                                   {"text", "已同步"}, {"tone", "success"}});
+  engine.replyData("catalog.status",
+                   {{"apps", 3}, {"roots", nlohmann::json::array()}, {"last_scan_ms", 12}, {"scanning", false}});
+  engine.replyData("sync.status", {{"enabled", true},
+                                   {"running", false},
+                                   {"ok", true},
+                                   {"paused", false},
+                                   {"text", "已同步"},
+                                   {"tone", "success"}});
   engine.replyOk("log.write");
 }
 
 AppDelegate& AppFixture::make(std::vector<std::string> arguments, std::optional<std::string> bundlePath) {
-  delegate = std::make_shared<AppDelegate>(
-      AppEnvironment{.arguments = std::move(arguments),
-                     .bundlePath = std::move(bundlePath),
-                     .resourcesDir = "/bundle/Contents/Resources",
-                     .computerName = "test-host",
-                     .holdBeforeListening = holdBeforeListening},
-      AppDependencies{.desktop = desktop,
-                      .engineFunctions = engine.functions(),
-                      .mainQueue = main,
-                      .workQueue = work,
-                      .timers = clock,
-                      .clock = clock,
-                      .log = log,
-                      .perf = perf,
-                      .notifications = notifications});
+  delegate = std::make_shared<AppDelegate>(AppEnvironment{.arguments = std::move(arguments),
+                                                          .bundlePath = std::move(bundlePath),
+                                                          .resourcesDir = "/bundle/Contents/Resources",
+                                                          .computerName = "test-host",
+                                                          .holdBeforeListening = holdBeforeListening},
+                                           AppDependencies{.desktop = desktop,
+                                                           .engineFunctions = engine.functions(),
+                                                           .mainQueue = main,
+                                                           .workQueue = work,
+                                                           .timers = clock,
+                                                           .clock = clock,
+                                                           .log = log,
+                                                           .perf = perf,
+                                                           .notifications = notifications});
   return *delegate;
 }
 

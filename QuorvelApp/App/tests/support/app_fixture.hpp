@@ -79,9 +79,7 @@ class RecordingDesktop final : public AppDesktop {
     steps.push_back("wake");
     wake = std::move(onWake);
   }
-  void registerUrlHandler(const std::string& scheme) override {
-    steps.push_back("urlHandler:" + scheme);
-  }
+  void registerUrlHandler(const std::string& scheme) override { steps.push_back("urlHandler:" + scheme); }
   void forceAppearance(bool dark) override { steps.push_back(dark ? "appearance:dark" : "appearance:light"); }
   void applyAppearance(Appearance setting) override { appearances.push_back(setting); }
   std::shared_ptr<HotkeyBackend> hotkeyBackend() override { return hotkeys; }

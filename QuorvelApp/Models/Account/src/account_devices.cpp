@@ -59,23 +59,27 @@ void AccountModel::confirmRemoveDevice(const DeviceRow& row) {
   renameText.set("");
   std::weak_ptr<AccountModel> weak = weak_from_this();
   confirm.set(AccountConfirm{row.removeTitle, row.removeMessage, std::string(texts::remove), true, [weak, row] {
-    auto model = weak.lock();
-    if (!model) return;
-    model->run<AccountState>(
-        [id = row.deviceId](const Engine& e) { return calls::accountDevicesRemove<AccountState>(e, id); }, nullptr,
-        nullptr, [raw = model.get(), row](AccountState s) {
-          if (row.current) {
-            raw->resetSecrets();
-            raw->resetCloudData();
-            raw->apply(s);
-            // Leave the devices page even for an overview state: this Mac is no longer a device.
-            raw->page.set(accountPageFromRaw(s.page).value_or(AccountPage::login));
-            return;
-          }
-          raw->showToast("已移除「" + row.name + "」");
-          raw->loadDevices();
-        });
-  }});
+                               auto model = weak.lock();
+                               if (!model) return;
+                               model->run<AccountState>(
+                                   [id = row.deviceId](const Engine& e) {
+                                     return calls::accountDevicesRemove<AccountState>(e, id);
+                                   },
+                                   nullptr, nullptr,
+                                   [raw = model.get(), row](AccountState s) {
+                                     if (row.current) {
+                                       raw->resetSecrets();
+                                       raw->resetCloudData();
+                                       raw->apply(s);
+                                       // Leave the devices page even for an overview state: this Mac is no longer a
+                                       // device.
+                                       raw->page.set(accountPageFromRaw(s.page).value_or(AccountPage::login));
+                                       return;
+                                     }
+                                     raw->showToast("已移除「" + row.name + "」");
+                                     raw->loadDevices();
+                                   });
+                             }});
 }
 
 void AccountModel::confirmDeleteDeviceData(const DeviceRow& row) {
@@ -83,19 +87,22 @@ void AccountModel::confirmDeleteDeviceData(const DeviceRow& row) {
   renameId.set(std::nullopt);
   renameText.set("");
   std::weak_ptr<AccountModel> weak = weak_from_this();
-  confirm.set(AccountConfirm{
-      "删除「" + row.name + "」的云端数据？",
-      "云端保存的 " + std::to_string(row.recordCount) + " 条命令和全部历史版本会被永久删除，无法恢复。其他设备和本机的命令不受影响。",
-      std::string(texts::deletePermanently), true, [weak, row] {
-        auto model = weak.lock();
-        if (!model) return;
-        model->run<Ok>(
-            [space = *row.spaceId](const Engine& e) { return okOnly(calls::accountDevicesDeleteData(e, space)); },
-            nullptr, nullptr, [raw = model.get(), row](Ok) {
-              raw->showToast("已删除「" + row.name + "」的云端数据");
-              raw->loadDevices();
-            });
-      }});
+  confirm.set(AccountConfirm{"删除「" + row.name + "」的云端数据？",
+                             "云端保存的 " + std::to_string(row.recordCount) +
+                                 " 条命令和全部历史版本会被永久删除，无法恢复。其他设备和本机的命令不受影响。",
+                             std::string(texts::deletePermanently), true, [weak, row] {
+                               auto model = weak.lock();
+                               if (!model) return;
+                               model->run<Ok>(
+                                   [space = *row.spaceId](const Engine& e) {
+                                     return okOnly(calls::accountDevicesDeleteData(e, space));
+                                   },
+                                   nullptr, nullptr,
+                                   [raw = model.get(), row](Ok) {
+                                     raw->showToast("已删除「" + row.name + "」的云端数据");
+                                     raw->loadDevices();
+                                   });
+                             }});
 }
 
 }  // namespace quorvel_app::account

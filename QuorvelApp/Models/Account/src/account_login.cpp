@@ -42,8 +42,8 @@ void AccountModel::verifyCode() {
       [address, typedCode](const Engine& e) {
         return callWiping<AccountState>(e, "account.login.verify", {{"code", typedCode.str()}, {"email", address}});
       },
-      [this] { loginActionText.set(std::string(texts::signingIn)); },
-      [this] { loginActionText.set(std::nullopt); }, [this](AccountState s) { loginSucceeded(s); });
+      [this] { loginActionText.set(std::string(texts::signingIn)); }, [this] { loginActionText.set(std::nullopt); },
+      [this](AccountState s) { loginSucceeded(s); });
 }
 
 void AccountModel::loginWithPassword() {
@@ -54,8 +54,8 @@ void AccountModel::loginWithPassword() {
         return callWiping<AccountState>(e, "account.login.password",
                                         {{"email", address}, {"password", password.str()}});
       },
-      [this] { loginActionText.set(std::string(texts::signingIn)); },
-      [this] { loginActionText.set(std::nullopt); }, [this](AccountState s) { loginSucceeded(s); });
+      [this] { loginActionText.set(std::string(texts::signingIn)); }, [this] { loginActionText.set(std::nullopt); },
+      [this](AccountState s) { loginSucceeded(s); });
 }
 
 void AccountModel::loginSucceeded(const AccountState& s) {

@@ -23,8 +23,8 @@ std::size_t codePointAt(std::string_view text, std::size_t i, char32_t& cp) {
 
 // The space separators of Unicode (category Zs) and the tab; line breaks are kept on purpose.
 bool isBlank(char32_t cp) {
-  return cp == U'\t' || cp == U' ' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return cp == U'\t' || cp == U' ' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace
@@ -211,17 +211,16 @@ void AccountModel::resetSecurity() {
 
 void AccountModel::loadOverview() {
   const auto generation = ++overviewGeneration_;
-  background<AccountOverview>(
-      [](const Engine& e) { return calls::accountOverview<AccountOverview>(e); },
-      [generation](AccountModel& model, EngineResult<AccountOverview> outcome) {
-        if (model.overviewGeneration_ != generation) return;
-        if (!outcome) {
-          model.handle(outcome.error());
-          return;
-        }
-        model.overview.set(*outcome);
-        model.status.set(outcome->status);
-      });
+  background<AccountOverview>([](const Engine& e) { return calls::accountOverview<AccountOverview>(e); },
+                              [generation](AccountModel& model, EngineResult<AccountOverview> outcome) {
+                                if (model.overviewGeneration_ != generation) return;
+                                if (!outcome) {
+                                  model.handle(outcome.error());
+                                  return;
+                                }
+                                model.overview.set(*outcome);
+                                model.status.set(outcome->status);
+                              });
 }
 
 void AccountModel::backToOverview() {
@@ -253,8 +252,8 @@ bool AccountModel::requireVerified() {
 bool AccountModel::holdClose(std::function<void()> confirmedClose) {
   if (!recovery()) return false;
   const auto message = renewing() ? texts::unsavedRenewedKeyMessage : texts::unsavedKeyMessage;
-  confirm.set(AccountConfirm{std::string(texts::unsavedKeyTitle), std::string(message),
-                             std::string(texts::closeAnyway), false, std::move(confirmedClose)});
+  confirm.set(AccountConfirm{std::string(texts::unsavedKeyTitle), std::string(message), std::string(texts::closeAnyway),
+                             false, std::move(confirmedClose)});
   return true;
 }
 

@@ -5,8 +5,8 @@
 namespace quorvel_app::account {
 
 namespace {
-constexpr std::array<std::string_view, 8> pageNames = {"login",    "setup",   "unlock",  "overview",
-                                                       "devices",  "history", "restore", "security"};
+constexpr std::array<std::string_view, 8> pageNames = {"login",   "setup",   "unlock",  "overview",
+                                                       "devices", "history", "restore", "security"};
 constexpr std::array<std::string_view, 4> toneNames = {"info", "success", "warning", "danger"};
 }  // namespace
 

@@ -32,12 +32,18 @@ AccountState AccountState::fromJson(const nlohmann::json& value) {
 }
 
 nlohmann::json AccountState::toJson() const {
-  return {{"available", available},         {"page", page},
-          {"choose_restore", chooseRestore}, {"logged_in", loggedIn},
-          {"email", email},                  {"unlocked", unlocked},
-          {"has_key_envelope", hasKeyEnvelope}, {"sync_enabled", syncEnabled},
-          {"bound", bound},                  {"entry", entry.toJson()},
-          {"local_commands", localCommands}, {"default_device_name", defaultDeviceName}};
+  return {{"available", available},
+          {"page", page},
+          {"choose_restore", chooseRestore},
+          {"logged_in", loggedIn},
+          {"email", email},
+          {"unlocked", unlocked},
+          {"has_key_envelope", hasKeyEnvelope},
+          {"sync_enabled", syncEnabled},
+          {"bound", bound},
+          {"entry", entry.toJson()},
+          {"local_commands", localCommands},
+          {"default_device_name", defaultDeviceName}};
 }
 
 AccountOverview AccountOverview::fromJson(const nlohmann::json& value) {

@@ -22,8 +22,7 @@ struct HistoryPick {
 
 // Reads sources and versions again and finds the clicked device and day in them: positions can shift between the
 // history reply and now, so the position is trusted only while it still names the same device and day.
-EngineResult<HistoryPick> pickFromHistory(const Engine& e, const HistoryGroup& group,
-                                          const HistorySnapshot& snapshot) {
+EngineResult<HistoryPick> pickFromHistory(const Engine& e, const HistoryGroup& group, const HistorySnapshot& snapshot) {
   HistoryPick pick;
   auto sources = calls::accountRestoreSources<RestoreSources>(e);
   if (!sources) return std::unexpected(sources.error());

@@ -20,8 +20,8 @@ void AccountModel::verifySecret() {
   if (withRecovery ? trimBlanks(secret.view()).empty() : secret.empty()) return;
   run<Ok>(
       [withRecovery, secret](const Engine& e) {
-        nlohmann::json params = withRecovery ? nlohmann::json{{"recovery_key", secret.str()}}
-                                             : nlohmann::json{{"password", secret.str()}};
+        nlohmann::json params =
+            withRecovery ? nlohmann::json{{"recovery_key", secret.str()}} : nlohmann::json{{"password", secret.str()}};
         return okOnly(callOkWiping(e, "account.security.verify_secret", std::move(params)));
       },
       [this] { securityVerifying.set(true); }, [this] { securityVerifying.set(false); },
@@ -63,19 +63,21 @@ void AccountModel::confirmNewRecoveryKey() {
 
 void AccountModel::renewRecoveryKey() {
   if (!requireVerified()) return;
-  run<RecoveryKey>([](const Engine& e) { return callForRecoveryKey(e, "account.security.new_recovery", nlohmann::json::object()); },
-                   nullptr, nullptr, [this](RecoveryKey key) {
-                     if (closed_) {
-                       discardRecovery();
-                       return;
-                     }
-                     resetSecurity();
-                     renewing.set(true);
-                     recovery.set(std::move(key));
-                     typed.set(std::vector<SecretString>(4));
-                     setupStep.set(1);
-                     page.set(AccountPage::setup);
-                   });
+  run<RecoveryKey>(
+      [](const Engine& e) { return callForRecoveryKey(e, "account.security.new_recovery", nlohmann::json::object()); },
+      nullptr, nullptr,
+      [this](RecoveryKey key) {
+        if (closed_) {
+          discardRecovery();
+          return;
+        }
+        resetSecurity();
+        renewing.set(true);
+        recovery.set(std::move(key));
+        typed.set(std::vector<SecretString>(4));
+        setupStep.set(1);
+        page.set(AccountPage::setup);
+      });
 }
 
 void AccountModel::confirmDeleteAccount() {
@@ -93,7 +95,8 @@ void AccountModel::deleteAccount(std::optional<std::string> given) {
   const auto address = given.value_or(deleteEmail());
   if (trimBlanks(address).empty()) return;
   run<AccountState>([address](const Engine& e) { return calls::accountDelete<AccountState>(e, address); }, nullptr,
-                    nullptr, [this](AccountState s) {
+                    nullptr,
+                    [this](AccountState s) {
                       resetSecrets();
                       resetCloudData();
                       page.set(AccountPage::login);

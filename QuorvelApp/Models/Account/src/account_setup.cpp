@@ -85,7 +85,9 @@ void AccountModel::confirmRecovery() {
   nlohmann::json entered = nlohmann::json::array();
   for (const auto& group : typed()) entered.push_back(group.str());
   run<RecoveryConfirmed>(
-      [entered](const Engine& e) { return callWiping<RecoveryConfirmed>(e, "account.recovery.confirm", {{"typed", entered}}); },
+      [entered](const Engine& e) {
+        return callWiping<RecoveryConfirmed>(e, "account.recovery.confirm", {{"typed", entered}});
+      },
       [this] { setupLoading.set(true); }, [this] { setupLoading.set(false); },
       [this](RecoveryConfirmed confirmed) {
         if (!confirmed.ok) {

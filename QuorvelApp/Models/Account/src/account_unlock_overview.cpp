@@ -11,8 +11,8 @@ void AccountModel::unlock() {
   const auto secret = withRecovery ? unlockRecovery() : unlockPassword();
   run<AccountState>(
       [withRecovery, secret](const Engine& e) {
-        nlohmann::json params = withRecovery ? nlohmann::json{{"recovery_key", secret.str()}}
-                                             : nlohmann::json{{"password", secret.str()}};
+        nlohmann::json params =
+            withRecovery ? nlohmann::json{{"recovery_key", secret.str()}} : nlohmann::json{{"password", secret.str()}};
         return callWiping<AccountState>(e, "account.unlock", std::move(params));
       },
       [this] { unlockLoading.set(true); }, [this] { unlockLoading.set(false); },
@@ -46,18 +46,19 @@ void AccountModel::syncNow() {
 
 void AccountModel::confirmDisableSync() {
   std::weak_ptr<AccountModel> weak = weak_from_this();
-  confirm.set(AccountConfirm{
-      std::string(texts::disableSyncTitle), std::string(texts::disableSyncMessage),
-      std::string(texts::disableSyncPrimary), false, [weak] {
-        auto model = weak.lock();
-        if (!model) return;
-        model->run<AccountState>([](const Engine& e) { return calls::accountDisableSync<AccountState>(e); },
-                                 nullptr, nullptr, [raw = model.get()](AccountState s) {
-                                   raw->apply(s);
-                                   raw->loadOverview();
-                                   raw->showToast(texts::syncDisabledToast);
-                                 });
-      }});
+  confirm.set(AccountConfirm{std::string(texts::disableSyncTitle), std::string(texts::disableSyncMessage),
+                             std::string(texts::disableSyncPrimary), false, [weak] {
+                               auto model = weak.lock();
+                               if (!model) return;
+                               model->run<AccountState>(
+                                   [](const Engine& e) { return calls::accountDisableSync<AccountState>(e); }, nullptr,
+                                   nullptr,
+                                   [raw = model.get()](AccountState s) {
+                                     raw->apply(s);
+                                     raw->loadOverview();
+                                     raw->showToast(texts::syncDisabledToast);
+                                   });
+                             }});
 }
 
 void AccountModel::enableSync() {

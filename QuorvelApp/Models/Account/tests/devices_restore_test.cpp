@@ -19,19 +19,30 @@ json deviceJson(const std::string& id, const std::string& name, bool current, st
 }
 
 json sourceJson(int index, const std::string& name) {
-  return {{"index", index}, {"device_id", "d" + std::to_string(index)}, {"name", name}, {"platform", "macos"},
-          {"platform_text", "macOS"}, {"same_platform", true}, {"current", false},
-          {"last_sync_text", "最后同步 刚刚"}, {"record_count", 5}, {"note", ""}};
+  return {{"index", index},
+          {"device_id", "d" + std::to_string(index)},
+          {"name", name},
+          {"platform", "macos"},
+          {"platform_text", "macOS"},
+          {"same_platform", true},
+          {"current", false},
+          {"last_sync_text", "最后同步 刚刚"},
+          {"record_count", 5},
+          {"note", ""}};
 }
 
-const json optionsJson = {{"ask_device", true}, {"takeover_allowed", false}, {"takeover_default", true},
-                          {"replace_allowed", true}, {"replace_default", true}};
+const json optionsJson = {{"ask_device", true},
+                          {"takeover_allowed", false},
+                          {"takeover_default", true},
+                          {"replace_allowed", true},
+                          {"replace_default", true}};
 
 class AccountDevices : public AccountFixture {};
 
 TEST_F(AccountDevices, ListsRenamesAndSortsTheDevices) {
-  fake.replyData("account.devices.list",
-                 {{"devices", {deviceJson("d1", "书房", true, "s1"), deviceJson("d2", "旧电脑", false, std::nullopt)}}});
+  fake.replyData(
+      "account.devices.list",
+      {{"devices", {deviceJson("d1", "书房", true, "s1"), deviceJson("d2", "旧电脑", false, std::nullopt)}}});
   fake.replyOk("account.devices.rename");
   model->openDevices();
   EXPECT_EQ(model->page(), AccountPage::devices);
@@ -89,7 +100,8 @@ TEST_F(AccountDevices, DeletesCloudDataOnlyOfARowWithASpace) {
   model->confirmDeleteDeviceData(DeviceRow::fromJson(deviceJson("d3", "旧电脑", false, "s3")));
   ASSERT_TRUE(model->confirm());
   EXPECT_EQ(model->confirm()->title, "删除「旧电脑」的云端数据？");
-  EXPECT_EQ(model->confirm()->message, "云端保存的 7 条命令和全部历史版本会被永久删除，无法恢复。其他设备和本机的命令不受影响。");
+  EXPECT_EQ(model->confirm()->message,
+            "云端保存的 7 条命令和全部历史版本会被永久删除，无法恢复。其他设备和本机的命令不受影响。");
   model->confirm()->action();
   drain();
   EXPECT_EQ(lastParams("account.devices.delete_data"), (json{{"space_id", "s3"}}));
@@ -108,7 +120,8 @@ class AccountRestore : public AccountFixture {
 };
 
 TEST_F(AccountRestore, HistoryJumpLandsOnTheModeStep) {
-  fake.replyData("account.restore.sources", {{"enabled", true}, {"sources", {sourceJson(0, "书房"), sourceJson(1, "旧电脑")}}});
+  fake.replyData("account.restore.sources",
+                 {{"enabled", true}, {"sources", {sourceJson(0, "书房"), sourceJson(1, "旧电脑")}}});
   scriptVersions({"最新状态", "3 月 1 日", "3 月 2 日"});
   fake.replyData("account.restore.options", optionsJson);
   model->restoreFromHistory(group(1, "旧电脑"), day(2, "3 月 2 日"));
@@ -125,7 +138,8 @@ TEST_F(AccountRestore, HistoryJumpLandsOnTheModeStep) {
 
 TEST_F(AccountRestore, HistoryJumpFollowsTheClickedDeviceAndDayWhenPositionsMoved) {
   // The clicked device was at 0 and the day at 1; both moved one down since.
-  fake.replyData("account.restore.sources", {{"enabled", true}, {"sources", {sourceJson(0, "新设备"), sourceJson(1, "旧电脑")}}});
+  fake.replyData("account.restore.sources",
+                 {{"enabled", true}, {"sources", {sourceJson(0, "新设备"), sourceJson(1, "旧电脑")}}});
   scriptVersions({"最新状态", "3 月 3 日", "3 月 1 日"});
   fake.replyData("account.restore.options", optionsJson);
   model->restoreFromHistory(group(0, "旧电脑"), day(1, "3 月 1 日"));

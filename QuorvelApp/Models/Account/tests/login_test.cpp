@@ -41,7 +41,8 @@ TEST_F(AccountLogin, ZeroSecondsNeverLocks) {
 }
 
 TEST_F(AccountLogin, FailedSendSetsNothing) {
-  fake.replyError("account.login.send_code", "invalid_argument", "邮箱地址不正确，请检查后重新输入，例如 name@example.com。");
+  fake.replyError("account.login.send_code", "invalid_argument",
+                  "邮箱地址不正确，请检查后重新输入，例如 name@example.com。");
   model->sendCode();
   drain();
   EXPECT_FALSE(model->codeSentTo());
@@ -98,7 +99,9 @@ struct LogoutCase {
 
 TEST_F(AccountLogin, LogoutAsksFirstWhileANewKeyIsUnconfirmedOnTheSetupPage) {
   const std::vector<LogoutCase> cases = {
-      {false, "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新生成。"},
+      {false,
+       "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里"
+       "重新生成。"},
       {true, "旧的恢复密钥已经失效。关闭后这把新的恢复密钥不会再显示，可以在「安全」里重新生成。"},
   };
   fake.replyData("account.logout", stateJson("login", {{"logged_in", false}}));

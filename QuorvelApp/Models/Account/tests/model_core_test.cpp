@@ -55,9 +55,12 @@ struct HandleCase {
 
 TEST_F(AccountModelCore, HandleRefreshesForTheSignInAndLockCodes) {
   const std::vector<HandleCase> cases = {
-      {"cloud", "unauthorized", false, true},  {"cloud", "not_logged_in", false, true},
-      {"cloud", "locked", false, true},        {"cloud", "locked", true, false},
-      {"cloud", "network", false, false},      {"cloud", std::nullopt, false, false},
+      {"cloud", "unauthorized", false, true},
+      {"cloud", "not_logged_in", false, true},
+      {"cloud", "locked", false, true},
+      {"cloud", "locked", true, false},
+      {"cloud", "network", false, false},
+      {"cloud", std::nullopt, false, false},
       {"invalid_argument", "unauthorized", false, false},
   };
   fake.replyData("account.state", stateJson("overview"));
@@ -196,13 +199,15 @@ TEST_F(AccountModelCore, CloseIsHeldWhileARecoveryKeyIsUnconfirmed) {
   EXPECT_EQ(model->confirm()->primary, "仍然关闭");
   EXPECT_FALSE(model->confirm()->danger);
   EXPECT_EQ(model->confirm()->message,
-            "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新生成。");
+            "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全"
+            "」里重新生成。");
   model->confirm()->action();
   EXPECT_TRUE(closed);
   // A renewed key: the old one is void already, so the close asks too.
   model->renewing.set(true);
   ASSERT_TRUE(model->holdClose([] {}));
-  EXPECT_EQ(model->confirm()->message, "旧的恢复密钥已经失效。关闭后这把新的恢复密钥不会再显示，可以在「安全」里重新生成。");
+  EXPECT_EQ(model->confirm()->message,
+            "旧的恢复密钥已经失效。关闭后这把新的恢复密钥不会再显示，可以在「安全」里重新生成。");
 }
 
 TEST_F(AccountModelCore, ClosingClearsSecretsAndDiscardsThePendingKey) {

@@ -11,8 +11,8 @@ using nlohmann::json;
 using testing::stateJson;
 
 TEST(AccountRecords, SyncStatusWithoutOptionalKeysEqualsOneWithNulls) {
-  json bare = {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false}, {"text", "已同步"},
-               {"tone", "neutral"}};
+  json bare = {{"enabled", true}, {"running", false}, {"ok", true},
+               {"paused", false}, {"text", "已同步"}, {"tone", "neutral"}};
   auto withNulls = bare;
   withNulls["error"] = nullptr;
   withNulls["last_sync_ms"] = nullptr;
@@ -31,9 +31,17 @@ TEST(AccountRecords, DeviceListNeedsItsKeyAndAcceptsAnEmptyList) {
 }
 
 TEST(AccountRecords, DeviceRowWithoutSpaceAndVersionWithOrWithoutCount) {
-  json row = {{"device_id", "d1"}, {"name", "Mac"}, {"platform", "macos"}, {"platform_text", "macOS"},
-              {"current", true}, {"removed", false}, {"last_sync_text", "还没有同步"}, {"created_text", "2026-01-02"},
-              {"record_count", 4}, {"remove_title", "t"}, {"remove_message", "m"}};
+  json row = {{"device_id", "d1"},
+              {"name", "Mac"},
+              {"platform", "macos"},
+              {"platform_text", "macOS"},
+              {"current", true},
+              {"removed", false},
+              {"last_sync_text", "还没有同步"},
+              {"created_text", "2026-01-02"},
+              {"record_count", 4},
+              {"remove_title", "t"},
+              {"remove_message", "m"}};
   EXPECT_FALSE(DeviceRow::fromJson(row).spaceId);
   EXPECT_FALSE(VersionRow::fromJson(json{{"index", 0}, {"label", "最新状态"}}).recordCount);
   EXPECT_EQ(VersionRow::fromJson(json{{"index", 1}, {"label", "3 月 1 日"}, {"record_count", 12}}).recordCount, 12);
@@ -67,9 +75,13 @@ TEST(AccountRecords, CloudJoinAndHistory) {
   EXPECT_EQ(join.joinError, "x");
   EXPECT_FALSE(json_rules::decode<CloudJoin>(json{{"joined", true}}));
   auto history = AccountHistory::fromJson(json{
-      {"groups", json::array({{{"source_index", 0}, {"name", "Mac"}, {"platform_text", "macOS"}, {"current", true},
-                               {"snapshots", json::array({{{"version_index", 1}, {"day_text", "3 月 1 日"},
-                                                           {"record_count", 0}}})}}})}});
+      {"groups",
+       json::array(
+           {{{"source_index", 0},
+             {"name", "Mac"},
+             {"platform_text", "macOS"},
+             {"current", true},
+             {"snapshots", json::array({{{"version_index", 1}, {"day_text", "3 月 1 日"}, {"record_count", 0}}})}}})}});
   ASSERT_EQ(history.groups.size(), 1u);
   EXPECT_EQ(history.groups[0].snapshots[0].id(), 1);
 }

@@ -44,7 +44,8 @@ TEST_F(AccountSecurity, VerifiesWithTheChosenSecret) {
 }
 
 TEST_F(AccountSecurity, LockedFailureBeforeVerificationDoesNotRereadTheState) {
-  fake.replyError("account.security.verify_secret", "cloud", "加密密码不正确，请重新输入；忘记了可以改用恢复密钥验证。", "locked");
+  fake.replyError("account.security.verify_secret", "cloud", "加密密码不正确，请重新输入；忘记了可以改用恢复密钥验证。",
+                  "locked");
   model->openSecurity();
   model->securityVerifyPassword.set("wrong");
   model->verifySecret();
@@ -75,7 +76,8 @@ TEST_F(AccountSecurity, ChangePasswordKeepsTheIdentityVerified) {
   model->newPasswordConfirm.set("0123456789");
   model->changePassword();
   drain();
-  EXPECT_EQ(lastParams("account.security.change_password"), (json{{"password", "0123456789"}, {"again", "0123456789"}}));
+  EXPECT_EQ(lastParams("account.security.change_password"),
+            (json{{"password", "0123456789"}, {"again", "0123456789"}}));
   EXPECT_TRUE(model->newPassword().empty());
   EXPECT_TRUE(model->securityVerified());
   EXPECT_EQ(model->toast().message(), "加密密码已修改");

@@ -3,12 +3,11 @@
 namespace quorvel_app::account::testing {
 namespace {
 
-const json keyReply = {{"recovery_key", "ABCD-EFGH-JKMN-PQRS-TUVW-XYZ2"},
-                       {"groups", {1, 3, 4, 6}},
-                       {"groups_label", "第 1、3、4、6 组"}};
+const json keyReply = {
+    {"recovery_key", "ABCD-EFGH-JKMN-PQRS-TUVW-XYZ2"}, {"groups", {1, 3, 4, 6}}, {"groups_label", "第 1、3、4、6 组"}};
 const json goodCheck = {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}};
-const json mismatchCheck = {{"strength_text", "较强"}, {"strength_tone", "success"},
-                            {"problem", "两次输入的加密密码不一样，请重新输入。"}};
+const json mismatchCheck = {
+    {"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", "两次输入的加密密码不一样，请重新输入。"}};
 
 class AccountSetup : public AccountFixture {
  protected:

@@ -6,8 +6,8 @@ namespace quorvel_app::launcher {
 
 int visibleRowCount(std::size_t count, std::int64_t maxResults) {
   const std::int64_t limit = std::clamp<std::int64_t>(maxResults, 0, kMaxRows);
-  return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(std::min<std::size_t>(count, kMaxRows)),
-                                                 limit));
+  return static_cast<int>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::min<std::size_t>(count, kMaxRows)), limit));
 }
 
 double listHeight(const LauncherMetrics& m, int n) {
@@ -71,9 +71,7 @@ std::optional<Rect> placePanel(const LauncherMetrics& m, const PlacementInput& i
     case WindowPosition::mainScreen:
       screen = in.screens.empty() ? in.mainScreen : std::optional<Screen>(in.screens.front());
       break;
-    case WindowPosition::pointerScreen:
-      screen = pointerScreen(in);
-      break;
+    case WindowPosition::pointerScreen: screen = pointerScreen(in); break;
   }
   if (!screen) return std::nullopt;
   const Rect& v = screen->visibleFrame;

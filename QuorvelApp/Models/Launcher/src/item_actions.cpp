@@ -19,7 +19,8 @@ bool typeIsOneOf(const std::optional<std::string>& type, std::initializer_list<s
 
 bool offersReveal(const Item& item) {
   if (item.kind == ItemKind::app) return true;
-  return item.kind == ItemKind::command && !typeIsOneOf(item.commandType, {"url", "web_search", "terminal", "shortcut"});
+  return item.kind == ItemKind::command &&
+         !typeIsOneOf(item.commandType, {"url", "web_search", "terminal", "shortcut"});
 }
 
 bool offersTerminal(const Item& item) {
@@ -41,9 +42,7 @@ std::string editTitle(const Item& item) {
 
 }  // namespace
 
-bool isOwnSystemItem(const Item& item) {
-  return item.kind == ItemKind::system && item.key.starts_with("sys:quorvel.");
-}
+bool isOwnSystemItem(const Item& item) { return item.kind == ItemKind::system && item.key.starts_with("sys:quorvel."); }
 
 std::optional<std::string> bundleIdOfAppKey(std::string_view key) {
   if (!key.starts_with("app:") || key.starts_with("app:path:")) return std::nullopt;
@@ -69,13 +68,22 @@ std::vector<ActionMenuEntry> actionMenuEntries(const Item& item, bool running) {
     ActionMenuEntry e{a, {}, {}, a == ItemAction::hide || a == ItemAction::quit, {}};
     switch (a) {
       case ItemAction::open: e.title = texts::actionOpen; break;
-      case ItemAction::reveal: e.title = texts::actionReveal; e.keyEquivalent = "\r"; break;
-      case ItemAction::terminal: e.title = texts::actionTerminal; e.keyEquivalent = "t"; break;
+      case ItemAction::reveal:
+        e.title = texts::actionReveal;
+        e.keyEquivalent = "\r";
+        break;
+      case ItemAction::terminal:
+        e.title = texts::actionTerminal;
+        e.keyEquivalent = "t";
+        break;
       case ItemAction::copy:
         e.title = typeIsOneOf(item.commandType, {"url", "web_search"}) ? texts::actionCopyUrl : texts::actionCopyPath;
         e.keyEquivalent = "c";
         break;
-      case ItemAction::edit: e.title = editTitle(item); e.keyEquivalent = "e"; break;
+      case ItemAction::edit:
+        e.title = editTitle(item);
+        e.keyEquivalent = "e";
+        break;
       case ItemAction::hide: e.title = texts::actionHide; break;
       case ItemAction::quit: e.title = texts::actionQuit; break;
     }

@@ -178,15 +178,12 @@ void LauncherController::editCurrent() {
   switch (item->kind) {
     case ItemKind::app:
     case ItemKind::system:
-    case ItemKind::path:
-      hideThenShow(AppWindow::quickEditor, QuickEditorRequest::alias(item->key));
-      return;
+    case ItemKind::path: hideThenShow(AppWindow::quickEditor, QuickEditorRequest::alias(item->key)); return;
     case ItemKind::command:
       if (auto id = commandIdOfKey(item->key)) hideThenShow(AppWindow::quickEditor, QuickEditorRequest::edit(*id));
       return;
     case ItemKind::shortcut:
-    case ItemKind::create:
-      return;
+    case ItemKind::create: return;
   }
 }
 

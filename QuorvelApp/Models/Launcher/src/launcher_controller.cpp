@@ -191,16 +191,14 @@ void LauncherController::appearanceChanged() {
 void LauncherController::lostKey() {
   const double since = static_cast<double>(deps_.clock->uptimeNs() - shownAtNs_) / 1e9;
   switch (respondToKeyLoss(menuOpen_, reassertedKey_, since)) {
-    case KeyLossResponse::ignore:
-      return;
-    case KeyLossResponse::hide:
-      hide(false);
-      return;
+    case KeyLossResponse::ignore: return;
+    case KeyLossResponse::hide: hide(false); return;
     case KeyLossResponse::takeBack:
       reassertedKey_ = true;
       later([](LauncherController& self) {
         auto& surface = *self.deps_.surface;
-        if (surface.isVisible() && !surface.isKey()) surface.present(self.argumentItem_ ? Field::arguments : Field::search);
+        if (surface.isVisible() && !surface.isKey())
+          surface.present(self.argumentItem_ ? Field::arguments : Field::search);
       });
       return;
   }

@@ -39,14 +39,11 @@ bool LauncherController::handleSearchCommand(FieldCommand command, bool isRepeat
       openActionsMenu();
       return true;
     }
-    case FieldCommand::insertNewline:
-      activateSelection();
-      return true;
+    case FieldCommand::insertNewline: activateSelection(); return true;
     case FieldCommand::insertTab:
       if (auto item = currentItem(); item && item->acceptsArgs) openArgumentBar(*item);
       return true;
-    case FieldCommand::insertBacktab:
-      return true;
+    case FieldCommand::insertBacktab: return true;
     case FieldCommand::cancelOperation:
       if (!surface.searchText().empty()) {
         surface.setSearchText("");
@@ -77,15 +74,11 @@ bool LauncherController::handleArgumentCommand(FieldCommand command) {
       return true;
     }
     case FieldCommand::insertBacktab:
-    case FieldCommand::cancelOperation:
-      closeArgumentBar(true);
-      return true;
+    case FieldCommand::cancelOperation: closeArgumentBar(true); return true;
     case FieldCommand::insertTab:
     case FieldCommand::moveUp:
-    case FieldCommand::moveDown:
-      return true;
-    case FieldCommand::moveRight:
-      return false;
+    case FieldCommand::moveDown: return true;
+    case FieldCommand::moveRight: return false;
   }
   return false;
 }

@@ -12,7 +12,8 @@ using nlohmann::json;
 
 std::vector<json> apps(int n) {
   std::vector<json> out;
-  for (int i = 0; i < n; ++i) out.push_back(itemJson("app:com.x" + std::to_string(i), "app", "App " + std::to_string(i)));
+  for (int i = 0; i < n; ++i)
+    out.push_back(itemJson("app:com.x" + std::to_string(i), "app", "App " + std::to_string(i)));
   return out;
 }
 

@@ -6,7 +6,11 @@ namespace quorvel_app::launcher {
 namespace {
 
 TEST(VisibleRows, IsTheSmallestOfCountMaxResultsAndFifty) {
-  struct Case { std::size_t count; std::int64_t max; int expected; };
+  struct Case {
+    std::size_t count;
+    std::int64_t max;
+    int expected;
+  };
   for (auto c : {Case{30, 8, 8}, Case{3, 8, 3}, Case{60, 50, 50}, Case{60, 80, 50}, Case{0, 8, 0}, Case{5, 0, 0},
                  Case{5, -3, 0}}) {
     EXPECT_EQ(visibleRowCount(c.count, c.max), c.expected) << c.count << " " << c.max;
@@ -15,9 +19,13 @@ TEST(VisibleRows, IsTheSmallestOfCountMaxResultsAndFifty) {
 
 TEST(PanelHeight, FollowsTheFormulaWithBuiltInTokens) {
   const LauncherMetrics m;
-  struct Case { int rows; bool message; double expected; };
-  for (auto c : {Case{0, false, 56}, Case{0, true, 101}, Case{1, false, 119}, Case{8, false, 525},
-                 Case{8, true, 569}, Case{2, false, 177}}) {
+  struct Case {
+    int rows;
+    bool message;
+    double expected;
+  };
+  for (auto c : {Case{0, false, 56}, Case{0, true, 101}, Case{1, false, 119}, Case{8, false, 525}, Case{8, true, 569},
+                 Case{2, false, 177}}) {
     EXPECT_DOUBLE_EQ(panelHeight(m, c.rows, c.message), c.expected) << c.rows << " " << c.message;
   }
 }
@@ -67,14 +75,30 @@ TEST(Placement, TableOfScreensAndPositions) {
   // visible right 1920 x 1055: top = 1055 - 263.75 = 791.25; x = 1440 + 960 - 340.
   const std::vector<Case> cases{
       {"pointer, one screen", WindowPosition::pointerScreen, {}, {left}, {10, 10}, Rect{380, 131.25, 680, 525}},
-      {"pointer on the second", WindowPosition::pointerScreen, {}, {left, right}, {2000, 500},
+      {"pointer on the second",
+       WindowPosition::pointerScreen,
+       {},
+       {left, right},
+       {2000, 500},
        Rect{2060, 266.25, 680, 525}},
       {"main is the first", WindowPosition::mainScreen, {}, {left, right}, {2000, 500}, Rect{380, 131.25, 680, 525}},
-      {"remembered on screen", WindowPosition::remember, Origin{200, 300}, {left, right}, {2000, 500},
+      {"remembered on screen",
+       WindowPosition::remember,
+       Origin{200, 300},
+       {left, right},
+       {2000, 500},
        Rect{200, -169, 680, 525}},
-      {"remembered on a gone screen", WindowPosition::remember, Origin{3000, 300}, {left}, {10, 10},
+      {"remembered on a gone screen",
+       WindowPosition::remember,
+       Origin{3000, 300},
+       {left},
+       {10, 10},
        Rect{380, 131.25, 680, 525}},
-      {"remember without origin", WindowPosition::remember, {}, {left, right}, {2000, 500},
+      {"remember without origin",
+       WindowPosition::remember,
+       {},
+       {left, right},
+       {2000, 500},
        Rect{2060, 266.25, 680, 525}},
   };
   for (const auto& c : cases) {

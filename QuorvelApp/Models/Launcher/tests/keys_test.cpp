@@ -32,7 +32,10 @@ const json kCreate = itemJson("create:", "create", "新建命令");
 
 TEST_F(KeysTest, ArrowsMoveWithoutWrapping) {
   results({kApp, kEcho});
-  struct Step { FieldCommand command; int expected; };
+  struct Step {
+    FieldCommand command;
+    int expected;
+  };
   for (auto s : {Step{FieldCommand::moveUp, 0}, Step{FieldCommand::moveDown, 1}, Step{FieldCommand::moveDown, 1},
                  Step{FieldCommand::moveUp, 0}}) {
     EXPECT_TRUE(l.command(s.command));
@@ -144,7 +147,10 @@ TEST_F(KeysTest, AFailedLaunchKeepsThePanelWithTheMessage) {
 }
 
 TEST_F(KeysTest, LaunchRepliesNamingWindowsOpenThem) {
-  struct Case { std::string internal; std::optional<AppWindow> route; };
+  struct Case {
+    std::string internal;
+    std::optional<AppWindow> route;
+  };
   for (const auto& c : {Case{"settings", AppWindow::settings}, Case{"manager", AppWindow::manager},
                         Case{"new_command", AppWindow::quickEditor}, Case{"nonsense", std::nullopt}}) {
     results({kApp});
@@ -280,14 +286,20 @@ TEST_F(KeysTest, TheCreateOfferOpensTheQuickEditorWithTheTrimmedQuery) {
 }
 
 TEST_F(KeysTest, CommandKeysTable) {
-  struct Case { std::string key; bool exactly; bool handled; std::optional<AppWindow> route; bool visibleAfter; };
+  struct Case {
+    std::string key;
+    bool exactly;
+    bool handled;
+    std::optional<AppWindow> route;
+    bool visibleAfter;
+  };
   const std::vector<Case> cases{
       {"w", true, true, std::nullopt, false},
       {"w", false, false, std::nullopt, true},  // ⌘⇧W is not the launcher's
       {",", true, true, AppWindow::settings, false},
       {"l", true, true, AppWindow::manager, false},
       {"n", true, true, AppWindow::quickEditor, false},
-      {"3", true, true, std::nullopt, true},    // two rows: swallowed, nothing happens
+      {"3", true, true, std::nullopt, true},  // two rows: swallowed, nothing happens
       {"z", true, false, std::nullopt, true},
       {"", true, false, std::nullopt, true},
   };
@@ -378,7 +390,10 @@ TEST_F(KeysTest, RevealAndTerminal) {
 }
 
 TEST_F(KeysTest, EditOpensTheRightQuickEditor) {
-  struct Case { json item; std::optional<QuickEditorRequest> request; };
+  struct Case {
+    json item;
+    std::optional<QuickEditorRequest> request;
+  };
   const std::vector<Case> cases{
       {kApp, QuickEditorRequest::alias("app:com.x")},
       {itemJson("path:/tmp/a", "path", "a"), QuickEditorRequest::alias("path:/tmp/a")},

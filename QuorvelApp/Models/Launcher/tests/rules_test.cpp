@@ -18,7 +18,11 @@ Item item(ItemKind kind, std::string key, std::optional<std::string> type = std:
 }
 
 TEST(ItemActions, TableByKindAndType) {
-  struct Case { Item item; bool running; std::vector<ItemAction> expected; };
+  struct Case {
+    Item item;
+    bool running;
+    std::vector<ItemAction> expected;
+  };
   const std::vector<Case> cases{
       {item(ItemKind::app, "app:com.x"), true, {open, reveal, copy, edit, hide, quit}},
       {item(ItemKind::app, "app:com.x"), false, {open, reveal, copy, edit, hide}},
@@ -63,7 +67,12 @@ TEST(ItemActions, RunningRuleAndOwnSystemItems) {
 }
 
 TEST(KeyLoss, Table) {
-  struct Case { bool menu; bool tookBack; double since; KeyLossResponse expected; };
+  struct Case {
+    bool menu;
+    bool tookBack;
+    double since;
+    KeyLossResponse expected;
+  };
   for (auto c : {Case{true, false, 0.1, KeyLossResponse::ignore}, Case{true, true, 9, KeyLossResponse::ignore},
                  Case{false, false, 0.3, KeyLossResponse::takeBack}, Case{false, true, 0.3, KeyLossResponse::hide},
                  Case{false, false, 0.5, KeyLossResponse::hide}, Case{false, false, 2, KeyLossResponse::hide}}) {
@@ -95,7 +104,10 @@ TEST(TextRules, Utf16Length) {
 }
 
 TEST(PasteText, OneLineFromManyLines) {
-  struct Case { std::string in; std::optional<std::string> out; };
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  };
   const std::vector<Case> cases{
       {"word\n\n  second word  ", "word second word"},
       {"a\r\nb\rc\u2028d\u0085e", "a b c d e"},

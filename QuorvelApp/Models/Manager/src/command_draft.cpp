@@ -77,12 +77,9 @@ std::int64_t CommandDraft::id() const {
 
 ArgsAccess CommandDraft::argsAccess() const {
   switch (kind()) {
-    case CommandKind::program:
-      return ArgsAccess::editable;
-    case CommandKind::app:
-      return args.empty() ? ArgsAccess::none : ArgsAccess::readOnly;
-    default:
-      return ArgsAccess::none;
+    case CommandKind::program: return ArgsAccess::editable;
+    case CommandKind::app: return args.empty() ? ArgsAccess::none : ArgsAccess::readOnly;
+    default: return ArgsAccess::none;
   }
 }
 

@@ -59,8 +59,7 @@ std::string terminalAppName(std::string_view bundleId, const AppLookup& lookup) 
   return lookup.displayName(*path);
 }
 
-std::vector<std::pair<TerminalChoice, std::string>> terminalOptions(std::string_view current,
-                                                                    const AppLookup& lookup) {
+std::vector<std::pair<TerminalChoice, std::string>> terminalOptions(std::string_view current, const AppLookup& lookup) {
   std::vector<std::pair<TerminalChoice, std::string>> options;
   options.emplace_back(TerminalChoice::terminal, std::string(texts::terminalLabel));
   if (current == itermBundleId || lookup.applicationPath(itermBundleId))

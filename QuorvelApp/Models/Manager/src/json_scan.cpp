@@ -50,20 +50,13 @@ bool Scanner::literal(std::string_view word) {
 
 bool Scanner::skipValue() {
   switch (peek()) {
-    case '{':
-      return object([this](const std::string&) { return skipValue(); });
-    case '[':
-      return array([this] { return skipValue(); });
-    case '"':
-      return readString(nullptr);
-    case 't':
-      return literal("true");
-    case 'f':
-      return literal("false");
-    case 'n':
-      return literal("null");
-    default:
-      return skipNumber();
+    case '{': return object([this](const std::string&) { return skipValue(); });
+    case '[': return array([this] { return skipValue(); });
+    case '"': return readString(nullptr);
+    case 't': return literal("true");
+    case 'f': return literal("false");
+    case 'n': return literal("null");
+    default: return skipNumber();
   }
 }
 

@@ -42,8 +42,8 @@ std::optional<ManagedCommand> ManagedCommand::fromRow(const json& row) {
   command.alias = textOr(row, "alias");
   command.title = textOr(row, "title");
   command.commandType = textOr(row, "command_type");
-  command.target = command.commandType == "terminal" || command.commandType == "shortcut" ? secondArg(row)
-                                                                                           : textOr(row, "target");
+  command.target =
+      command.commandType == "terminal" || command.commandType == "shortcut" ? secondArg(row) : textOr(row, "target");
   command.category = textOr(row, "category");
   auto enabled = row.find("enabled");
   command.enabled = enabled != row.end() && enabled->is_boolean() ? enabled->get<bool>() : true;

@@ -191,33 +191,34 @@ void ManagerModel::deleteCurrent() {
   BatchItems items{{IdRevision{row->id, row->revision}}};
   const bool categoriesMayChange = !row->category.empty();
   std::weak_ptr<ManagerModel> weak = shared_from_this();
-  services_.workQueue->run(WorkPriority::userInitiated, [weak, id, engine = services_.engine, main = services_.mainQueue,
-                                                         items = std::move(items), categoriesMayChange] {
-    auto result = calls::commandsDeleteMany(*engine, items);
-    std::optional<std::vector<std::string>> categories;
-    if (result && categoriesMayChange)
-      if (auto fresh = calls::commandsCategories(*engine)) categories = std::move(fresh->categories);
-    main->post([weak, id, result = std::move(result), categories = std::move(categories)]() mutable {
-      auto self = weak.lock();
-      if (!self) return;
-      self->setBusy(false);
-      if (!result) {
-        self->expectOwnChanges(0);
-        self->assign(self->editorError_, std::optional<std::string>(messageOr(result.error(), texts::badFormat)),
-                     ManagerProperty::editorError);
-        return;
-      }
-      self->expectOwnChanges(1);
-      self->assign(self->current_, std::optional<std::int64_t>(), ManagerProperty::current);
-      self->assign(self->editorError_, std::optional<std::string>(), ManagerProperty::editorError);
-      self->setDraftAndBaseline(std::nullopt);
-      const auto listedBefore = self->listedIds();
-      self->removeRows({id});
-      self->relist(listedBefore);
-      if (categories) self->applyCategories(std::move(*categories));
-      self->toast_->show(std::string(texts::deletedOne));
-    });
-  });
+  services_.workQueue->run(
+      WorkPriority::userInitiated,
+      [weak, id, engine = services_.engine, main = services_.mainQueue, items = std::move(items), categoriesMayChange] {
+        auto result = calls::commandsDeleteMany(*engine, items);
+        std::optional<std::vector<std::string>> categories;
+        if (result && categoriesMayChange)
+          if (auto fresh = calls::commandsCategories(*engine)) categories = std::move(fresh->categories);
+        main->post([weak, id, result = std::move(result), categories = std::move(categories)]() mutable {
+          auto self = weak.lock();
+          if (!self) return;
+          self->setBusy(false);
+          if (!result) {
+            self->expectOwnChanges(0);
+            self->assign(self->editorError_, std::optional<std::string>(messageOr(result.error(), texts::badFormat)),
+                         ManagerProperty::editorError);
+            return;
+          }
+          self->expectOwnChanges(1);
+          self->assign(self->current_, std::optional<std::int64_t>(), ManagerProperty::current);
+          self->assign(self->editorError_, std::optional<std::string>(), ManagerProperty::editorError);
+          self->setDraftAndBaseline(std::nullopt);
+          const auto listedBefore = self->listedIds();
+          self->removeRows({id});
+          self->relist(listedBefore);
+          if (categories) self->applyCategories(std::move(*categories));
+          self->toast_->show(std::string(texts::deletedOne));
+        });
+      });
 }
 
 // A batch changed `field` ("enabled" or "category") of the open command and raised its revision. A draft without
@@ -237,8 +238,8 @@ void ManagerModel::refreshDraftAfterBatch(std::string_view field) {
   if (!stored) return;
   const auto storedParams = stored->saveParams();
   if (commandWithout(storedParams, {"revision", field}) != commandWithout(baseline_, {"revision", field})) return;
-  const bool userChangedField = commandWithout(draft_->saveParams(), {})[std::string(field)] !=
-                                commandWithout(baseline_, {})[std::string(field)];
+  const bool userChangedField =
+      commandWithout(draft_->saveParams(), {})[std::string(field)] != commandWithout(baseline_, {})[std::string(field)];
   baseline_ = storedParams;
   editDraft([&](CommandDraft& draft) {
     draft.raw["revision"] = stored->raw.value("revision", json(0));

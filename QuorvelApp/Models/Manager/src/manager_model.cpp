@@ -166,33 +166,32 @@ void ManagerModel::requestListing() {
     return;
   }
   std::weak_ptr<ManagerModel> weak = shared_from_this();
-  services_.workQueue->run(
-      WorkPriority::userInitiated, [weak, generation, latest = latestListing_, filter = filter_,
-                                    engine = services_.engine, main = services_.mainQueue] {
-        // A text typed over before this request reached the queue needs no answer.
-        if (latest->load() != generation) return;
-        auto reply = engine->callJSON("commands.list", nlohmann::json{{"filter", filter}, {"ids_only", true}});
-        std::expected<std::vector<std::int64_t>, std::string> ids = std::unexpected(std::string());
-        if (!reply) {
-          ids = std::unexpected(reply.error().message);
-        } else if (auto read = readListReply(*reply)) {
-          std::sort(read->ids.begin(), read->ids.end());
-          ids = std::move(read->ids);
-        } else {
-          auto failure = Engine::envelopeData(*reply);
-          ids = std::unexpected(failure ? std::string(texts::badFormat) : failure.error().message);
-        }
-        main->post([weak, generation, ids = std::move(ids)] {
-          auto self = weak.lock();
-          if (!self || generation != self->listing_) return;
-          if (!ids) {
-            self->setError(ids.error());
-            return;
-          }
-          self->applyListing(*ids);
-          self->setError(std::nullopt);
-        });
-      });
+  services_.workQueue->run(WorkPriority::userInitiated, [weak, generation, latest = latestListing_, filter = filter_,
+                                                         engine = services_.engine, main = services_.mainQueue] {
+    // A text typed over before this request reached the queue needs no answer.
+    if (latest->load() != generation) return;
+    auto reply = engine->callJSON("commands.list", nlohmann::json{{"filter", filter}, {"ids_only", true}});
+    std::expected<std::vector<std::int64_t>, std::string> ids = std::unexpected(std::string());
+    if (!reply) {
+      ids = std::unexpected(reply.error().message);
+    } else if (auto read = readListReply(*reply)) {
+      std::sort(read->ids.begin(), read->ids.end());
+      ids = std::move(read->ids);
+    } else {
+      auto failure = Engine::envelopeData(*reply);
+      ids = std::unexpected(failure ? std::string(texts::badFormat) : failure.error().message);
+    }
+    main->post([weak, generation, ids = std::move(ids)] {
+      auto self = weak.lock();
+      if (!self || generation != self->listing_) return;
+      if (!ids) {
+        self->setError(ids.error());
+        return;
+      }
+      self->applyListing(*ids);
+      self->setError(std::nullopt);
+    });
+  });
 }
 
 // `ids` ascending; the rows come in the held order.

@@ -39,7 +39,8 @@ void QuickEditorModel::load(const QuickEditorRequest& request) {
     case QuickEditorRequest::Kind::alias: params["key"] = request.text; break;
     case QuickEditorRequest::Kind::newCommand: params["query"] = request.text; break;
   }
-  auto reply = services_.engine->callRaw(operation, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  auto reply =
+      services_.engine->callRaw(operation, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (!reply) {
     assign(error_, std::optional<std::string>(reply.error().message), QuickEditorProperty::error);
     return;
@@ -59,8 +60,8 @@ void QuickEditorModel::load(const QuickEditorRequest& request) {
 void QuickEditorModel::adoptStoredAfterBindingFailure() {
   if (!draft_) return;
   const nlohmann::json params{{"filter", trimSpaces(draft_->alias)}};
-  auto reply = services_.engine->callRaw("commands.list",
-                                         params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  auto reply =
+      services_.engine->callRaw("commands.list", params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (!reply) return;
   auto rows = rowsFromList(nlohmann::json::parse(*reply, nullptr, /*allow_exceptions=*/false));
   const auto* stored = storedRowFor(rows, draft_->id(), draft_->alias);
@@ -78,25 +79,24 @@ void QuickEditorModel::save(std::function<void(const std::string& alias)> onSave
   auto params = draft_->saveParams();
   auto alias = trimSpaces(draft_->alias);
   std::weak_ptr<QuickEditorModel> weak = shared_from_this();
-  services_.workQueue->run(
-      WorkPriority::userInitiated,
-      [weak, engine = services_.engine, main = services_.mainQueue, params = std::move(params),
-       alias = std::move(alias), onSaved = std::move(onSaved)]() mutable {
-        auto reply = engine->callRaw("commands.save", params);
-        std::optional<std::string> failure;
-        if (!reply) failure = reply.error().message.empty() ? std::string(texts::notSaved) : reply.error().message;
-        main->post([weak, failure = std::move(failure), alias = std::move(alias), onSaved = std::move(onSaved)] {
-          auto self = weak.lock();
-          if (!self) return;
-          self->assign(self->saving_, false, QuickEditorProperty::saving);
-          if (failure) {
-            self->assign(self->error_, failure, QuickEditorProperty::error);
-            if (*failure == texts::bindingNotSaved) self->adoptStoredAfterBindingFailure();
-            return;
-          }
-          if (onSaved) onSaved(alias);
-        });
-      });
+  services_.workQueue->run(WorkPriority::userInitiated, [weak, engine = services_.engine, main = services_.mainQueue,
+                                                         params = std::move(params), alias = std::move(alias),
+                                                         onSaved = std::move(onSaved)]() mutable {
+    auto reply = engine->callRaw("commands.save", params);
+    std::optional<std::string> failure;
+    if (!reply) failure = reply.error().message.empty() ? std::string(texts::notSaved) : reply.error().message;
+    main->post([weak, failure = std::move(failure), alias = std::move(alias), onSaved = std::move(onSaved)] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->assign(self->saving_, false, QuickEditorProperty::saving);
+      if (failure) {
+        self->assign(self->error_, failure, QuickEditorProperty::error);
+        if (*failure == texts::bindingNotSaved) self->adoptStoredAfterBindingFailure();
+        return;
+      }
+      if (onSaved) onSaved(alias);
+    });
+  });
 }
 
 }  // namespace quorvel_app::manager

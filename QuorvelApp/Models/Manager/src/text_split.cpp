@@ -24,8 +24,8 @@ std::pair<std::uint32_t, std::size_t> decodeAt(std::string_view text, std::size_
 }
 
 bool isSpaceSeparatorOrTab(std::uint32_t cp) {
-  return cp == 0x09 || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return cp == 0x09 || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace

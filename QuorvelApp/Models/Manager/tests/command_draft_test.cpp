@@ -11,10 +11,20 @@ namespace {
 using nlohmann::json;
 
 json stored(json fields) {
-  json base = {{"id", 7},          {"alias", "a"},        {"extra_aliases", json::array()}, {"category", ""},
-               {"title", ""},      {"target", ""},        {"kind", "open"},  {"args", json::array()},
-               {"working_dir", ""}, {"env", json::object()}, {"enabled", true}, {"revision", 3},
-               {"command_type", "path"}, {"binding", nullptr}};
+  json base = {{"id", 7},
+               {"alias", "a"},
+               {"extra_aliases", json::array()},
+               {"category", ""},
+               {"title", ""},
+               {"target", ""},
+               {"kind", "open"},
+               {"args", json::array()},
+               {"working_dir", ""},
+               {"env", json::object()},
+               {"enabled", true},
+               {"revision", 3},
+               {"command_type", "path"},
+               {"binding", nullptr}};
   for (auto& [key, value] : fields.items()) base[key] = value;
   return base;
 }
@@ -54,39 +64,63 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DraftRoundTrip,
     ::testing::Values(
         RoundTrip{"app",
-                  {{"command_type", "app"}, {"target", "/Applications/Safari.app"}, {"args", {"-x"}},
+                  {{"command_type", "app"},
+                   {"target", "/Applications/Safari.app"},
+                   {"args", {"-x"}},
                    {"binding", {{"role", "app"}, {"value", "com.apple.Safari"}}}},
                   CommandKind::app,
-                  {{"kind", "open"}, {"args", {"-x"}}, {"env", json::object()},
+                  {{"kind", "open"},
+                   {"args", {"-x"}},
+                   {"env", json::object()},
                    {"binding", {{"role", "app"}, {"value", "com.apple.Safari"}}}}},
         // An environment left on an open command could never be saved again: it is dropped.
-        RoundTrip{"path", {{"command_type", "path"}, {"target", "~/Documents"}, {"args", {"stale"}}, {"env", {{"K", "V"}}}},
+        RoundTrip{"path",
+                  {{"command_type", "path"}, {"target", "~/Documents"}, {"args", {"stale"}}, {"env", {{"K", "V"}}}},
                   CommandKind::path,
-                  {{"kind", "open"}, {"target", "~/Documents"}, {"args", json::array()}, {"binding", nullptr},
+                  {{"kind", "open"},
+                   {"target", "~/Documents"},
+                   {"args", json::array()},
+                   {"binding", nullptr},
                    {"env", json::object()}}},
-        RoundTrip{"url", {{"command_type", "url"}, {"target", "https://example.com"}}, CommandKind::url,
+        RoundTrip{"url",
+                  {{"command_type", "url"}, {"target", "https://example.com"}},
+                  CommandKind::url,
                   {{"kind", "open"}, {"target", "https://example.com"}, {"binding", nullptr}}},
-        RoundTrip{"web_search", {{"command_type", "web_search"}, {"target", "https://s.example/?q={query}"}},
-                  CommandKind::webSearch, {{"kind", "open"}, {"command_type", "web_search"}}},
+        RoundTrip{"web_search",
+                  {{"command_type", "web_search"}, {"target", "https://s.example/?q={query}"}},
+                  CommandKind::webSearch,
+                  {{"kind", "open"}, {"command_type", "web_search"}}},
         RoundTrip{"open_with",
-                  {{"command_type", "open_with"}, {"target", "/tmp/a.txt"},
+                  {{"command_type", "open_with"},
+                   {"target", "/tmp/a.txt"},
                    {"binding", {{"role", "open_with"}, {"value", "com.example.Ed"}}}},
-                  CommandKind::openWith, {{"kind", "open"}, {"binding", {{"role", "open_with"}, {"value", "com.example.Ed"}}}}},
+                  CommandKind::openWith,
+                  {{"kind", "open"}, {"binding", {{"role", "open_with"}, {"value", "com.example.Ed"}}}}},
         RoundTrip{"program",
-                  {{"command_type", "program"}, {"kind", "program"}, {"target", "/usr/bin/env"},
-                   {"args", {"a b", ""}}, {"working_dir", " /tmp "}, {"env", {{"K", "V"}}}},
+                  {{"command_type", "program"},
+                   {"kind", "program"},
+                   {"target", "/usr/bin/env"},
+                   {"args", {"a b", ""}},
+                   {"working_dir", " /tmp "},
+                   {"env", {{"K", "V"}}}},
                   CommandKind::program,
                   {{"kind", "program"}, {"args", {"a b", ""}}, {"working_dir", "/tmp"}, {"env", {{"K", "V"}}}}},
         RoundTrip{"terminal",
-                  {{"command_type", "terminal"}, {"kind", "program"}, {"target", "/bin/bash"},
-                   {"args", {"-lc", "echo hi"}}, {"binding", {{"role", "in_terminal"}, {"value", "com.googlecode.iterm2"}}}},
+                  {{"command_type", "terminal"},
+                   {"kind", "program"},
+                   {"target", "/bin/bash"},
+                   {"args", {"-lc", "echo hi"}},
+                   {"binding", {{"role", "in_terminal"}, {"value", "com.googlecode.iterm2"}}}},
                   CommandKind::terminal,
-                  {{"kind", "program"}, {"target", "/bin/zsh"}, {"args", {"-lc", "echo hi"}},
+                  {{"kind", "program"},
+                   {"target", "/bin/zsh"},
+                   {"args", {"-lc", "echo hi"}},
                    {"binding", {{"role", "in_terminal"}, {"value", "com.googlecode.iterm2"}}}}},
-        RoundTrip{"shortcut",
-                  {{"command_type", "shortcut"}, {"kind", "program"}, {"target", "typed"}, {"args", {"run", "Focus"}}},
-                  CommandKind::shortcut,
-                  {{"kind", "program"}, {"target", "/usr/bin/shortcuts"}, {"args", {"run", "Focus"}}, {"binding", nullptr}}}),
+        RoundTrip{
+            "shortcut",
+            {{"command_type", "shortcut"}, {"kind", "program"}, {"target", "typed"}, {"args", {"run", "Focus"}}},
+            CommandKind::shortcut,
+            {{"kind", "program"}, {"target", "/usr/bin/shortcuts"}, {"args", {"run", "Focus"}}, {"binding", nullptr}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandDraft, RefusesTextThatIsNoObject) {
@@ -109,8 +143,8 @@ TEST(CommandDraft, WrongTypesFallBackToDefaults) {
 }
 
 TEST(CommandDraft, UnknownTypeIsShownAsPathButSavedAsRead) {
-  auto draft = read(stored({{"command_type", "hologram"}, {"args", {"x"}},
-                            {"binding", {{"role", "app"}, {"value", "com.x"}}}}));
+  auto draft =
+      read(stored({{"command_type", "hologram"}, {"args", {"x"}}, {"binding", {{"role", "app"}, {"value", "com.x"}}}}));
   EXPECT_EQ(draft.kind(), CommandKind::path);
   auto command = sent(draft);
   EXPECT_EQ(command.at("command_type"), "hologram");
@@ -154,15 +188,16 @@ TEST(CommandDraft, SwitchingToTerminalPreparesScriptAndTerminal) {
   EXPECT_EQ(draft.bindingValue, "com.example.Term");
   EXPECT_EQ(draft.argsText(), "x");  // the one-line text is not touched
 
-  auto iterm = read(stored({{"command_type", "terminal"}, {"args", {"-lc", "ls"}},
+  auto iterm = read(stored({{"command_type", "terminal"},
+                            {"args", {"-lc", "ls"}},
                             {"binding", {{"role", "in_terminal"}, {"value", "com.googlecode.iterm2"}}}}));
   iterm.setKind(CommandKind::program);
   iterm.setKind(CommandKind::terminal);
   EXPECT_EQ(iterm.script(), "ls");
   EXPECT_EQ(iterm.terminalBundleId(), "com.googlecode.iterm2");
 
-  auto appBound = read(stored({{"command_type", "terminal"}, {"args", {"-lc", "ls"}},
-                               {"binding", {{"role", "app"}, {"value", "com.x"}}}}));
+  auto appBound = read(stored(
+      {{"command_type", "terminal"}, {"args", {"-lc", "ls"}}, {"binding", {{"role", "app"}, {"value", "com.x"}}}}));
   appBound.setKind(CommandKind::terminal);
   EXPECT_EQ(appBound.bindingRole, "in_terminal");
   EXPECT_EQ(appBound.bindingValue, "com.apple.Terminal");
@@ -220,10 +255,14 @@ TEST(CommandDraft, ArgumentsAreEditableForProgramsOnly) {
     ArgsAccess access;
   };
   const Case cases[] = {
-      {"program", {}, ArgsAccess::editable},    {"program", {"-x"}, ArgsAccess::editable},
-      {"app", {}, ArgsAccess::none},            {"app", {"--new-window"}, ArgsAccess::readOnly},
-      {"path", {"-x"}, ArgsAccess::none},       {"open_with", {}, ArgsAccess::none},
-      {"terminal", {"-lc", "ls"}, ArgsAccess::none}, {"shortcut", {"run", "Focus"}, ArgsAccess::none},
+      {"program", {}, ArgsAccess::editable},
+      {"program", {"-x"}, ArgsAccess::editable},
+      {"app", {}, ArgsAccess::none},
+      {"app", {"--new-window"}, ArgsAccess::readOnly},
+      {"path", {"-x"}, ArgsAccess::none},
+      {"open_with", {}, ArgsAccess::none},
+      {"terminal", {"-lc", "ls"}, ArgsAccess::none},
+      {"shortcut", {"run", "Focus"}, ArgsAccess::none},
       {"url", {}, ArgsAccess::none},
   };
   for (const auto& row : cases) {
@@ -270,9 +309,11 @@ TEST(TerminalChoice, OptionsFollowInstalledAndCurrent) {
   testing::FakeAppLookup apps;
   using Options = std::vector<std::pair<TerminalChoice, std::string>>;
   EXPECT_EQ(terminalOptions("", apps), (Options{{TerminalChoice::terminal, "终端"}, {TerminalChoice::other, "其他…"}}));
-  EXPECT_EQ(terminalOptions("com.googlecode.iterm2", apps),
-            (Options{{TerminalChoice::terminal, "终端"}, {TerminalChoice::iterm, "iTerm"}, {TerminalChoice::other, "其他…"}}));
-  EXPECT_EQ(terminalOptions("com.gone", apps).back(), (std::pair<TerminalChoice, std::string>{TerminalChoice::other, "com.gone"}));
+  EXPECT_EQ(terminalOptions("com.googlecode.iterm2", apps), (Options{{TerminalChoice::terminal, "终端"},
+                                                                     {TerminalChoice::iterm, "iTerm"},
+                                                                     {TerminalChoice::other, "其他…"}}));
+  EXPECT_EQ(terminalOptions("com.gone", apps).back(),
+            (std::pair<TerminalChoice, std::string>{TerminalChoice::other, "com.gone"}));
   apps.install("dev.warp", "/Applications/Warp.app");
   EXPECT_EQ(terminalOptions("dev.warp", apps).back().second, "Warp");
   EXPECT_EQ(terminalChoiceFor("com.apple.Terminal"), TerminalChoice::terminal);
@@ -281,9 +322,14 @@ TEST(TerminalChoice, OptionsFollowInstalledAndCurrent) {
 }
 
 TEST(CommandKind, RawValuesAndLabelsInOrder) {
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"app", "应用"},        {"path", "文件或文件夹"}, {"url", "网址"},     {"web_search", "网页搜索"},
-      {"open_with", "用指定应用打开"}, {"program", "程序"}, {"terminal", "终端命令"}, {"shortcut", "快捷指令"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"app", "应用"},
+                                                                     {"path", "文件或文件夹"},
+                                                                     {"url", "网址"},
+                                                                     {"web_search", "网页搜索"},
+                                                                     {"open_with", "用指定应用打开"},
+                                                                     {"program", "程序"},
+                                                                     {"terminal", "终端命令"},
+                                                                     {"shortcut", "快捷指令"}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(rawValue(allCommandKinds[i]), expected[i].first);
     EXPECT_EQ(label(allCommandKinds[i]), expected[i].second);

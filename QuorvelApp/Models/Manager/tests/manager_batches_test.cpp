@@ -62,19 +62,32 @@ TEST_P(BatchTable, SendsItemsAndToastsTheCount) {
   EXPECT_EQ(model->isSelecting(), !row.endsSelection);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Batches, BatchTable,
-    ::testing::Values(
-        BatchCase{"delete", [](ManagerModel& m) { m.deleteSelected(); }, "commands.delete_many", json::object(),
-                  "已删除 3 条命令", true, ""},
-        BatchCase{"enable", [](ManagerModel& m) { m.setSelectedEnabled(true); }, "commands.set_enabled",
-                  {{"enabled", true}}, "已启用 3 条命令", false, "1:2:on: 2:2:on: 3:8:on: "},
-        BatchCase{"disable", [](ManagerModel& m) { m.setSelectedEnabled(false); }, "commands.set_enabled",
-                  {{"enabled", false}}, "已停用 3 条命令", false, "1:2:off: 2:2:off: 3:8:off: "},
-        BatchCase{"category", [](ManagerModel& m) { m.setSelectedCategory("\u3000工作 \t"); },
-                  "commands.set_category", {{"category", "工作"}}, "已设置 3 条命令的分类", false,
-                  "1:2:on:工作 2:2:on:工作 3:8:on:工作 "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Batches, BatchTable,
+                         ::testing::Values(BatchCase{"delete", [](ManagerModel& m) { m.deleteSelected(); },
+                                                     "commands.delete_many", json::object(), "已删除 3 条命令", true,
+                                                     ""},
+                                           BatchCase{"enable",
+                                                     [](ManagerModel& m) { m.setSelectedEnabled(true); },
+                                                     "commands.set_enabled",
+                                                     {{"enabled", true}},
+                                                     "已启用 3 条命令",
+                                                     false,
+                                                     "1:2:on: 2:2:on: 3:8:on: "},
+                                           BatchCase{"disable",
+                                                     [](ManagerModel& m) { m.setSelectedEnabled(false); },
+                                                     "commands.set_enabled",
+                                                     {{"enabled", false}},
+                                                     "已停用 3 条命令",
+                                                     false,
+                                                     "1:2:off: 2:2:off: 3:8:off: "},
+                                           BatchCase{"category",
+                                                     [](ManagerModel& m) { m.setSelectedCategory("\u3000工作 \t"); },
+                                                     "commands.set_category",
+                                                     {{"category", "工作"}},
+                                                     "已设置 3 条命令的分类",
+                                                     false,
+                                                     "1:2:on:工作 2:2:on:工作 3:8:on:工作 "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ManagerBatchesTest, EmptySelectionOrBusySendsNothing) {
   fake.replyData("commands.set_enabled", {{"count", 1}});

@@ -30,7 +30,7 @@ class ManagerEditingTest : public testing::EditorFixture {
 struct GuardCase {
   const char* name;
   bool dirty;
-  std::string action;  // "select2", "select1", "new", "close", "drop"
+  std::string action;   // "select2", "select1", "new", "close", "drop"
   std::string outcome;  // "opened", "pending", "nothing", "closed", "blocked", "review"
 };
 
@@ -67,19 +67,18 @@ TEST_P(GuardTable, Outcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Guard, GuardTable,
-    ::testing::Values(GuardCase{"clean_other", false, "select2", "opened"},
-                      GuardCase{"clean_same", false, "select1", "nothing"},
-                      GuardCase{"clean_new", false, "new", "opened"},
-                      GuardCase{"clean_close", false, "close", "closed"},
-                      GuardCase{"clean_drop", false, "drop", "review"},
-                      GuardCase{"dirty_other", true, "select2", "pending"},
-                      GuardCase{"dirty_same", true, "select1", "nothing"},
-                      GuardCase{"dirty_new", true, "new", "pending"},
-                      GuardCase{"dirty_close", true, "close", "pending"},
-                      GuardCase{"dirty_drop", true, "drop", "blocked"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Guard, GuardTable,
+                         ::testing::Values(GuardCase{"clean_other", false, "select2", "opened"},
+                                           GuardCase{"clean_same", false, "select1", "nothing"},
+                                           GuardCase{"clean_new", false, "new", "opened"},
+                                           GuardCase{"clean_close", false, "close", "closed"},
+                                           GuardCase{"clean_drop", false, "drop", "review"},
+                                           GuardCase{"dirty_other", true, "select2", "pending"},
+                                           GuardCase{"dirty_same", true, "select1", "nothing"},
+                                           GuardCase{"dirty_new", true, "new", "pending"},
+                                           GuardCase{"dirty_close", true, "close", "pending"},
+                                           GuardCase{"dirty_drop", true, "drop", "blocked"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ManagerEditingTest, OpeningLoadsDraftBaselineAndTerminal) {
   model->select(2);

@@ -17,9 +17,9 @@ using nlohmann::json;
 
 // Pieces the texts are made of: letters in both cases, full-width forms, separators, blanks and Han characters
 // with common readings, so that case folding, compatibility forms, separators and pinyin all come into play.
-const std::vector<std::string> kPieces = {"a", "b", "c", "g", "h", "i", "n", "o", "s", "v", "y", "G", "H", "V",
-                                          "Ａ", "ｇ", "-", ".", "_", " ", "　", "音", "乐", "地", "图", "银", "行",
-                                          "微", "信", "1", "2"};
+const std::vector<std::string> kPieces = {"a",  "b",  "c",  "g",  "h",  "i",  "n",  "o", "s", "v",  "y",
+                                          "G",  "H",  "V",  "Ａ", "ｇ", "-",  ".",  "_", " ", "　", "音",
+                                          "乐", "地", "图", "银", "行", "微", "信", "1", "2"};
 
 class ManagerEngineSearchTest : public testing::EditorFixture {
  protected:
@@ -51,11 +51,20 @@ class ManagerEngineSearchTest : public testing::EditorFixture {
   void addCommand(int n) {
     // An alias needs a letter or digit the engine keeps; the number makes every alias distinct.
     const std::string alias = text(1 + static_cast<int>(random() % 4)) + "k" + std::to_string(n);
-    json command = {{"id", 0}, {"alias", alias}, {"extra_aliases", json::array()},
-                    {"category", ""}, {"title", text(static_cast<int>(random() % 6))},
-                    {"target", "/tmp/" + text(static_cast<int>(random() % 5))}, {"kind", "open"},
-                    {"args", json::array()}, {"working_dir", ""}, {"env", json::object()},
-                    {"enabled", random() % 4 != 0}, {"revision", 0}, {"command_type", "path"}, {"binding", nullptr}};
+    json command = {{"id", 0},
+                    {"alias", alias},
+                    {"extra_aliases", json::array()},
+                    {"category", ""},
+                    {"title", text(static_cast<int>(random() % 6))},
+                    {"target", "/tmp/" + text(static_cast<int>(random() % 5))},
+                    {"kind", "open"},
+                    {"args", json::array()},
+                    {"working_dir", ""},
+                    {"env", json::object()},
+                    {"enabled", random() % 4 != 0},
+                    {"revision", 0},
+                    {"command_type", "path"},
+                    {"binding", nullptr}};
     auto saved = engine->callRaw("commands.save", json{{"command", command}}.dump());
     ASSERT_TRUE(saved) << saved.error().message << " " << alias;
   }

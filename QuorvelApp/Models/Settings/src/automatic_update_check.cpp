@@ -32,12 +32,14 @@ void arm(const std::shared_ptr<Follower>& follower) {
 
 }  // namespace
 
-void followAutomaticUpdateSetting(const std::shared_ptr<SettingsStore>& store,
-                                  std::weak_ptr<UpdateChecker> checker, std::shared_ptr<Timers> timers,
-                                  std::chrono::milliseconds delay) {
-  auto follower = std::make_shared<Follower>(
-      Follower{.store = store, .checker = std::move(checker), .timers = std::move(timers), .delay = delay,
-               .wasOn = isOn(*store), .pending = std::nullopt});
+void followAutomaticUpdateSetting(const std::shared_ptr<SettingsStore>& store, std::weak_ptr<UpdateChecker> checker,
+                                  std::shared_ptr<Timers> timers, std::chrono::milliseconds delay) {
+  auto follower = std::make_shared<Follower>(Follower{.store = store,
+                                                      .checker = std::move(checker),
+                                                      .timers = std::move(timers),
+                                                      .delay = delay,
+                                                      .wasOn = isOn(*store),
+                                                      .pending = std::nullopt});
   if (follower->wasOn) arm(follower);
   store->settingsChanged.connect([follower] {
     auto current = follower->store.lock();

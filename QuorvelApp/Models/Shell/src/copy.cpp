@@ -23,7 +23,8 @@ std::string Copy::quitTitle() { return "退出 " + appName(); }
 std::string Copy::startupFailedTitle() { return appName() + " 无法启动"; }
 
 std::string Copy::dataFolderDenied(std::string_view folder) {
-  return "没有权限写入数据文件夹“" + std::string(folder) + "”。请检查这个文件夹的权限，然后重新打开 " + appName() + "。";
+  return "没有权限写入数据文件夹“" + std::string(folder) + "”。请检查这个文件夹的权限，然后重新打开 " + appName() +
+         "。";
 }
 
 std::string Copy::dataFolderFull(std::string_view folder) {
@@ -35,8 +36,8 @@ std::string Copy::dataFolderUnusable(std::string_view folder) {
 }
 
 std::string Copy::dataFolderInUse(std::string_view folder) {
-  return "另一个程序正在使用数据文件夹“" + std::string(folder) + "”，" + appName() + " 无法打开它。请退出那个程序，然后重新打开 " +
-         appName() + "。";
+  return "另一个程序正在使用数据文件夹“" + std::string(folder) + "”，" + appName() +
+         " 无法打开它。请退出那个程序，然后重新打开 " + appName() + "。";
 }
 
 std::string Copy::accountWindowTitle() { return appName() + " · 账户与同步"; }

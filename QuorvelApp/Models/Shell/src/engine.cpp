@@ -95,8 +95,7 @@ EngineResult<std::shared_ptr<Engine>> Engine::open(const EngineOpenConfig& confi
   engine->context_->engine = engine;
   const auto configText = json_rules::dump(config.toJson());
   char* errorText = nullptr;
-  void* handle = engine->functions_.open(configText.c_str(), &engineEventCallback, engine->context_.get(),
-                                         &errorText);
+  void* handle = engine->functions_.open(configText.c_str(), &engineEventCallback, engine->context_.get(), &errorText);
   if (handle != nullptr) {
     std::unique_lock lock(engine->handleMutex_);
     engine->handle_ = handle;
@@ -135,8 +134,8 @@ void Engine::deliverEvent(const EngineEvent& event) {
 }
 
 std::optional<std::string> Engine::search(std::string_view query, std::int64_t limit) const {
-  const auto clamped = static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(limit, 0, std::numeric_limits<std::uint32_t>::max()));
+  const auto clamped =
+      static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit, 0, std::numeric_limits<std::uint32_t>::max()));
   const std::string queryText(query);
   std::shared_lock lock(handleMutex_);
   char* reply = functions_.search(handle_, queryText.c_str(), clamped);

@@ -49,9 +49,7 @@ bool asBool(const nlohmann::json& value, std::string_view what) {
   return value.get<bool>();
 }
 
-std::string requireString(const nlohmann::json& obj, std::string_view key) {
-  return asString(present(obj, key), key);
-}
+std::string requireString(const nlohmann::json& obj, std::string_view key) { return asString(present(obj, key), key); }
 
 std::int64_t requireInt(const nlohmann::json& obj, std::string_view key) { return asInt(present(obj, key), key); }
 

@@ -18,16 +18,15 @@ const std::unordered_map<std::int64_t, std::string>& lettersAndDigits() {
 
 const std::unordered_map<std::int64_t, std::string>& namedKeys() {
   static const std::unordered_map<std::int64_t, std::string> table{
-      {36, "Return"}, {48, "Tab"}, {49, "Space"}, {53, "Escape"},
-      {123, "←"},     {124, "→"},  {125, "↓"},    {126, "↑"},
+      {36, "Return"}, {48, "Tab"}, {49, "Space"}, {53, "Escape"}, {123, "←"}, {124, "→"}, {125, "↓"}, {126, "↑"},
   };
   return table;
 }
 
 const std::unordered_map<std::int64_t, std::string>& functionKeys() {
   static const std::unordered_map<std::int64_t, std::string> table{
-      {122, "F1"}, {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},   {97, "F6"},
-      {98, "F7"},  {100, "F8"}, {101, "F9"},  {109, "F10"}, {103, "F11"}, {111, "F12"},
+      {122, "F1"}, {120, "F2"}, {99, "F3"},  {118, "F4"},  {96, "F5"},   {97, "F6"},
+      {98, "F7"},  {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
   };
   return table;
 }

@@ -43,9 +43,9 @@ std::vector<MenuRow> MenuBarModel::rows() const {
   if (!accountHidden) rows.push_back(item(std::string(texts::menuAccount), MenuAction::openAccount, {}, true));
   rows.push_back(item(rescanTitle_.value_or(std::string(texts::menuRescan)), MenuAction::rescan, {}, !rescanTitle_));
   rows.push_back(separator());
-  rows.push_back(item(hotkeyRegistered ? std::string(texts::menuHotkeyPrefix) + hotkeyText +
-                                             std::string(texts::menuHotkeyActive)
-                                       : std::string(texts::menuHotkeyFailed),
+  rows.push_back(item(hotkeyRegistered
+                          ? std::string(texts::menuHotkeyPrefix) + hotkeyText + std::string(texts::menuHotkeyActive)
+                          : std::string(texts::menuHotkeyFailed),
                       MenuAction::none, {}, false));
   rows.push_back(separator());
   rows.push_back(item(Copy::quitTitle(), MenuAction::quit, "q", true));
@@ -57,26 +57,13 @@ void MenuBarModel::trigger(MenuAction action) {
     if (callback) callback();
   };
   switch (action) {
-    case MenuAction::showLauncher:
-      run(callbacks_.onShowLauncher);
-      break;
-    case MenuAction::openManager:
-      run(callbacks_.onOpenManager);
-      break;
-    case MenuAction::openSettings:
-      run(callbacks_.onOpenSettings);
-      break;
-    case MenuAction::openAccount:
-      run(onOpenAccount);
-      break;
-    case MenuAction::rescan:
-      startRescan();
-      break;
-    case MenuAction::quit:
-      run(callbacks_.onQuit);
-      break;
-    case MenuAction::none:
-      break;
+    case MenuAction::showLauncher: run(callbacks_.onShowLauncher); break;
+    case MenuAction::openManager: run(callbacks_.onOpenManager); break;
+    case MenuAction::openSettings: run(callbacks_.onOpenSettings); break;
+    case MenuAction::openAccount: run(onOpenAccount); break;
+    case MenuAction::rescan: startRescan(); break;
+    case MenuAction::quit: run(callbacks_.onQuit); break;
+    case MenuAction::none: break;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "quorvel_app/shell/perf_log.hpp"
 
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 
 #include <fcntl.h>

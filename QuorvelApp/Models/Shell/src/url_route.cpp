@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace quorvel_app {
 namespace {
 
@@ -78,9 +77,8 @@ std::string escapeRawBytes(std::string_view url) {
 
 bool validScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
-  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-  });
+  return std::all_of(scheme.begin(), scheme.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::optional<std::vector<QueryItem>> parseQuery(std::string_view query) {

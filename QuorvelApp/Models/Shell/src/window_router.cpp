@@ -53,29 +53,21 @@ WindowSpec windowSpec(AppWindow route, const WindowRequest& request) {
     spec.resizable = resizable;
   };
   switch (route) {
-    case AppWindow::settings:
-      set(texts::settingsWindowTitle, 720, 520, true, false);
-      break;
+    case AppWindow::settings: set(texts::settingsWindowTitle, 720, 520, true, false); break;
     case AppWindow::manager:
       set(texts::managerWindowTitle, 1000, 640, true, true);
       spec.minWidth = 860;
       spec.minHeight = 520;
       break;
-    case AppWindow::review:
-      set(texts::reviewWindowTitle, 960, 620, true, true);
-      break;
+    case AppWindow::review: set(texts::reviewWindowTitle, 960, 620, true, true); break;
     case AppWindow::quickEditor: {
       const auto* editor = std::get_if<QuickEditorRequest>(&request);
       const bool editing = editor != nullptr && editor->kind == QuickEditorRequest::Kind::edit;
       set(editing ? texts::editCommandWindowTitle : texts::newCommandWindowTitle, 520, 360, false, false);
       break;
     }
-    case AppWindow::onboarding:
-      set(texts::onboardingWindowTitle, 560, 440, false, false);
-      break;
-    case AppWindow::recovery:
-      set(texts::recoveryWindowTitle, 560, 400, false, false);
-      break;
+    case AppWindow::onboarding: set(texts::onboardingWindowTitle, 560, 440, false, false); break;
+    case AppWindow::recovery: set(texts::recoveryWindowTitle, 560, 400, false, false); break;
     case AppWindow::account:
       set(Copy::accountWindowTitle(), 760, 560, true, true);
       spec.minWidth = 680;
@@ -268,8 +260,8 @@ void WindowRouter::openReviewInBackground(std::string paramsJson, std::function<
     return;
   }
   // The engine is held weakly: a call still running at quit must not keep it open.
-  work_->run(WorkPriority::userInitiated, [engine = std::weak_ptr<const Engine>(engine_), params = std::move(paramsJson),
-                                           finish, weak, &main = mainQueue_] {
+  work_->run(WorkPriority::userInitiated, [engine = std::weak_ptr<const Engine>(engine_),
+                                           params = std::move(paramsJson), finish, weak, &main = mainQueue_] {
     auto alive = engine.lock();
     if (!alive) return;
     auto reply = alive->callRaw("review.open", params);

@@ -10,7 +10,9 @@ namespace {
 class CopyTest : public ::testing::Test {
  protected:
   void TearDown() override { AppMode::setInfoReader(nullptr); }
-  void prod() { AppMode::setInfoReader([] { return std::optional<std::string>("prod"); }); }
+  void prod() {
+    AppMode::setInfoReader([] { return std::optional<std::string>("prod"); });
+  }
 };
 
 TEST_F(CopyTest, AppNameFollowsTheMode) {
@@ -46,10 +48,14 @@ TEST_F(CopyTest, Builders) {
 }
 
 TEST_F(CopyTest, LabelTables) {
-  const std::pair<const char*, const char*> verdicts[] = {
-      {"found", "可以搜到"},           {"hidden", "已被隐藏"},    {"outside_roots", "不在扫描目录里"},
-      {"duplicate", "重复的应用"},     {"not_an_app", "不是应用"}, {"unreadable", "无法读取"},
-      {"Found", "没有找到"},           {"", "没有找到"}};
+  const std::pair<const char*, const char*> verdicts[] = {{"found", "可以搜到"},
+                                                          {"hidden", "已被隐藏"},
+                                                          {"outside_roots", "不在扫描目录里"},
+                                                          {"duplicate", "重复的应用"},
+                                                          {"not_an_app", "不是应用"},
+                                                          {"unreadable", "无法读取"},
+                                                          {"Found", "没有找到"},
+                                                          {"", "没有找到"}};
   for (const auto& [code, label] : verdicts) EXPECT_EQ(Copy::dropStatus(code), label) << code;
   const std::pair<const char*, const char*> sources[] = {{"drop", "来源：拖入的项目"},
                                                          {"services", "来源：服务菜单"},

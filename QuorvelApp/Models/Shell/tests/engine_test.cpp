@@ -32,7 +32,8 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, ConfigCarriesRequiredKeysAndOnlyTheOptionalOnesSet) {
   auto config = nlohmann::json::parse(*fake.openConfig());
-  EXPECT_EQ(config, (nlohmann::json{{"mode", "dev"}, {"no_open", false}, {"resources_dir", "/tmp/quorvel-test-resources"}}));
+  EXPECT_EQ(config,
+            (nlohmann::json{{"mode", "dev"}, {"no_open", false}, {"resources_dir", "/tmp/quorvel-test-resources"}}));
 
   FakeEngine second;
   EngineOpenConfig full = FakeEngine::defaultConfig();
@@ -227,10 +228,10 @@ TEST_F(EngineTest, EventsArriveOnTheMainQueueInOrder) {
   engine->setOnEvent([&](const EngineEvent& event) { seen.push_back(event); });
   fake.emit(R"({"type":"commands_changed"})");
   fake.emit(R"({"type":"warning","message":"内置系统项读取失败"})");
-  fake.emit(R"({"type":"warning"})");          // dropped: no message
+  fake.emit(R"({"type":"warning"})");              // dropped: no message
   fake.emit(R"({"type":"something_new","x":1})");  // travels as unknown
-  fake.emit("not json");                         // dropped
-  fake.emitNull();                               // ignored
+  fake.emit("not json");                           // dropped
+  fake.emitNull();                                 // ignored
   EXPECT_TRUE(seen.empty()) << "never delivered inside the engine's callback";
   queue->runAll();
   ASSERT_EQ(seen.size(), 3u);

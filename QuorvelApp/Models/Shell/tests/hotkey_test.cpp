@@ -20,10 +20,9 @@ TEST(KeyNamesTest, Display) {
     const char* text;
   };
   const Case cases[] = {
-      {49, 0x800, "⌥Space"}, {0, 0x1100, "⌃⌘A"},     {49, 0, "Space"},    {122, 0x1A00, "⌃⌥⇧F1"},
-      {50, 0, "Key50"},      {16, 6400, "⌃⌥⌘Y"},      {29, 0x100, "⌘0"},   {25, 0, "9"},
-      {36, 0, "Return"},     {53, 0, "Escape"},       {48, 0, "Tab"},      {123, 0, "←"},
-      {126, 0x200, "⇧↑"},    {111, 0, "F12"},         {6, 0x800 | 0x4000, "⌥Z"},
+      {49, 0x800, "⌥Space"}, {0, 0x1100, "⌃⌘A"}, {49, 0, "Space"},   {122, 0x1A00, "⌃⌥⇧F1"}, {50, 0, "Key50"},
+      {16, 6400, "⌃⌥⌘Y"},    {29, 0x100, "⌘0"},  {25, 0, "9"},       {36, 0, "Return"},      {53, 0, "Escape"},
+      {48, 0, "Tab"},        {123, 0, "←"},      {126, 0x200, "⇧↑"}, {111, 0, "F12"},        {6, 0x800 | 0x4000, "⌥Z"},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyNames::display(c.keyCode, c.modifiers), c.text) << c.keyCode;
   EXPECT_EQ(KeyNames::display(HotkeySpec{49, 2048}), "⌥Space");

@@ -23,13 +23,13 @@ TEST(LaunchOptionsParse, Table) {
       {{"--data-dir", "--no-open"}, [](LaunchOptions& o) { o.dataDir = "--no-open"; }},
       {{"--data-dir", "/a", "--data-dir", "/b"}, [](LaunchOptions& o) { o.dataDir = "/b"; }},
       {{"--debug-drop", "/x", "--debug-drop", "/y", "--debug-drop"},
-       [](LaunchOptions& o) { o.debugDrop = {"/x", "/y"}; }},
+       [](LaunchOptions& o) {
+         o.debugDrop = {"/x", "/y"};
+       }},
       {{"--bogus", "--no-open"}, [](LaunchOptions& o) { o.noOpen = true; }},
       {{"--data-dir=/x", "--NO-OPEN"}, [](LaunchOptions&) {}},
       {{"--test-hotkey", "--test-hotkey", "--show-on-start", "--reset-onboarding", "--debug-plain-secrets"},
-       [](LaunchOptions& o) {
-         o.testHotkey = o.showOnStart = o.resetOnboarding = o.debugPlainSecrets = true;
-       }},
+       [](LaunchOptions& o) { o.testHotkey = o.showOnStart = o.resetOnboarding = o.debugPlainSecrets = true; }},
       {{"--perf-log", "/p", "--alfred-dir", "/al", "--sync-server", "https://s", "--debug-import", "/i",
         "--debug-pick-folder", "/f", "--debug-bundle-path", "/Volumes/Q", "--debug-pasteboard", "pb",
         "--debug-appearance", "dark"},

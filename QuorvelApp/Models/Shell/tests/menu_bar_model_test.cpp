@@ -24,7 +24,9 @@ std::vector<std::string> titles(const std::vector<MenuRow>& rows) {
 
 class MenuBarModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { AppMode::setInfoReader([] { return std::optional<std::string>("prod"); }); }
+  void SetUp() override {
+    AppMode::setInfoReader([] { return std::optional<std::string>("prod"); });
+  }
   void TearDown() override { AppMode::setInfoReader(nullptr); }
 
   std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
@@ -33,11 +35,11 @@ class MenuBarModelTest : public ::testing::Test {
   FakeEngine fake;
   std::shared_ptr<Engine> engine = fake.open(queue);
   std::vector<std::string> actions;
-  std::shared_ptr<MenuBarModel> menu = MenuBarModel::create(
-      engine,
-      {[this] { actions.push_back("launcher"); }, [this] { actions.push_back("settings"); },
-       [this] { actions.push_back("manager"); }, [this] { actions.push_back("quit"); }},
-      *queue, work, clock);
+  std::shared_ptr<MenuBarModel> menu =
+      MenuBarModel::create(engine,
+                           {[this] { actions.push_back("launcher"); }, [this] { actions.push_back("settings"); },
+                            [this] { actions.push_back("manager"); }, [this] { actions.push_back("quit"); }},
+                           *queue, work, clock);
 
   const MenuRow& rescanRow() {
     rows = menu->rows();

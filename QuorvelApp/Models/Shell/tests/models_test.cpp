@@ -15,16 +15,15 @@ namespace {
 using nlohmann::json;
 
 json item(json overrides = json::object()) {
-  json base = {{"key", "app:com.apple.Music"}, {"kind", "app"},          {"title", "音乐"},
+  json base = {{"key", "app:com.apple.Music"},          {"kind", "app"},         {"title", "音乐"},
                {"subtitle", "/Applications/Music.app"}, {"accepts_args", false}, {"score", 900}};
   base.update(overrides);
   return base;
 }
 
 TEST(ItemDecoding, ReadsEveryField) {
-  auto items = decodeItems(json::array({item({{"alias", "yy"}, {"icon_path", "/i"}, {"command_type", "app"},
-                                              {"dangerous", true}})})
-                               .dump());
+  auto items = decodeItems(
+      json::array({item({{"alias", "yy"}, {"icon_path", "/i"}, {"command_type", "app"}, {"dangerous", true}})}).dump());
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 1u);
   const Item& first = items->front();
@@ -75,9 +74,12 @@ TEST(ItemDecoding, Rules) {
 }
 
 TEST(ItemKinds, RawStrings) {
-  for (auto [raw, kind] : {std::pair{"command", ItemKind::command}, {"app", ItemKind::app},
-                           {"system", ItemKind::system}, {"shortcut", ItemKind::shortcut},
-                           {"create", ItemKind::create}, {"path", ItemKind::path}}) {
+  for (auto [raw, kind] : {std::pair{"command", ItemKind::command},
+                           {"app", ItemKind::app},
+                           {"system", ItemKind::system},
+                           {"shortcut", ItemKind::shortcut},
+                           {"create", ItemKind::create},
+                           {"path", ItemKind::path}}) {
     EXPECT_EQ(itemKindFromRaw(raw), kind);
     EXPECT_EQ(rawValue(kind), raw);
   }
@@ -180,7 +182,7 @@ TEST(EngineEventDecoding, Cases) {
     json event;
     std::optional<EngineEvent> expected;  // nothing: does not decode
   };
-  json status = {{"type", "sync_status"}, {"enabled", true}, {"running", false}, {"ok", true},
+  json status = {{"type", "sync_status"}, {"enabled", true},  {"running", false}, {"ok", true},
                  {"paused", false},       {"text", "已同步"}, {"tone", "success"}};
   json statusWithout = status;
   statusWithout.erase("text");
@@ -212,8 +214,8 @@ TEST(EngineEventDecoding, Cases) {
 }
 
 TEST(EngineInfoDecoding, OptionalSyncKeys) {
-  json info = {{"version", "0.4.0"}, {"mode", "dev"},     {"data_dir", "/d"},
-               {"apps", 12},         {"commands", 3},     {"commands_status", "needs_recovery"}};
+  json info = {{"version", "0.4.0"}, {"mode", "dev"}, {"data_dir", "/d"},
+               {"apps", 12},         {"commands", 3}, {"commands_status", "needs_recovery"}};
   auto decoded = json_rules::decode<EngineInfo>(info);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->syncAvailable, std::nullopt);

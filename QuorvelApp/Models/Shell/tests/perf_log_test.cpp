@@ -42,8 +42,8 @@ class PerfLogTest : public ::testing::Test {
 };
 
 TEST(PerfLogLine, FormatTable) {
-  EXPECT_EQ(PerfLog::formatLine("ready", 412.374, {{"ui_ms", 257.22}, {"engine_ms", 120.05}, {"scan_ms", 0},
-                                                   {"pre_launch_ms", 35.1}}),
+  EXPECT_EQ(PerfLog::formatLine("ready", 412.374,
+                                {{"ui_ms", 257.22}, {"engine_ms", 120.05}, {"scan_ms", 0}, {"pre_launch_ms", 35.1}}),
             "{\"event\":\"ready\",\"ms\":412.37,\"engine_ms\":120.05,\"pre_launch_ms\":35.10,\"scan_ms\":0.00,"
             "\"ui_ms\":257.22}\n");
   EXPECT_EQ(PerfLog::formatLine("shown", -1.5, {}), "{\"event\":\"shown\",\"ms\":-1.50}\n");
@@ -64,8 +64,9 @@ bool useGermanLocale() {
 
 TEST(PerfLogLine, GermanLocaleStillWritesAPoint) {
   if (!useGermanLocale()) {
-    QUORVEL_SKIP_OR_FAIL_IN_CI("no German locale, and localedef could not compile one (the locales package brings "
-                               "its sources)");
+    QUORVEL_SKIP_OR_FAIL_IN_CI(
+        "no German locale, and localedef could not compile one (the locales package brings "
+        "its sources)");
   }
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.2f", 3.25);

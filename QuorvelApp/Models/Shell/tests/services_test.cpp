@@ -88,9 +88,8 @@ TEST(ToastModelTest, AReleasedModelsTimerDoesNothing) {
 TEST(NotificationCenterTest, ObserversByNameUntilRemoved) {
   NotificationCenter center;
   std::vector<std::string> seen;
-  auto token = center.observe(notification::syncStatus, [&](const std::any& object) {
-    seen.push_back(std::any_cast<SyncStatus>(object).text);
-  });
+  auto token = center.observe(notification::syncStatus,
+                              [&](const std::any& object) { seen.push_back(std::any_cast<SyncStatus>(object).text); });
   center.observe(notification::accountChanged, [&](const std::any&) { seen.push_back("account"); });
   SyncStatus status;
   status.text = "已同步";

@@ -33,40 +33,60 @@ TEST_F(TypedCallsTest, OperationNamesAndParameters) {
       {[](const Engine& e) { (void)calls::reveal(e, "path:/tmp"); }, "reveal", {{"key", "path:/tmp"}}},
       {[](const Engine& e) { (void)calls::itemsHide(e, "app:x"); }, "items.hide", {{"key", "app:x"}}},
       {[](const Engine& e) { (void)calls::itemOpenInTerminal(e, "k"); }, "item.open_in_terminal", {{"key", "k"}}},
-      {[](const Engine& e) { (void)calls::launch(e, {"cmd:1", "gh ", {"a", "b"}}); },
+      {[](const Engine& e) {
+         (void)calls::launch(e, {"cmd:1", "gh ", {"a", "b"}});
+       },
        "launch",
        {{"key", "cmd:1"}, {"query", "gh "}, {"args", {"a", "b"}}}},
-      {[](const Engine& e) { (void)calls::logWrite(e, {"warn", "a\nb"}); },
+      {[](const Engine& e) {
+         (void)calls::logWrite(e, {"warn", "a\nb"});
+       },
        "log.write",
        {{"level", "warn"}, {"message", "a\nb"}}},
-      {[](const Engine& e) { (void)calls::hotkeyConflicts(e, {49, 2048}); },
+      {[](const Engine& e) {
+         (void)calls::hotkeyConflicts(e, {49, 2048});
+       },
        "hotkey.conflicts",
        {{"hotkey", {{"key_code", 49}, {"modifiers", 2048}}}}},
       {[](const Engine& e) { (void)calls::updateCheck(e, {}); }, "update.check", json::object()},
-      {[](const Engine& e) { (void)calls::updateCheck(e, {"0.4.0", "beta", std::nullopt}); },
+      {[](const Engine& e) {
+         (void)calls::updateCheck(e, {"0.4.0", "beta", std::nullopt});
+       },
        "update.check",
        {{"current_version", "0.4.0"}, {"channel", "beta"}}},
-      {[](const Engine& e) { (void)calls::catalogDiagnose(e, {std::nullopt, "/Applications/X.app"}); },
+      {[](const Engine& e) {
+         (void)calls::catalogDiagnose(e, {std::nullopt, "/Applications/X.app"});
+       },
        "catalog.diagnose",
        {{"path", "/Applications/X.app"}}},
-      {[](const Engine& e) { (void)calls::commandsDeleteMany(e, {{{7, 3}, {9, 1}}}); },
+      {[](const Engine& e) {
+         (void)calls::commandsDeleteMany(e, {{{7, 3}, {9, 1}}});
+       },
        "commands.delete_many",
        {{"items", {{7, 3}, {9, 1}}}}},
-      {[](const Engine& e) { (void)calls::commandsSetEnabled(e, {{{7, 3}}, false}); },
+      {[](const Engine& e) {
+         (void)calls::commandsSetEnabled(e, {{{7, 3}}, false});
+       },
        "commands.set_enabled",
        {{"items", {{7, 3}}}, {"enabled", false}}},
-      {[](const Engine& e) { (void)calls::commandsSetCategory(e, {{{7, 3}}, "工作"}); },
+      {[](const Engine& e) {
+         (void)calls::commandsSetCategory(e, {{{7, 3}}, "工作"});
+       },
        "commands.set_category",
        {{"items", {{7, 3}}}, {"category", "工作"}}},
       {[](const Engine& e) { (void)calls::recoveryApply(e, "/b.db"); }, "recovery.apply", {{"path", "/b.db"}}},
       {[](const Engine& e) { (void)calls::syncResumed(e); }, "sync.resumed", json::object()},
-      {[](const Engine& e) { (void)calls::accountRestoreStart(e, {2, 5, true, false}); },
+      {[](const Engine& e) {
+         (void)calls::accountRestoreStart(e, {2, 5, true, false});
+       },
        "account.restore.start",
        {{"source", 2}, {"version", 5}, {"takeover", true}, {"replace", false}}},
       {[](const Engine& e) { (void)calls::accountSecurityVerifyRecoveryKey(e, "K"); },
        "account.security.verify_secret",
        {{"recovery_key", "K"}}},
-      {[](const Engine& e) { (void)calls::accountRecoveryConfirm(e, {"AB", "CD"}); },
+      {[](const Engine& e) {
+         (void)calls::accountRecoveryConfirm(e, {"AB", "CD"});
+       },
        "account.recovery.confirm",
        {{"typed", {"AB", "CD"}}}},
   };
@@ -147,8 +167,13 @@ TEST_F(TypedCallsTest, ResultRecordsDecode) {
   EXPECT_EQ(update->scoopCmd, std::nullopt);
   EXPECT_EQ(update->mirrors.at(0).baseUrl, "b");
 
-  fake.replyData("sync.status", {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false},
-                                 {"text", "已同步"}, {"tone", "success"}, {"last_sync_ms", 9}});
+  fake.replyData("sync.status", {{"enabled", true},
+                                 {"running", false},
+                                 {"ok", true},
+                                 {"paused", false},
+                                 {"text", "已同步"},
+                                 {"tone", "success"},
+                                 {"last_sync_ms", 9}});
   EXPECT_EQ(calls::syncStatus(*engine)->lastSyncMs, 9);
 
   fake.replyData("recovery.preview",

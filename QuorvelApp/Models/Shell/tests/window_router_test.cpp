@@ -33,7 +33,7 @@ class WindowRouterTest : public ::testing::Test {
 
 TEST(AppWindowTest, RoutesAndIdentifiers) {
   const std::pair<AppWindow, const char*> routes[] = {
-      {AppWindow::settings, "settings"},     {AppWindow::manager, "manager"},       {AppWindow::review, "review"},
+      {AppWindow::settings, "settings"},       {AppWindow::manager, "manager"},       {AppWindow::review, "review"},
       {AppWindow::quickEditor, "quickEditor"}, {AppWindow::onboarding, "onboarding"}, {AppWindow::recovery, "recovery"},
       {AppWindow::account, "account"}};
   int ordinal = 0;

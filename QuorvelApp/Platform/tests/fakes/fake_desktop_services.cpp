@@ -73,14 +73,12 @@ class Ibus : public QObject {
   QDBusVariant GetGlobalEngine() {
     QDBusArgument description;
     description.beginStructure();
-    description << QStringLiteral("IBusEngineDesc") << QVariantMap{} << state_.source() << state_.source()
-                << QString() << QStringLiteral("zh_CN");
+    description << QStringLiteral("IBusEngineDesc") << QVariantMap{} << state_.source() << state_.source() << QString()
+                << QStringLiteral("zh_CN");
     description.endStructure();
     return QDBusVariant(QVariant::fromValue(description));
   }
-  void SetGlobalEngine(const QString& name) {
-    state_.switchedByApp(QStringLiteral("SetGlobalEngine ") + name, name);
-  }
+  void SetGlobalEngine(const QString& name) { state_.switchedByApp(QStringLiteral("SetGlobalEngine ") + name, name); }
 
  private:
   InputMethodState& state_;

@@ -146,9 +146,9 @@ void AccountView::refreshNow() {
   const auto page = m.page();
   back_->setVisible(account::isSubPage(page));
   static_cast<QLabel*>(title_)->setText(qs(pageTitle(page)));
-  const bool signedInLine = (page == AccountPage::setup || page == AccountPage::unlock ||
-                             page == AccountPage::overview) &&
-                            m.state() && !m.state()->email.empty();
+  const bool signedInLine =
+      (page == AccountPage::setup || page == AccountPage::unlock || page == AccountPage::overview) && m.state() &&
+      !m.state()->email.empty();
   email_->setVisible(signedInLine);
   if (signedInLine) static_cast<QLabel*>(email_)->setText(qs(m.state()->email));
   logout_->setVisible(signedInLine);
@@ -232,8 +232,8 @@ void AccountView::showConfirm() {
   dialog_ = new kit::Confirmation(qs(request.title), qs(request.message), this);
   auto* cancel = dialog_->addButton(qs(t::cancel), kit::Confirmation::Role::cancel);
   kit::identify(cancel, "account.confirm.secondary");
-  auto* primary = dialog_->addButton(qs(request.primary), request.danger ? kit::Confirmation::Role::destructive
-                                                                         : kit::Confirmation::Role::primary);
+  auto* primary = dialog_->addButton(
+      qs(request.primary), request.danger ? kit::Confirmation::Role::destructive : kit::Confirmation::Role::primary);
   kit::identify(primary, "account.confirm.primary");
   dialog_->setDefaultButton(cancel);
   auto action = request.action;

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "quorvel_app/account_views/account_window.hpp"
+#include "quorvel_app/shell/json_rules.hpp"
 #include "quorvel_app/shell/launch_options.hpp"
 #include "quorvel_app/shell/notifications.hpp"
 #include "quorvel_app/shell/sync_status.hpp"
-#include "quorvel_app/shell/json_rules.hpp"
 #include "quorvel_app/shell_views/placeholder_window.hpp"
 
 namespace quorvel_app::account_views {
@@ -81,9 +81,9 @@ class AccountWindow : public shell_views::RoutedWidgetWindow {
 }  // namespace
 
 std::unique_ptr<RouterWindow> makeAccountWindow(WindowRouter& router, const AccountWindowServices& services) {
-  auto context = account::AccountModelContext::standard(router.engine(), *services.workQueue, *services.mainQueue,
-                                                        *services.timers,
-                                                        services.clipboard ? services.clipboard : makeSystemClipboard());
+  auto context = account::AccountModelContext::standard(
+      router.engine(), *services.workQueue, *services.mainQueue, *services.timers,
+      services.clipboard ? services.clipboard : makeSystemClipboard());
   if (AppMode::isDev()) {
     const auto options = programOptions();
     context.plainSecrets = options.debugPlainSecrets;

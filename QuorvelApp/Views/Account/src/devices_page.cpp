@@ -88,7 +88,8 @@ class DevicesPage : public AccountPageWidget {
       field->setFixedWidth(200);
       // Rows are rebuilt, so the field is filled once and only writes back.
       field->setText(qs(model().renameText()));
-      connect(field, &QLineEdit::textEdited, this, [this](const QString& s) { model().renameText.set(s.toStdString()); });
+      connect(field, &QLineEdit::textEdited, this,
+              [this](const QString& s) { model().renameText.set(s.toStdString()); });
       connect(field, &QLineEdit::returnPressed, this, [this] { model().saveRename(); });
       layout->addWidget(field);
       renameSave_ = new kit::SecondaryButton(QString::fromUtf8(texts::save), height);
@@ -138,9 +139,9 @@ class DevicesPage : public AccountPageWidget {
       layout->addWidget(remove);
     }
     QStringList parts;
-    for (const auto& part : {qs(device.name), qs(device.platformText),
-                             device.current ? QString::fromUtf8(texts::thisMac) : QString(), qs(device.lastSyncText),
-                             records})
+    for (const auto& part :
+         {qs(device.name), qs(device.platformText), device.current ? QString::fromUtf8(texts::thisMac) : QString(),
+          qs(device.lastSyncText), records})
       if (!part.isEmpty()) parts << part;
     widget->setAccessibleDescription(parts.join(QStringLiteral("，")));
     return widget;
@@ -149,7 +150,7 @@ class DevicesPage : public AccountPageWidget {
   RowsBox* rows_ = nullptr;
   QAbstractButton* renameSave_ = nullptr;
   std::tuple<std::optional<account::DeviceList>, std::optional<std::string>, bool> shown_{std::nullopt, std::nullopt,
-                                                                                         true};
+                                                                                          true};
 };
 
 }  // namespace

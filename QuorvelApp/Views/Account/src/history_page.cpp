@@ -34,7 +34,7 @@ class HistoryPage : public AccountPageWidget {
       rows_->setVisible(listed);
       restoring->setVisible(listed && mo.restoreLoading());
       const auto message = mo.restoreLoadingMessage().empty() ? std::string(account::texts::readingVersions)
-                                                               : mo.restoreLoadingMessage();
+                                                              : mo.restoreLoadingMessage();
       setLoadingText(restoring, qs(message));
       empty->setVisible(!mo.historyLoading() && mo.historyLoaded() && !anySnapshot);
       const auto shown = std::make_pair(mo.history(), mo.busy());
@@ -54,7 +54,7 @@ class HistoryPage : public AccountPageWidget {
       const auto& group = groups[g];
       if (group.snapshots.empty()) continue;
       rows_->addRow(kit::paragraph(qs(group.name) + QStringLiteral(" · ") + qs(group.platformText), "body",
-                              FontWeight::semibold));
+                                   FontWeight::semibold));
       for (std::size_t s = 0; s < group.snapshots.size(); ++s) {
         const auto& snapshot = group.snapshots[s];
         const auto position = std::to_string(g) + "." + std::to_string(s);

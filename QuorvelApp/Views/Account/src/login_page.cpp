@@ -25,7 +25,8 @@ class LoginPage : public AccountPageWidget {
     emailRow->addWidget(fieldLabel(qs(t::emailLabel)));
     auto* emailField = makeTextField(qs(t::emailPrompt), "account.login.email", 320);
     emailField->setMinimumWidth(320);
-    bindText(emailField, [this] { return model().email(); }, [this](std::string s) { model().email.set(s); });
+    bindText(
+        emailField, [this] { return model().email(); }, [this](std::string s) { model().email.set(s); });
     emailRow->addWidget(emailField);
     emailRow->addStretch();
     layout->addLayout(emailRow);
@@ -52,7 +53,8 @@ class LoginPage : public AccountPageWidget {
     codeRow->addWidget(fieldLabel(qs(t::codeLabel)));
     auto* codeField = makeTextField(qs(t::codeLabel), "account.login.code", 120);
     codeField->setMinimumWidth(120);
-    bindText(codeField, [this] { return model().code().str(); }, [this](std::string s) { model().code.set(s); });
+    bindText(
+        codeField, [this] { return model().code().str(); }, [this](std::string s) { model().code.set(s); });
     codeRow->addWidget(codeField);
     auto* verify = new kit::PrimaryButton(qs(t::login));
     kit::identify(verify, "account.login.verify");
@@ -69,8 +71,9 @@ class LoginPage : public AccountPageWidget {
     auto* passwordRow = row(space("s3"));
     passwordRow->addWidget(fieldLabel(qs(t::loginPasswordLabel)));
     auto* passwordField = makeSecretField(qs(t::loginPasswordLabel), "account.login.password", m.plainSecrets());
-    bindText(passwordField, [this] { return model().loginPassword().str(); },
-             [this](std::string s) { model().loginPassword.set(s); });
+    bindText(
+        passwordField, [this] { return model().loginPassword().str(); },
+        [this](std::string s) { model().loginPassword.set(s); });
     passwordRow->addWidget(passwordField);
     auto* passwordSubmit = new kit::PrimaryButton(qs(t::login));
     kit::identify(passwordSubmit, "account.login.passwordSubmit");
@@ -93,8 +96,10 @@ class LoginPage : public AccountPageWidget {
     connect(emailField, &QLineEdit::returnPressed, this, [=, this] {
       const auto& mo = model();
       if (mo.usePassword()) {
-        if (!mo.busy() && !mo.loginPassword().empty()) model().loginWithPassword();
-        else kit::giveKeyboardFocus(passwordField);
+        if (!mo.busy() && !mo.loginPassword().empty())
+          model().loginWithPassword();
+        else
+          kit::giveKeyboardFocus(passwordField);
       } else if (!mo.busy() && !mo.resendLocked()) {
         model().sendCode();
       } else if (mo.codeSentTo()) {

@@ -95,8 +95,7 @@ QVBoxLayout* column(int spacing) {
 
 void AccountPageWidget::bindText(QLineEdit* field, std::function<std::string()> read,
                                  std::function<void(std::string)> write) {
-  QObject::connect(field, &QLineEdit::textEdited, field,
-                   [write](const QString& text) { write(text.toStdString()); });
+  QObject::connect(field, &QLineEdit::textEdited, field, [write](const QString& text) { write(text.toStdString()); });
   onRefresh([field, read] {
     const auto text = QString::fromStdString(read());
     if (field->text() != text) field->setText(text);

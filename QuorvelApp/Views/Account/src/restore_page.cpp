@@ -64,8 +64,8 @@ class RestorePage : public AccountPageWidget {
       sourceStep_->setVisible(step == 0);
       versionStep_->setVisible(step == 1);
       modeStep_->setVisible(step >= 2);
-      const auto message = qs(mo.restoreLoadingMessage().empty() ? std::string(t::readingVersions)
-                                                                  : mo.restoreLoadingMessage());
+      const auto message =
+          qs(mo.restoreLoadingMessage().empty() ? std::string(t::readingVersions) : mo.restoreLoadingMessage());
       progress->setVisible(mo.restoreLoading() && (step > 0 || mo.restoreLoaded()));
       setLoadingText(progress, message);
       back->setVisible(step >= 1);
@@ -77,7 +77,8 @@ class RestorePage : public AccountPageWidget {
       sourceLoading_->setVisible(mo.restoreLoading() && !mo.restoreLoaded());
       setLoadingText(sourceLoading_, qs(mo.restoreLoadingMessage().empty() ? std::string(t::readingSources)
                                                                            : mo.restoreLoadingMessage()));
-      sourceRows_->setVisible(!(mo.restoreLoading() && !mo.restoreLoaded()) && !(mo.restoreLoaded() && !hasSources && !mo.restoreLoading()));
+      sourceRows_->setVisible(!(mo.restoreLoading() && !mo.restoreLoaded()) &&
+                              !(mo.restoreLoaded() && !hasSources && !mo.restoreLoading()));
       noSources_->setVisible(!mo.restoreLoading() && mo.restoreLoaded() && !hasSources);
       refreshChoices();
     });
@@ -135,7 +136,8 @@ class RestorePage : public AccountPageWidget {
                           qs(source.lastSyncText) + QStringLiteral("   ") + QString::number(source.recordCount) +
                           qs(t::countSuffix);
           if (!source.note.empty()) title += QStringLiteral("   ") + qs(source.note);
-          connect(choice, &QAbstractButton::clicked, this, [this, index = source.index] { model().sourceIndex.set(index); });
+          connect(choice, &QAbstractButton::clicked, this,
+                  [this, index = source.index] { model().sourceIndex.set(index); });
           sourceRows_->addRow(choice);
           sourceChoices_.push_back({choice, title, source.index});
         }
@@ -148,8 +150,10 @@ class RestorePage : public AccountPageWidget {
         auto* choice = makeChoice("account.restore.version." + std::to_string(version.index));
         QString title = qs(version.label);
         if (version.recordCount)
-          title += QStringLiteral("（") + QString::number(*version.recordCount) + qs(t::countSuffix) + QStringLiteral("）");
-        connect(choice, &QAbstractButton::clicked, this, [this, index = version.index] { model().versionIndex.set(index); });
+          title +=
+              QStringLiteral("（") + QString::number(*version.recordCount) + qs(t::countSuffix) + QStringLiteral("）");
+        connect(choice, &QAbstractButton::clicked, this,
+                [this, index = version.index] { model().versionIndex.set(index); });
         versionRows_->addRow(choice);
         versionChoices_.push_back({choice, title, version.index});
       }

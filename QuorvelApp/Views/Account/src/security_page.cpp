@@ -30,19 +30,22 @@ class SecurityPage : public AccountPageWidget {
     layout->setContentsMargins(pad, pad, pad, pad);
     block->setLayout(layout);
     layout->addWidget(kit::paragraph(QString::fromUtf8(texts::verifyHeading), "section", FontWeight::semibold));
-    layout->addWidget(kit::paragraph(QString::fromUtf8(texts::verifyExplain), "body", FontWeight::regular, ColorName::text2));
+    layout->addWidget(
+        kit::paragraph(QString::fromUtf8(texts::verifyExplain), "body", FontWeight::regular, ColorName::text2));
 
     auto* secretRow = row(space("s3"));
     auto* label = fieldLabel(qs(t::encryptionPassword));
     secretRow->addWidget(label);
     auto* password = makeSecretField(QString::fromUtf8(texts::currentPassword), "account.security.verifyPassword",
                                      model().plainSecrets());
-    bindText(password, [this] { return model().securityVerifyPassword().str(); },
-             [this](std::string s) { model().securityVerifyPassword.set(s); });
+    bindText(
+        password, [this] { return model().securityVerifyPassword().str(); },
+        [this](std::string s) { model().securityVerifyPassword.set(s); });
     auto* recovery = makeTextField(qs(t::recoveryKeyLabel), "account.security.verifyRecovery", 320);
     recovery->setMinimumWidth(320);
-    bindText(recovery, [this] { return model().securityVerifyRecovery().str(); },
-             [this](std::string s) { model().securityVerifyRecovery.set(s); });
+    bindText(
+        recovery, [this] { return model().securityVerifyRecovery().str(); },
+        [this](std::string s) { model().securityVerifyRecovery.set(s); });
     for (QLineEdit* field : {static_cast<QLineEdit*>(password), static_cast<QLineEdit*>(recovery)})
       connect(field, &QLineEdit::returnPressed, this, [this] { model().verifySecret(); });
     secretRow->addWidget(password);
@@ -91,19 +94,24 @@ class SecurityPage : public AccountPageWidget {
     const double height = kit::Theme::shared().size("controlH");
 
     auto* passwordSection = column(space("s2"));
-    passwordSection->addWidget(kit::paragraph(QString::fromUtf8(texts::changePasswordHeading), "section", FontWeight::semibold));
+    passwordSection->addWidget(
+        kit::paragraph(QString::fromUtf8(texts::changePasswordHeading), "section", FontWeight::semibold));
     auto check = [this] { model().checkPassword(model().newPassword(), model().newPasswordConfirm()); };
-    auto* newPassword = makeSecretField(QString::fromUtf8(texts::newPassword), "account.security.newPassword",
-                                        model().plainSecrets());
-    bindText(newPassword, [this] { return model().newPassword().str(); }, [this, check](std::string s) {
-      model().newPassword.set(s);
-      check();
-    });
+    auto* newPassword =
+        makeSecretField(QString::fromUtf8(texts::newPassword), "account.security.newPassword", model().plainSecrets());
+    bindText(
+        newPassword, [this] { return model().newPassword().str(); },
+        [this, check](std::string s) {
+          model().newPassword.set(s);
+          check();
+        });
     auto* again = makeSecretField(qs(t::again), "account.security.newPasswordConfirm", model().plainSecrets());
-    bindText(again, [this] { return model().newPasswordConfirm().str(); }, [this, check](std::string s) {
-      model().newPasswordConfirm.set(s);
-      check();
-    });
+    bindText(
+        again, [this] { return model().newPasswordConfirm().str(); },
+        [this, check](std::string s) {
+          model().newPasswordConfirm.set(s);
+          check();
+        });
     passwordSection->addWidget(newPassword);
     passwordSection->addWidget(again);
     auto* problem = kit::paragraph({}, "caption", FontWeight::regular, ColorName::dangerFg);
@@ -122,11 +130,13 @@ class SecurityPage : public AccountPageWidget {
     layout->addWidget(new kit::Divider());
 
     auto* deleteSection = column(space("s2"));
-    deleteSection->addWidget(kit::paragraph(qs(t::deleteAccountTitle), "section", FontWeight::semibold, ColorName::dangerFg));
+    deleteSection->addWidget(
+        kit::paragraph(qs(t::deleteAccountTitle), "section", FontWeight::semibold, ColorName::dangerFg));
     deleteSection->addWidget(kit::paragraph(qs(t::deleteAccountMessage), "caption"));
     auto* email = makeTextField(QString::fromUtf8(texts::confirmEmailPrompt), "account.security.confirmEmail", 320);
     email->setMinimumWidth(320);
-    bindText(email, [this] { return model().deleteEmail(); }, [this](std::string s) { model().deleteEmail.set(s); });
+    bindText(
+        email, [this] { return model().deleteEmail(); }, [this](std::string s) { model().deleteEmail.set(s); });
     deleteSection->addWidget(email);
     auto* remove = new kit::DangerButton(qs(t::deleteAccountTitle));
     kit::identify(remove, "account.security.deleteAccount");

@@ -76,10 +76,12 @@ class SetupPage : public AccountPageWidget {
     auto* first = row(space("s3"));
     first->addWidget(fieldLabel(qs(t::encryptionPassword)));
     auto* password = makeSecretField(qs(t::encryptionPassword), "account.setup.password", model().plainSecrets());
-    bindText(password, [this] { return model().setupPassword().str(); }, [this, check](std::string s) {
-      model().setupPassword.set(s);
-      check();
-    });
+    bindText(
+        password, [this] { return model().setupPassword().str(); },
+        [this, check](std::string s) {
+          model().setupPassword.set(s);
+          check();
+        });
     first->addWidget(password);
     auto* strength = kit::paragraph({}, "caption");
     strength->setWordWrap(false);
@@ -91,10 +93,12 @@ class SetupPage : public AccountPageWidget {
     auto* second = row(space("s3"));
     second->addWidget(fieldLabel(qs(t::again)));
     auto* again = makeSecretField(qs(t::again), "account.setup.passwordConfirm", model().plainSecrets());
-    bindText(again, [this] { return model().setupPasswordConfirm().str(); }, [this, check](std::string s) {
-      model().setupPasswordConfirm.set(s);
-      check();
-    });
+    bindText(
+        again, [this] { return model().setupPasswordConfirm().str(); },
+        [this, check](std::string s) {
+          model().setupPasswordConfirm.set(s);
+          check();
+        });
     second->addWidget(again);
     second->addStretch();
     inner->addLayout(second);
@@ -183,8 +187,8 @@ class SetupPage : public AccountPageWidget {
     for (std::size_t i = 0; i < 4; ++i) {
       auto* field = makeTextField({}, "account.setup.confirm" + std::to_string(i + 1), 80);
       field->setFixedWidth(80);
-      bindText(field, [this, i] { return model().typed()[i].str(); },
-               [this, i](std::string s) { model().setTyped(i, s); });
+      bindText(
+          field, [this, i] { return model().typed()[i].str(); }, [this, i](std::string s) { model().setTyped(i, s); });
       fields->addWidget(field);
       entries.push_back(field);
     }
@@ -220,7 +224,8 @@ class SetupPage : public AccountPageWidget {
     inner->addWidget(heading(qs(t::step4)));
     auto* name = makeTextField(qs(t::deviceNamePrompt), "account.setup.deviceName", 320);
     name->setMinimumWidth(320);
-    bindText(name, [this] { return model().deviceName(); }, [this](std::string s) { model().deviceName.set(s); });
+    bindText(
+        name, [this] { return model().deviceName(); }, [this](std::string s) { model().deviceName.set(s); });
     inner->addWidget(name);
     auto* actions = row(space("s3"));
     auto* loading = makeLoadingHint(qs(t::startingSync), "account.setup.loading");

@@ -31,13 +31,15 @@ class UnlockPage : public AccountPageWidget {
     auto* label = fieldLabel(qs(t::encryptionPassword));
     fieldRow->addWidget(label);
     auto* password = makeSecretField(qs(t::encryptionPassword), "account.unlock.password", model().plainSecrets());
-    bindText(password, [this] { return model().unlockPassword().str(); },
-             [this](std::string s) { model().unlockPassword.set(s); });
+    bindText(
+        password, [this] { return model().unlockPassword().str(); },
+        [this](std::string s) { model().unlockPassword.set(s); });
     fieldRow->addWidget(password);
     auto* recovery = makeTextField(qs(t::recoveryKeyLabel), "account.unlock.recoveryKey", 320);
     recovery->setMinimumWidth(320);
-    bindText(recovery, [this] { return model().unlockRecovery().str(); },
-             [this](std::string s) { model().unlockRecovery.set(s); });
+    bindText(
+        recovery, [this] { return model().unlockRecovery().str(); },
+        [this](std::string s) { model().unlockRecovery.set(s); });
     fieldRow->addWidget(recovery);
     auto* submit = new kit::PrimaryButton(qs(t::unlock));
     kit::identify(submit, "account.unlock.submit");
@@ -91,7 +93,8 @@ class UnlockPage : public AccountPageWidget {
     auto* nameRow = row(space("s3"));
     auto* name = makeTextField(qs(t::deviceNamePrompt), "account.unlock.deviceName", 320);
     name->setMinimumWidth(320);
-    bindText(name, [this] { return model().freshName(); }, [this](std::string s) { model().freshName.set(s); });
+    bindText(
+        name, [this] { return model().freshName(); }, [this](std::string s) { model().freshName.set(s); });
     nameRow->addWidget(name);
     auto* start = new kit::PrimaryButton(qs(t::startSync));
     kit::identify(start, "account.unlock.freshConfirm");

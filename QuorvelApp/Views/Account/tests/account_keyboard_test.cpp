@@ -64,10 +64,20 @@ TEST_F(AccountKeyboard, ReturnInAFieldDoesWhatTheFormsButtonDoes) {
     json params;
   };
   const Case cases[] = {
-      {"address, code sign-in", false, "account.login.email", "account.login.send_code", {{"email", "li.lei@example.com"}}},
-      {"address, password sign-in", true, "account.login.email", "account.login.password",
+      {"address, code sign-in",
+       false,
+       "account.login.email",
+       "account.login.send_code",
+       {{"email", "li.lei@example.com"}}},
+      {"address, password sign-in",
+       true,
+       "account.login.email",
+       "account.login.password",
        {{"email", "li.lei@example.com"}, {"password", "correct horse"}}},
-      {"password", true, "account.login.password", "account.login.password",
+      {"password",
+       true,
+       "account.login.password",
+       "account.login.password",
        {{"email", "li.lei@example.com"}, {"password", "correct horse"}}},
   };
   fake.replyData("account.login.send_code", {{"resend_seconds", 60}});
@@ -160,9 +170,10 @@ TEST_F(AccountKeyboard, TabReachesEveryControlOfEachPageWithItsRing) {
     }
     EXPECT_EQ(QApplication::focusWidget(), start) << "Tab did not come back";
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(window.get())) continue;
-      EXPECT_TRUE(reached.contains(widget)) << widget->objectName().toStdString() << " (" << widget->metaObject()->className()
-                                            << ") is never reached";
+      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(window.get()))
+        continue;
+      EXPECT_TRUE(reached.contains(widget))
+          << widget->objectName().toStdString() << " (" << widget->metaObject()->className() << ") is never reached";
     }
     screenshot(std::string("keyboard-walk-") + page.name);
   }

@@ -7,9 +7,8 @@ namespace {
 
 class AccountPages : public AccountViewFixture {};
 
-const json keyReply = {{"recovery_key", "7K2Q-M9XD-4HFP-TR8W-ZC3N-6BVJ"},
-                       {"groups", {2, 3, 5, 6}},
-                       {"groups_label", "第 2、3、5、6 组"}};
+const json keyReply = {
+    {"recovery_key", "7K2Q-M9XD-4HFP-TR8W-ZC3N-6BVJ"}, {"groups", {2, 3, 5, 6}}, {"groups_label", "第 2、3、5、6 组"}};
 
 TEST_F(AccountPages, SignInWithTheCodeAndTheCountdown) {
   showState("login");
@@ -39,7 +38,8 @@ TEST_F(AccountPages, SignInWithTheCodeAndTheCountdown) {
 TEST_F(AccountPages, EncryptionSetUpShowsEachStep) {
   showState("setup");
   EXPECT_TRUE(shown("account.logout"));
-  fake.replyData("account.password.check", {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}});
+  fake.replyData("account.password.check",
+                 {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}});
   fake.replyData("account.setup.create_keys", keyReply);
   type("account.setup.password", "correct horse battery");
   EXPECT_FALSE(find<QAbstractButton>("account.setup.next")->isEnabled());  // the fields still differ
@@ -80,7 +80,8 @@ TEST_F(AccountPages, AHiddenProblemLineLeavesNothingBehindOnScreen) {
                  {{"strength_text", "太短"}, {"strength_tone", "danger"}, {"problem", "加密密码至少需要 10 个字符。"}});
   type("account.setup.password", "short");
   ASSERT_TRUE(shown("account.setup.problem"));
-  fake.replyData("account.password.check", {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}});
+  fake.replyData("account.password.check",
+                 {{"strength_text", "较强"}, {"strength_tone", "success"}, {"problem", nullptr}});
   type("account.setup.password", "correct horse battery");
   type("account.setup.passwordConfirm", "correct horse battery");
   ASSERT_FALSE(shown("account.setup.problem"));
@@ -131,11 +132,15 @@ TEST_F(AccountPages, UnlockAndFirstChoice) {
 }
 
 TEST_F(AccountPages, OverviewShowsTheStatusLine) {
-  fake.replyData("account.overview",
-                 {{"email", "li.lei@example.com"},
-                  {"status", {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false},
-                              {"text", "已同步 · 3 分钟前"}, {"tone", "success"}}},
-                  {"command_count", 42}});
+  fake.replyData("account.overview", {{"email", "li.lei@example.com"},
+                                      {"status",
+                                       {{"enabled", true},
+                                        {"running", false},
+                                        {"ok", true},
+                                        {"paused", false},
+                                        {"text", "已同步 · 3 分钟前"},
+                                        {"tone", "success"}}},
+                                      {"command_count", 42}});
   showState("overview");
   EXPECT_EQ(find<QLabel>("account.overview.status")->text(), QStringLiteral("已同步 · 3 分钟前 · 42 条命令"));
   EXPECT_EQ(find<QLabel>("account.signedIn")->text(), QStringLiteral("li.lei@example.com"));
@@ -148,19 +153,33 @@ TEST_F(AccountPages, OverviewShowsTheStatusLine) {
 
 TEST_F(AccountPages, DevicesHistoryRestoreAndSecurity) {
   fake.replyData("account.overview", {{"email", "li.lei@example.com"},
-                                      {"status", {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false},
-                                                  {"text", "已同步 · 刚刚"}, {"tone", "success"}}},
+                                      {"status",
+                                       {{"enabled", true},
+                                        {"running", false},
+                                        {"ok", true},
+                                        {"paused", false},
+                                        {"text", "已同步 · 刚刚"},
+                                        {"tone", "success"}}},
                                       {"command_count", 42}});
   showState("overview");
   auto device = [](const std::string& id, const std::string& name, bool current, bool removed) {
-    return json{{"device_id", id}, {"space_id", removed ? json("s-" + id) : json(nullptr)}, {"name", name},
-                {"platform", "macos"}, {"platform_text", "macOS"}, {"current", current}, {"removed", removed},
-                {"last_sync_text", current ? "最后同步 刚刚" : "最后同步 3 天前"}, {"created_text", "2026-03-01"},
-                {"record_count", 42}, {"remove_title", "移除「" + name + "」？"}, {"remove_message", "m"}};
+    return json{{"device_id", id},
+                {"space_id", removed ? json("s-" + id) : json(nullptr)},
+                {"name", name},
+                {"platform", "macos"},
+                {"platform_text", "macOS"},
+                {"current", current},
+                {"removed", removed},
+                {"last_sync_text", current ? "最后同步 刚刚" : "最后同步 3 天前"},
+                {"created_text", "2026-03-01"},
+                {"record_count", 42},
+                {"remove_title", "移除「" + name + "」？"},
+                {"remove_message", "m"}};
   };
-  fake.replyData("account.devices.list", {{"devices", {device("d1", "李雷的 MacBook", true, false),
-                                                       device("d2", "<b>办公室</b>", false, false),
-                                                       device("d3", "旧电脑", false, true)}}});
+  fake.replyData("account.devices.list",
+                 {{"devices",
+                   {device("d1", "李雷的 MacBook", true, false), device("d2", "<b>办公室</b>", false, false),
+                    device("d3", "旧电脑", false, true)}}});
   click("account.overview.devices");
   EXPECT_TRUE(shown("account.back"));
   EXPECT_FALSE(shown("account.logout"));
@@ -177,31 +196,48 @@ TEST_F(AccountPages, DevicesHistoryRestoreAndSecurity) {
   auto* deleteData = find<QAbstractButton>("account.devices.deleteData.2");
   EXPECT_EQ(rename->height(), 28) << "a controlH button, not a link";
   EXPECT_EQ(rename->mapToGlobal(QPoint(0, 0)).y(), remove->mapToGlobal(QPoint(0, 0)).y());
-  EXPECT_EQ(deleteData->mapToGlobal(QPoint(deleteData->width(), 0)).x(), remove->mapToGlobal(QPoint(remove->width(), 0)).x());
+  EXPECT_EQ(deleteData->mapToGlobal(QPoint(deleteData->width(), 0)).x(),
+            remove->mapToGlobal(QPoint(remove->width(), 0)).x());
   click("account.devices.rename.1");
   EXPECT_EQ(find<QLineEdit>("account.devices.renameText.1")->text(), QStringLiteral("<b>办公室</b>"));
   screenshot("devices");
 
   fake.replyData("account.history.list",
-                 {{"groups", {{{"source_index", 0}, {"name", "李雷的 MacBook"}, {"platform_text", "macOS"}, {"current", true},
-                               {"snapshots", {{{"version_index", 1}, {"day_text", "3 月 2 日"}, {"record_count", 41}},
-                                              {{"version_index", 2}, {"day_text", "3 月 1 日"}, {"record_count", 40}}}}}}}});
+                 {{"groups",
+                   {{{"source_index", 0},
+                     {"name", "李雷的 MacBook"},
+                     {"platform_text", "macOS"},
+                     {"current", true},
+                     {"snapshots",
+                      {{{"version_index", 1}, {"day_text", "3 月 2 日"}, {"record_count", 41}},
+                       {{"version_index", 2}, {"day_text", "3 月 1 日"}, {"record_count", 40}}}}}}}});
   model->backToOverview();
   settle();
   click("account.overview.history");
   EXPECT_TRUE(shown("account.history.restore.0.1"));
   screenshot("history");
 
-  fake.replyData("account.restore.sources",
-                 {{"enabled", true},
-                  {"sources", {{{"index", 0}, {"device_id", "d1"}, {"name", "李雷的 MacBook"}, {"platform", "macos"},
-                                {"platform_text", "macOS"}, {"same_platform", true}, {"current", true},
-                                {"last_sync_text", "最后同步 刚刚"}, {"record_count", 42}, {"note", ""}}}}});
-  fake.replyData("account.restore.versions", {{"versions", {{{"index", 0}, {"label", "最新状态"}, {"record_count", 42}},
-                                                            {{"index", 1}, {"label", "3 月 2 日"}},
-                                                            {{"index", 2}, {"label", "3 月 1 日"}}}}});
-  fake.replyData("account.restore.options", {{"ask_device", false}, {"takeover_allowed", false}, {"takeover_default", false},
-                                             {"replace_allowed", true}, {"replace_default", true}});
+  fake.replyData("account.restore.sources", {{"enabled", true},
+                                             {"sources",
+                                              {{{"index", 0},
+                                                {"device_id", "d1"},
+                                                {"name", "李雷的 MacBook"},
+                                                {"platform", "macos"},
+                                                {"platform_text", "macOS"},
+                                                {"same_platform", true},
+                                                {"current", true},
+                                                {"last_sync_text", "最后同步 刚刚"},
+                                                {"record_count", 42},
+                                                {"note", ""}}}}});
+  fake.replyData("account.restore.versions", {{"versions",
+                                               {{{"index", 0}, {"label", "最新状态"}, {"record_count", 42}},
+                                                {{"index", 1}, {"label", "3 月 2 日"}},
+                                                {{"index", 2}, {"label", "3 月 1 日"}}}}});
+  fake.replyData("account.restore.options", {{"ask_device", false},
+                                             {"takeover_allowed", false},
+                                             {"takeover_default", false},
+                                             {"replace_allowed", true},
+                                             {"replace_default", true}});
   model->backToOverview();
   settle();
   click("account.overview.restore");

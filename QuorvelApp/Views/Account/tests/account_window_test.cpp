@@ -49,7 +49,8 @@ class AccountWindowTest : public ::testing::Test {
 
   quorvel_app::testing::FakeEngine fake;
   std::shared_ptr<quorvel_app::testing::ManualMainQueue> mainQueue;
-  std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work = std::make_shared<quorvel_app::testing::ManualWorkQueue>();
+  std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work =
+      std::make_shared<quorvel_app::testing::ManualWorkQueue>();
   std::shared_ptr<quorvel_app::testing::FakeClock> clock = std::make_shared<quorvel_app::testing::FakeClock>();
   std::shared_ptr<Engine> engine;
   std::shared_ptr<WindowRouter> router;

@@ -157,8 +157,10 @@ void SymbolButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(state.enabled ? 1.0 : detail::kDisabledOpacity);
   const double radius = theme.radius("sm");
-  if (state.pressed) detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface3));
-  else if (state.hovered) detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface2));
+  if (state.pressed)
+    detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface3));
+  else if (state.hovered)
+    detail::fillRounded(painter, rect(), radius, theme.color(ColorName::surface2));
   const double edge = theme.space("s4");
   const QRectF symbol((width() - edge) / 2, (height() - edge) / 2, edge, edge);
   drawSymbol(painter, symbol_, symbol, theme.color(ColorName::text2));

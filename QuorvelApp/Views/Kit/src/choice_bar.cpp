@@ -9,9 +9,9 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "control_state.hpp"
 #include "follow_theme.hpp"
@@ -106,7 +106,10 @@ Segment* segmentOf(QAbstractButton* button) { return static_cast<Segment*>(butto
 
 ChoiceBar::ChoiceBar(const QString& identifier, std::vector<Choice> options, const QString& selectedKey,
                      QWidget* parent)
-    : QWidget(parent), identifier_(identifier), options_(std::move(options)), selection_(selectedKey),
+    : QWidget(parent),
+      identifier_(identifier),
+      options_(std::move(options)),
+      selection_(selectedKey),
       group_(new QButtonGroup(this)) {
   setObjectName(identifier_);
   auto* row = new QHBoxLayout(this);
@@ -256,8 +259,7 @@ ChoiceBar* choiceBar(std::string_view identifier, const std::vector<std::pair<st
                      const std::string& selected, std::function<void(const std::string&)> choose, QWidget* parent) {
   std::vector<Choice> choices;
   for (const auto& [key, title] : options) choices.push_back({QString::fromStdString(key), title});
-  auto* bar = new ChoiceBar(qs(identifier),
-                            std::move(choices), QString::fromStdString(selected), parent);
+  auto* bar = new ChoiceBar(qs(identifier), std::move(choices), QString::fromStdString(selected), parent);
   if (choose) {
     QObject::connect(bar, &ChoiceBar::selectionChanged, bar,
                      [choose = std::move(choose)](const QString& key) { choose(key.toStdString()); });

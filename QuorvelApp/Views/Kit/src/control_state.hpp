@@ -60,8 +60,8 @@ class KeyboardFocusWatch : public QObject {
       if (event->type() == QEvent::FocusIn && firstFocus) watched->setProperty(kKeyboardFocusProperty, true);
       return false;
     }
-    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason;
+    const bool keyboard =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     watched->setProperty(kKeyboardFocusProperty, event->type() == QEvent::FocusIn && keyboard);
     return false;
   }

@@ -27,8 +27,8 @@ void drawApplication(QPainter& painter, double edge) {
   painter.drawRoundedRect(box, edge * kCorner, edge * kCorner);
   painter.setBrush(tokenColor(quorvel_design::ColorName::textOnAccent));
   const double inner = box.width() / 3;
-  painter.drawRoundedRect(QRectF(box.center().x() - inner / 2, box.center().y() - inner / 2, inner, inner),
-                          inner / 4, inner / 4);
+  painter.drawRoundedRect(QRectF(box.center().x() - inner / 2, box.center().y() - inner / 2, inner, inner), inner / 4,
+                          inner / 4);
 }
 
 void drawFolder(QPainter& painter, double edge) {

@@ -8,8 +8,8 @@
 
 #include "generic_icons.hpp"
 #include "quorvel_app/kit/icon_source_path.hpp"
-#include "regular_file.hpp"
 #include "quorvel_design/tokens.hpp"
+#include "regular_file.hpp"
 
 namespace quorvel_app::kit {
 namespace {
@@ -38,7 +38,8 @@ std::optional<QImage> readImage(const std::filesystem::path& file, int size) {
   QImageReader reader(&buffer, QByteArray::fromStdString(file.extension().string()).mid(1).toLower());
   const QSize natural = reader.size();
   // Vector pictures are rasterised at the render size instead of their nominal one.
-  if (natural.isValid() && reader.format() == "svg") reader.setScaledSize(natural.scaled(size, size, Qt::KeepAspectRatio));
+  if (natural.isValid() && reader.format() == "svg")
+    reader.setScaledSize(natural.scaled(size, size, Qt::KeepAspectRatio));
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
   return fitted(image, size);
@@ -60,8 +61,7 @@ IconProvider::~IconProvider() {
 }
 
 IconProvider& IconProvider::shared(MainQueue& mainQueue) {
-  static IconProvider provider(mainQueue,
-                               static_cast<int>(2 * quorvel_design::Tokens::launcherStyle().iconSize));
+  static IconProvider provider(mainQueue, static_cast<int>(2 * quorvel_design::Tokens::launcherStyle().iconSize));
   return provider;
 }
 

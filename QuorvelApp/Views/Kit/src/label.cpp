@@ -82,8 +82,10 @@ QStringList ElidedLabel::linesFor(int width) const {
       const QString tail = rest.mid(line.textStart());
       const bool more = line.textStart() + line.textLength() < rest.size();
       QString last = tail.section(QChar(QChar::LineSeparator), 0, 0);
-      if (more && metrics.horizontalAdvance(last + kEllipsis) <= width) last += kEllipsis;
-      else last = metrics.elidedText(more ? last + QStringLiteral("    ") : last, Qt::ElideRight, width);
+      if (more && metrics.horizontalAdvance(last + kEllipsis) <= width)
+        last += kEllipsis;
+      else
+        last = metrics.elidedText(more ? last + QStringLiteral("    ") : last, Qt::ElideRight, width);
       lines << last;
       break;
     }
@@ -126,8 +128,8 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
   setToolTip(shownText() == text() ? QString() : text());
 }
 
-ElidedLabel* elidedLabel(const QString& text, int maxLines, std::string_view role, FontWeight weight,
-                         ColorName color, Qt::TextElideMode mode, QWidget* parent) {
+ElidedLabel* elidedLabel(const QString& text, int maxLines, std::string_view role, FontWeight weight, ColorName color,
+                         Qt::TextElideMode mode, QWidget* parent) {
   auto* l = new ElidedLabel(text, maxLines, mode, parent);
   l->setFont(Theme::shared().font(role, weight));
   setTextColor(l, color);

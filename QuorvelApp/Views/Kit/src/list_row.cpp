@@ -31,8 +31,10 @@ void ListRow::paintEvent(QPaintEvent*) {
   const auto& theme = Theme::shared();
   const detail::ControlState state = detail::stateOf(this);
   QPainter painter(this);
-  if (current_) painter.fillRect(rect(), theme.color(ColorName::rowSelected));
-  else if (state.hovered) painter.fillRect(rect(), theme.color(ColorName::surface2));
+  if (current_)
+    painter.fillRect(rect(), theme.color(ColorName::rowSelected));
+  else if (state.hovered)
+    painter.fillRect(rect(), theme.color(ColorName::surface2));
   if (divider_) painter.fillRect(QRect(0, height() - 1, width(), 1), theme.color(ColorName::border));
   if (state.focused) {
     painter.setRenderHint(QPainter::Antialiasing);

@@ -53,8 +53,10 @@ void giveKeyboardFocus(QWidget* widget) {
 }
 
 void moveFocus(QWidget* widget, bool byKeyboard) {
-  if (byKeyboard) giveKeyboardFocus(widget);
-  else widget->setFocus(Qt::OtherFocusReason);
+  if (byKeyboard)
+    giveKeyboardFocus(widget);
+  else
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 void fill(QWidget* widget, ColorName name) {

@@ -14,7 +14,8 @@ namespace quorvel_app::kit::detail {
 // The natural size of a one-line text in a font, rounded up to whole points.
 inline QSize naturalTextSize(const QFont& font, const QString& text) {
   const QFontMetricsF metrics(font);
-  return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))), static_cast<int>(std::ceil(metrics.height())));
+  return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))),
+               static_cast<int>(std::ceil(metrics.height())));
 }
 
 // A rounded rectangle filled and/or stroked inside `rect` (the 1-point stroke lies on the inner half-point).

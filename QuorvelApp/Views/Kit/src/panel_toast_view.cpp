@@ -16,18 +16,24 @@
 namespace quorvel_app::kit {
 namespace {
 
-ScreenRect toScreenRect(const QRect& rect) { return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
+ScreenRect toScreenRect(const QRect& rect) {
+  return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
 
-ScreenArea areaOf(const QScreen& screen) { return {toScreenRect(screen.geometry()), toScreenRect(screen.availableGeometry())}; }
+ScreenArea areaOf(const QScreen& screen) {
+  return {toScreenRect(screen.geometry()), toScreenRect(screen.availableGeometry())};
+}
 
 }  // namespace
 
 PanelToastView::PanelToastView(Timers& timers, QWidget* parent)
     : QWidget(parent),
       label_(new QLabel(this)),
-      lifetime_(timers, [this] { hide(); }, [this] {
-        if (afterHide_) afterHide_();
-      }) {
+      lifetime_(
+          timers, [this] { hide(); },
+          [this] {
+            if (afterHide_) afterHide_();
+          }) {
   const auto& theme = Theme::shared();
   setObjectName("toast");
   setAccessibleName("toast");
@@ -106,8 +112,8 @@ void ToastPanel::placeUnderMouse() {
   const auto frame = toastFrame(size.width(), size.height(), mouse.x(), mouse.y(), screens, mainScreen,
                                 Theme::shared().tokens().launcher().topFraction);
   if (!frame) return;
-  window_->setGeometry(static_cast<int>(std::lround(frame->x)), static_cast<int>(std::lround(frame->y)),
-                       size.width(), size.height());
+  window_->setGeometry(static_cast<int>(std::lround(frame->x)), static_cast<int>(std::lround(frame->y)), size.width(),
+                       size.height());
   toast_->setGeometry(0, 0, size.width(), size.height());
 }
 

@@ -59,7 +59,8 @@ void CheckBox::paintEvent(QPaintEvent*) {
   const QRectF box(0, (height() - edge) / 2.0, edge, edge);
   const double radius = theme.radius("sm") / 2;
   if (state.checked) {
-    detail::fillRounded(painter, box, radius, theme.color(state.hovered ? ColorName::accentHover : ColorName::accentSolid));
+    detail::fillRounded(painter, box, radius,
+                        theme.color(state.hovered ? ColorName::accentHover : ColorName::accentSolid));
     QPainterPath tick;
     tick.moveTo(box.left() + edge * 0.25, box.top() + edge * 0.52);
     tick.lineTo(box.left() + edge * 0.43, box.top() + edge * 0.70);

@@ -33,7 +33,8 @@ LabelLook lookFor(TokenLabelView::Style style) {
 
 }  // namespace
 
-TokenLabelView::TokenLabelView(Style style, QWidget* parent) : QWidget(parent), style_(style), label_(new QLabel(this)) {
+TokenLabelView::TokenLabelView(Style style, QWidget* parent)
+    : QWidget(parent), style_(style), label_(new QLabel(this)) {
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignCenter);
   detail::followTheme(this, [this] { applyStyle(); });
@@ -70,11 +71,8 @@ void TokenLabelView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   switch (style_) {
-    case Style::rowShortcut:
-      break;
-    case Style::accentBadge:
-      detail::fillCapsule(painter, rect(), theme.color(ColorName::accentBg));
-      break;
+    case Style::rowShortcut: break;
+    case Style::accentBadge: detail::fillCapsule(painter, rect(), theme.color(ColorName::accentBg)); break;
     case Style::actionHint: {
       const QRectF box = QRectF(rect()).adjusted(kHintInset, kHintInset, -kHintInset, -kHintInset);
       const double radius = theme.radius("sm");

@@ -9,8 +9,8 @@ void applyWindowFrame(QWidget& window, const WindowSpec& spec) {
     return;
   }
   window.setFixedSize(spec.width, spec.height);
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (spec.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
   window.setWindowFlags(flags);
 }

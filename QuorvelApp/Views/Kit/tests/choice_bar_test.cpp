@@ -58,10 +58,8 @@ TEST(ChoiceBarKeys, TabEntersAtTheSelection) {
     bool tabStopWithoutSelection;
     const char* entered;  // by Tab and by Backtab; "之后" when the bar is passed over
   };
-  const std::vector<Case> cases = {{"dark", true, "look.dark"},
-                                   {"system", true, "look.system"},
-                                   {"", true, "look.system"},
-                                   {"", false, "之后"}};
+  const std::vector<Case> cases = {
+      {"dark", true, "look.dark"}, {"system", true, "look.system"}, {"", true, "look.system"}, {"", false, "之后"}};
   for (const Case& c : cases) {
     auto* bar = new ChoiceBar("look", kLooks, "light");
     bar->setTabStopWithoutSelection(c.tabStopWithoutSelection);
@@ -132,8 +130,8 @@ TEST(ChoiceBarLook, TheRingOfAnEndSegmentShowsWhole) {
       const QPoint at = segment->mapTo(&frame, QPoint(0, 0));
       const QColor ring = Theme::shared().color(ColorName::focusRing);
       auto isRing = [&](const QColor& c) {
-        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
-                   std::abs(c.blue() - ring.blue()) < 40;
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) <
+               40;
       };
       int ringPoints = 0;
       int lost = 0;
@@ -169,9 +167,11 @@ TEST(ChoiceRowsKeys, TheArrowsRunOnFromLineToLine) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(nameOf(QApplication::focusWidget()), "之后") << "one Tab stop for every line";
   ASSERT_EQ(nameOf(frame.focusByTabFrom(frame.after, Qt::Key_Backtab)), "kind.url");
-  const std::vector<std::pair<Qt::Key, QString>> steps = {
-      {Qt::Key_Right, "web"}, {Qt::Key_Right, "shell"}, {Qt::Key_Right, "shell"}, {Qt::Key_Left, "web"},
-      {Qt::Key_Left, "url"}};
+  const std::vector<std::pair<Qt::Key, QString>> steps = {{Qt::Key_Right, "web"},
+                                                          {Qt::Key_Right, "shell"},
+                                                          {Qt::Key_Right, "shell"},
+                                                          {Qt::Key_Left, "web"},
+                                                          {Qt::Key_Left, "url"}};
   for (const auto& [key, expected] : steps) {
     QTest::keyClick(QApplication::focusWidget(), key);
     EXPECT_EQ(rows->selection(), expected);

@@ -74,7 +74,8 @@ TEST_F(Controls, ButtonsTakeTheirSizesAndColoursFromTheTokens) {
   EXPECT_EQ(primary.sizeHint().height(), 28);
   EXPECT_EQ(danger.sizeHint().height(), 28);
   EXPECT_EQ(secondary.sizeHint().height(), QFontMetrics(secondary.font()).height()) << "height 0: as tall as its label";
-  EXPECT_EQ(primary.sizeHint().width(), static_cast<int>(std::ceil(QFontMetricsF(primary.font()).horizontalAdvance("保存"))) + 24);
+  EXPECT_EQ(primary.sizeHint().width(),
+            static_cast<int>(std::ceil(QFontMetricsF(primary.font()).horizontalAdvance("保存"))) + 24);
   EXPECT_EQ(primary.fill(), ColorName::accentSolid);
   EXPECT_EQ(secondary.border(), ColorName::borderStrong);
   EXPECT_EQ(danger.fill(), ColorName::dangerSolid);
@@ -350,14 +351,15 @@ std::unique_ptr<QWidget> makeSheet(quorvel_app::testing::FakeClock& clock) {
   buttons->addWidget(new PrimaryButton("保存"));
   buttons->addWidget(new SecondaryButton("取消", theme.size("controlH")));
   buttons->addWidget(new DangerButton("删除"));
-  buttons->addWidget(new ChoiceBar("appearance", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light"));
+  buttons->addWidget(
+      new ChoiceBar("appearance", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light"));
   buttons->addStretch();
   layout->addLayout(buttons);
   layout->addWidget(new TextField("搜索命令或别名"));
   layout->addWidget(new SettingsListRow(new QLabel("开机时启动 Quorvel")));
   auto* labels = new QHBoxLayout;
-  for (auto style : {TokenLabelView::Style::rowShortcut, TokenLabelView::Style::accentBadge,
-                     TokenLabelView::Style::actionHint}) {
+  for (auto style :
+       {TokenLabelView::Style::rowShortcut, TokenLabelView::Style::accentBadge, TokenLabelView::Style::actionHint}) {
     auto* view = new TokenLabelView(style);
     view->setText(style == TokenLabelView::Style::accentBadge ? "yy" : "⌘↩ 打开");
     view->setFixedSize(view->preferredWidth(), 22);
@@ -380,8 +382,8 @@ TEST_F(Controls, SheetScreenshotsInBothLooks) {
     auto sheet = makeSheet(clock);
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-    const auto file =
-        screenshot_testing::saveScreenshot(*sheet, look == Appearance::light ? "kit/controls-light" : "kit/controls-dark");
+    const auto file = screenshot_testing::saveScreenshot(
+        *sheet, look == Appearance::light ? "kit/controls-light" : "kit/controls-dark");
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(testing::paint(*sheet).pixelColor(2, 2), theme.color(ColorName::bg));
   }

@@ -40,10 +40,10 @@ namespace quorvel_app::kit {
 namespace {
 
 enum class State { normal, hover, pressed, focused, disabled, checked, current };
-const std::vector<std::pair<State, QString>> kStates = {
-    {State::normal, "normal"},     {State::hover, "hover"},       {State::pressed, "pressed"},
-    {State::focused, "focused"},   {State::disabled, "disabled"}, {State::checked, "checked"},
-    {State::current, "current"}};
+const std::vector<std::pair<State, QString>> kStates = {{State::normal, "normal"},     {State::hover, "hover"},
+                                                        {State::pressed, "pressed"},   {State::focused, "focused"},
+                                                        {State::disabled, "disabled"}, {State::checked, "checked"},
+                                                        {State::current, "current"}};
 
 struct Control {
   QString name;
@@ -84,39 +84,56 @@ std::vector<Control> controls() {
       {"DangerButton", [] { return new DangerButton("删除云端数据并注销账户"); }, button},
       {"LinkButton", [] { return new LinkButton("改名"); }, button},
       {"SymbolButton", [] { return new SymbolButton(Symbol::minusCircle, "删除这个参数"); }, button},
-      {"PopUpButton", [] {
+      {"PopUpButton",
+       [] {
          auto* picker = new PopUpButton;
          for (const char* kind : {"应用", "文件或文件夹", "程序"}) picker->addItem(kind);
          return picker;
-       }, {State::hover, State::focused, State::disabled}},
+       },
+       {State::hover, State::focused, State::disabled}},
       {"CheckBox", [] { return new CheckBox("添加“gh”"); }, twoState},
       {"CheckBox (no label)", [] { return new CheckBox; }, twoState},
       {"Toggle", [] { return new Toggle("操作提示"); }, twoState},
-      {"ChoiceBar", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "system"); },
-       {State::hover, State::focused, State::disabled, State::checked}, secondSegment},
-      {"ChoiceBar (selected)", [] { return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light"); },
-       {State::focused, State::disabled}, secondSegment},
+      {"ChoiceBar",
+       [] {
+         return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "system");
+       },
+       {State::hover, State::focused, State::disabled, State::checked},
+       secondSegment},
+      {"ChoiceBar (selected)",
+       [] {
+         return new ChoiceBar("gallery", {{"system", "跟随系统"}, {"light", "浅色"}, {"dark", "深色"}}, "light");
+       },
+       {State::focused, State::disabled},
+       secondSegment},
       {"TextField", [] { return new TextField("搜索"); }, field},
-      {"ToolbarField", [] {
+      {"ToolbarField",
+       [] {
          auto* row = new QWidget;
          auto* layout = new QHBoxLayout(row);
          layout->setContentsMargins(0, 0, 0, 0);
          layout->addWidget(new ToolbarField("搜索"), 1);
          layout->addWidget(new PrimaryButton("新建命令"));
          return row;
-       }, field, [](QWidget* row) -> QWidget* { return row->findChild<ToolbarField*>(); }},
-      {"SecureField", [] {
+       },
+       field, [](QWidget* row) -> QWidget* { return row->findChild<ToolbarField*>(); }},
+      {"SecureField",
+       [] {
          auto* secret = new SecureField("密码");
          secret->setText("secret");
          return secret;
-       }, field},
-      {"TextArea", [] {
+       },
+       field},
+      {"TextArea",
+       [] {
          auto* area = new TextArea;
          area->setPlainText("echo first line\necho second line");
          area->setFixedHeight(72);
          return area;
-       }, field},
-      {"ListRow", [] {
+       },
+       field},
+      {"ListRow",
+       [] {
          auto* row = new ListRow;
          auto* layout = new QHBoxLayout(row);
          layout->addWidget(new CheckBox);
@@ -126,48 +143,63 @@ std::vector<Control> controls() {
          row->setBottomDivider(true);
          row->setFocusPolicy(Qt::TabFocus);
          return row;
-       }, {State::hover, State::focused, State::current}},
-      {"Badge", [] {
+       },
+       {State::hover, State::focused, State::current}},
+      {"Badge",
+       [] {
          auto* row = new QWidget;
          auto* layout = new QHBoxLayout(row);
-         for (Tone tone : {Tone::info, Tone::success, Tone::warning, Tone::danger}) layout->addWidget(new Badge("冲突", tone));
+         for (Tone tone : {Tone::info, Tone::success, Tone::warning, Tone::danger})
+           layout->addWidget(new Badge("冲突", tone));
          layout->addWidget(new KeyCap("空格"));
          return row;
-       }, {}},
+       },
+       {}},
       {"InfoBar", [] { return new InfoBar(Tone::danger, "设置没有保存", "磁盘已满。", "重试", [] {}); }, {}},
       {"InfoBar (info)", [] { return new InfoBar(Tone::info, "有可用更新", "Quorvel 0.5.0 已发布。"); }, {}},
-      {"ElidedLabel", [] {
-         auto* text = elidedLabel("echo first line\necho second line", 1, "body", FontWeight::regular, ColorName::text2);
+      {"ElidedLabel",
+       [] {
+         auto* text =
+             elidedLabel("echo first line\necho second line", 1, "body", FontWeight::regular, ColorName::text2);
          text->setFixedWidth(220);
          return text;
-       }, {}},
-      {"BusyBar", [] {
+       },
+       {}},
+      {"BusyBar",
+       [] {
          auto* busy = new BusyBar;
          busy->setFixedSize(28, 8);
          return busy;
-       }, {}},
-      {"Divider", [] {
+       },
+       {}},
+      {"Divider",
+       [] {
          auto* line = new Divider;
          line->setFixedWidth(160);
          return line;
-       }, {}},
-      {"Symbols", [] {
+       },
+       {}},
+      {"Symbols",
+       [] {
          auto* row = new QWidget;
          auto* layout = new QHBoxLayout(row);
          for (Symbol symbol : {Symbol::gearshape, Symbol::paintpalette, Symbol::squareGrid, Symbol::externalDrive,
-                               Symbol::infoCircle, Symbol::person, Symbol::chevronUpDown,
-                               Symbol::minusCircle, Symbol::listBullet, Symbol::pauseCircle, Symbol::folder}) {
+                               Symbol::infoCircle, Symbol::person, Symbol::chevronUpDown, Symbol::minusCircle,
+                               Symbol::listBullet, Symbol::pauseCircle, Symbol::folder}) {
            auto* cell = new SymbolCell(symbol);
            layout->addWidget(cell);
          }
          return row;
-       }, {}},
-      {"Toast", [] {
+       },
+       {}},
+      {"Toast",
+       [] {
          auto* toast = new PanelToastView(clock());
          toast->showText("已保存");
          toast->setFixedSize(toast->fittingSize());
          return toast;
-       }, {}},
+       },
+       {}},
   };
 }
 
@@ -175,13 +207,15 @@ void apply(State state, QWidget* control, QWidget* target) {
   auto* button = qobject_cast<QAbstractButton*>(target);
   switch (state) {
     case State::normal: break;
-    case State::hover: break;  // set once the window is shown, which resets it
+    case State::hover: break;    // set once the window is shown, which resets it
     case State::pressed: break;  // set once the window is shown: losing the focus releases a button
     case State::focused: break;  // needs a shown, active window
     case State::disabled: control->setEnabled(false); break;
     case State::checked:
-      if (auto* bar = qobject_cast<ChoiceBar*>(control)) bar->setSelection("light");
-      else if (button) button->setChecked(true);
+      if (auto* bar = qobject_cast<ChoiceBar*>(control))
+        bar->setSelection("light");
+      else if (button)
+        button->setChecked(true);
       break;
     case State::current: static_cast<ListRow*>(control)->setCurrent(true); break;
   }
@@ -251,9 +285,9 @@ QImage confirmationPicture() {
   // The ring runs along the button's top edge, in focusRing.
   const QColor ring = Theme::shared().color(ColorName::focusRing);
   const QColor edge = button.pixelColor(button.width() / 2, 0);
-  EXPECT_LE(std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) +
-                std::abs(edge.blue() - ring.blue()),
-            24)
+  EXPECT_LE(
+      std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) + std::abs(edge.blue() - ring.blue()),
+      24)
       << "the focused 取消 shows no ring: " << edge.name().toStdString();
   return picture;
 }
@@ -267,8 +301,8 @@ int visiblyChangedPixels(const QImage& normal, const QImage& focused) {
     for (int x = 0; x < normal.width(); ++x) {
       const QColor a = normal.pixelColor(x, y);
       const QColor b = focused.pixelColor(x, y);
-      const int apart = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
+      const int apart =
+          std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
       changed += apart > kVisible ? 1 : 0;
     }
   }
@@ -333,13 +367,19 @@ TEST(Gallery, EveryFilledControlShowsItsFocusRingInBothLooks) {
 // reached by Tab does: a page's default button, a choice bar's selected segment.
 TEST(Gallery, TheControlAWindowOpensWithShowsItsFocusRingInBothLooks) {
   const std::vector<Control> openings = {
-      {"PrimaryButton (default)", [] {
+      {"PrimaryButton (default)",
+       [] {
          auto* next = new PrimaryButton("下一步");
          next->setDefault(true);
          return next;
-       }, {}},
-      {"ChoiceBar (selected)", [] { return new ChoiceBar("gallery", {{"mouse", "鼠标所在屏幕"}, {"main", "主屏幕"}}, "mouse"); },
-       {}, [](QWidget* bar) -> QWidget* { return static_cast<ChoiceBar*>(bar)->segment(0); }},
+       },
+       {}},
+      {"ChoiceBar (selected)",
+       [] {
+         return new ChoiceBar("gallery", {{"mouse", "鼠标所在屏幕"}, {"main", "主屏幕"}}, "mouse");
+       },
+       {},
+       [](QWidget* bar) -> QWidget* { return static_cast<ChoiceBar*>(bar)->segment(0); }},
   };
   std::vector<QImage> pictures;
   for (Appearance look : {Appearance::light, Appearance::dark}) {
@@ -354,8 +394,10 @@ TEST(Gallery, TheControlAWindowOpensWithShowsItsFocusRingInBothLooks) {
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
         EXPECT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); })) << what << ": the window gave it no focus";
-        if (keepTheFocus) EXPECT_TRUE(hasKeyboardFocus(target)) << what;
-        else target->clearFocus();
+        if (keepTheFocus)
+          EXPECT_TRUE(hasKeyboardFocus(target)) << what;
+        else
+          target->clearFocus();
         for (QWidget* child : frame.findChildren<QWidget*>()) child->setAttribute(Qt::WA_UnderMouse, false);
         return std::pair(frame.grab().toImage().convertToFormat(QImage::Format_ARGB32), target->sizeHint());
       };

@@ -69,9 +69,9 @@ TEST(BoundedCache, EvictsTheLeastRecentlyUsed) {
 }
 
 TEST_F(IconFiles, ABundleNamesItsIcon) {
-  const auto named = makeBundle("Named.app",
-                                "<plist><dict><key>CFBundleIconFile</key><string>Mine</string></dict></plist>",
-                                {"AppIcon.icns", "Mine.icns"});
+  const auto named =
+      makeBundle("Named.app", "<plist><dict><key>CFBundleIconFile</key><string>Mine</string></dict></plist>",
+                 {"AppIcon.icns", "Mine.icns"});
   EXPECT_EQ(chooseIconSource(named).imageFile, named / "Contents/Resources/Mine.icns");
   EXPECT_EQ(chooseIconSource(named.string() + "/").imageFile, named / "Contents/Resources/Mine.icns");
   EXPECT_EQ(chooseIconSource(named).fallback, GenericIcon::application);
@@ -80,8 +80,7 @@ TEST_F(IconFiles, ABundleNamesItsIcon) {
   EXPECT_EQ(chooseIconSource(plain).imageFile, plain / "Contents/Resources/AppIcon.icns");
   const auto first = makeBundle("First.app", "", {"b.icns", "a.icns"});
   EXPECT_EQ(chooseIconSource(first).imageFile, first / "Contents/Resources/a.icns");
-  const auto escaping = makeBundle(
-      "Escape.app", "<key>CFBundleIconFile</key><string>../../../secret</string>", {});
+  const auto escaping = makeBundle("Escape.app", "<key>CFBundleIconFile</key><string>../../../secret</string>", {});
   EXPECT_EQ(chooseIconSource(escaping).imageFile, std::nullopt);
 }
 

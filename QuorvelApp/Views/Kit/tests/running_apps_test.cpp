@@ -33,7 +33,8 @@ class RunningAppsTest : public ::testing::Test {
     processes->processes = {{10, "/Applications/Safari.app/Contents/MacOS/Safari"},
                             {11, "/Applications/Safari.app/Contents/MacOS/Safari"},
                             {12, "/usr/bin/bash"}};
-    apps = std::make_unique<RunningApps>(std::move(table), [] { return kCatalog; }, clock);
+    apps = std::make_unique<RunningApps>(
+        std::move(table), [] { return kCatalog; }, clock);
   }
   testing::FakeClock clock;
   FakeProcesses* processes = nullptr;

@@ -15,7 +15,8 @@ struct Counts {
 TEST(ToastLifetime, HidesTwoPointSixSecondsAfterTheLastShow) {
   testing::FakeClock clock;
   Counts counts;
-  ToastLifetime lifetime(clock, [&] { ++counts.hides; }, [&] { ++counts.afterHides; });
+  ToastLifetime lifetime(
+      clock, [&] { ++counts.hides; }, [&] { ++counts.afterHides; });
 
   EXPECT_EQ(lifetime.shown(), 1);
   clock.advanceMs(1000);
@@ -49,7 +50,8 @@ TEST(ToastLifetime, PendingTimersOutlivingItDoNothing) {
   testing::FakeClock clock;
   Counts counts;
   {
-    ToastLifetime lifetime(clock, [&] { ++counts.hides; }, [&] { ++counts.afterHides; });
+    ToastLifetime lifetime(
+        clock, [&] { ++counts.hides; }, [&] { ++counts.afterHides; });
     lifetime.shown();
   }
   clock.advanceMs(3000);

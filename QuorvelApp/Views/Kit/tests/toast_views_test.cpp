@@ -30,10 +30,11 @@ TEST(PanelToastView, StartsHiddenAndFitsItsLabel) {
   EXPECT_EQ(toast.label()->font().pixelSize(), 13);
   EXPECT_EQ(toast.label()->font().weight(), QFont::Medium);
   EXPECT_EQ(toast.label()->textFormat(), Qt::PlainText);
-  EXPECT_EQ(toast.fittingSize(), QSize(32, ceilHeight(toast.label()->font()) + 16)) << "an empty text still shows a capsule";
+  EXPECT_EQ(toast.fittingSize(), QSize(32, ceilHeight(toast.label()->font()) + 16))
+      << "an empty text still shows a capsule";
   toast.showText("命令已保存");
-  EXPECT_EQ(toast.fittingSize(), QSize(ceilAdvance(toast.label()->font(), "命令已保存") + 32,
-                                       ceilHeight(toast.label()->font()) + 16));
+  EXPECT_EQ(toast.fittingSize(),
+            QSize(ceilAdvance(toast.label()->font(), "命令已保存") + 32, ceilHeight(toast.label()->font()) + 16));
   EXPECT_EQ(toast.accessibleDescription(), "命令已保存");
 }
 

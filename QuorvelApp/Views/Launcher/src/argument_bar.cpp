@@ -47,7 +47,8 @@ void AccentBadge::paintEvent(QPaintEvent*) {
 
 ArgumentBar::ArgumentBar(QWidget* parent) : QWidget(parent) {
   capsule_ = new AccentBadge(this);
-  field_ = new SearchField(kit::qs(launcher::texts::argsPlaceholder), "launcher.args", kit::qs(launcher::texts::argsLabel), this);
+  field_ = new SearchField(kit::qs(launcher::texts::argsPlaceholder), "launcher.args",
+                           kit::qs(launcher::texts::argsLabel), this);
   hide();
 }
 

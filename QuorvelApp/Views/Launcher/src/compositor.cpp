@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QGuiApplication>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 
 namespace quorvel_app::launcher_views {
 

@@ -22,7 +22,8 @@ std::vector<std::string> droppedFilePaths(const QMimeData* mime) {
 }
 
 QString dropOverlayText(std::size_t count) {
-  return kit::qs(launcher::texts::dropOverlayPrefix) + QString::number(count) + kit::qs(launcher::texts::dropOverlaySuffix);
+  return kit::qs(launcher::texts::dropOverlayPrefix) + QString::number(count) +
+         kit::qs(launcher::texts::dropOverlaySuffix);
 }
 
 DropOverlayView::DropOverlayView(QWidget* parent) : QWidget(parent) {

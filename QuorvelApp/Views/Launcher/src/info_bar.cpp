@@ -39,9 +39,7 @@ void InfoBarView::setMessage(const QString& message) {
   elide();
 }
 
-void InfoBarView::elide() {
-  label_->setText(label_->fontMetrics().elidedText(full_, Qt::ElideRight, label_->width()));
-}
+void InfoBarView::elide() { label_->setText(label_->fontMetrics().elidedText(full_, Qt::ElideRight, label_->width())); }
 
 void InfoBarView::resizeEvent(QResizeEvent*) {
   const int s3 = static_cast<int>(style_.metrics.s3);

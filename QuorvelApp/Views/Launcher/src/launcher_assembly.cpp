@@ -1,8 +1,8 @@
 #include "quorvel_app/launcher_views/launcher_assembly.hpp"
 #include "quorvel_app/launcher_views/shown_apps_running.hpp"
 
-#include "quorvel_app/launcher_views/qt_ports.hpp"
 #include "quorvel_app/launcher_views/kit_icon_source.hpp"
+#include "quorvel_app/launcher_views/qt_ports.hpp"
 #include "quorvel_app/shell/typed_calls.hpp"
 
 namespace quorvel_app::launcher_views {
@@ -56,8 +56,8 @@ std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly 
   }
   deps.alerts = std::make_shared<MessageBoxAlerts>(surface->panel());
   deps.sounds = std::make_shared<FunctionSounds>(parts.playSound);
-  deps.running = parts.running ? parts.running
-                               : std::make_shared<ShownAppsRunning>(kit::makeProcProcessTable(), *parts.timers);
+  deps.running =
+      parts.running ? parts.running : std::make_shared<ShownAppsRunning>(kit::makeProcProcessTable(), *parts.timers);
   deps.makeInputSwitcher = parts.makeInputSwitcher;
   deps.mainQueue = parts.mainQueue;
   deps.workQueue = parts.workQueue;

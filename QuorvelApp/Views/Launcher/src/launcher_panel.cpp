@@ -22,8 +22,7 @@ bool LauncherPanel::event(QEvent* event) {
     case QEvent::ThemeChange:
       if (onPaletteChange) onPaletteChange();
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::event(event);
 }

@@ -65,8 +65,8 @@ QtLauncherSurface::QtLauncherSurface(Timers& timers, std::shared_ptr<IconSource>
   background->setObjectName("launcher.background");
   content_ = new DropTargetView(panel_);
   searchIcon_ = new QLabel(content_);
-  search_ = new SearchField(kit::qs(launcher::texts::searchPlaceholder), "launcher.search", kit::qs(launcher::texts::searchLabel),
-                            content_);
+  search_ = new SearchField(kit::qs(launcher::texts::searchPlaceholder), "launcher.search",
+                            kit::qs(launcher::texts::searchLabel), content_);
   separator_ = new QWidget(content_);
   separator_->setAutoFillBackground(true);
   list_ = new ResultListView(content_);
@@ -315,8 +315,8 @@ std::string QtLauncherSurface::argumentText() const {
 
 void QtLauncherSurface::warmUpRows(int) {
   // The rows are painted by one delegate; only the kind symbols are worth preparing ahead of the first search.
-  for (auto kind : {ItemKind::command, ItemKind::app, ItemKind::system, ItemKind::shortcut, ItemKind::create,
-                    ItemKind::path}) {
+  for (auto kind :
+       {ItemKind::command, ItemKind::app, ItemKind::system, ItemKind::shortcut, ItemKind::create, ItemKind::path}) {
     kindSymbol(kind, style_.text2, static_cast<int>(style_.iconSize * 2));
   }
 }
@@ -348,7 +348,8 @@ std::optional<launcher::ItemAction> QtLauncherSurface::runActionsMenu(
     actions.emplace_back(a, e.action);
   }
   const QRect r = list_->rowRect(row);
-  const QPoint anchor = list_->viewport()->mapToGlobal(QPoint(r.right() - static_cast<int>(style_.metrics.s3), r.top()));
+  const QPoint anchor =
+      list_->viewport()->mapToGlobal(QPoint(r.right() - static_cast<int>(style_.metrics.s3), r.top()));
   QAction* chosen = menu.exec(anchor);
   for (const auto& [a, action] : actions) {
     if (a == chosen) return action;

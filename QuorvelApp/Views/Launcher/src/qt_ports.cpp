@@ -119,13 +119,12 @@ void NamedFilePasteboard::setText(const std::string& text) {
 void MessageBoxAlerts::confirm(const launcher::Confirmation& c, std::function<void(bool)> done) {
   auto* box = new kit::Confirmation(QString::fromStdString(c.message), QString::fromStdString(c.informative), parent_);
   box->addButton(QString::fromStdString(c.cancel), kit::Confirmation::Role::cancel, "launcher.confirm.cancel");
-  QPushButton* primary = box->addButton(QString::fromStdString(c.primary), kit::Confirmation::Role::primary,
-                                        "launcher.confirm.primary");
+  QPushButton* primary =
+      box->addButton(QString::fromStdString(c.primary), kit::Confirmation::Role::primary, "launcher.confirm.primary");
   box->setDefaultButton(primary);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QDialog::finished, box, [box, primary, done = std::move(done)](int) {
-    done(box->clickedButton() == primary);
-  });
+  QObject::connect(box, &QDialog::finished, box,
+                   [box, primary, done = std::move(done)](int) { done(box->clickedButton() == primary); });
   box->open();
 }
 

@@ -64,20 +64,13 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   const Item& it = shown_[static_cast<std::size_t>(row)];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-      return QString::fromStdString(Copy::joined(it.title, it.subtitle));
-    case Qt::AccessibleDescriptionRole:
-      return QString::fromStdString(it.key + "|" + it.title);
-    case Qt::DecorationRole:
-      return iconFor(row);
-    case RunningRole:
-      return static_cast<bool>(running_[static_cast<std::size_t>(row)]);
-    case SelectedRole:
-      return row == selected_;
-    case HintWidthRole:
-      return hintedRow_ == row ? hintWidth_ : 0.0;
-    default:
-      return {};
+    case Qt::AccessibleTextRole: return QString::fromStdString(Copy::joined(it.title, it.subtitle));
+    case Qt::AccessibleDescriptionRole: return QString::fromStdString(it.key + "|" + it.title);
+    case Qt::DecorationRole: return iconFor(row);
+    case RunningRole: return static_cast<bool>(running_[static_cast<std::size_t>(row)]);
+    case SelectedRole: return row == selected_;
+    case HintWidthRole: return hintedRow_ == row ? hintWidth_ : 0.0;
+    default: return {};
   }
 }
 
@@ -193,7 +186,8 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 
   const double hintWidth = index.data(ResultListModel::HintWidthRole).toDouble();
   const QString cap = keyCapText(row);
-  const double capWidth = hintWidth > 0 ? hintWidth : std::max(kKeyCapMinWidth, preferredWidth(st.captionMedium, cap, m.s2));
+  const double capWidth =
+      hintWidth > 0 ? hintWidth : std::max(kKeyCapMinWidth, preferredWidth(st.captionMedium, cap, m.s2));
   const double capLeft = W - capWidth - m.s3;
   if (hintWidth <= 0 && !cap.isEmpty()) {
     p->setFont(st.captionMedium);
@@ -229,8 +223,9 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->setFont(st.subtitleFont);
   p->setPen(st.text2);
   const double subWidth = std::max(0.0, textRight - textLeft);
-  p->drawText(QRectF(textLeft, top + tH + 1, subWidth, sH), Qt::AlignLeft | Qt::AlignVCenter,
-              QFontMetricsF(st.subtitleFont).elidedText(QString::fromStdString(it.subtitle), Qt::ElideMiddle, subWidth));
+  p->drawText(
+      QRectF(textLeft, top + tH + 1, subWidth, sH), Qt::AlignLeft | Qt::AlignVCenter,
+      QFontMetricsF(st.subtitleFont).elidedText(QString::fromStdString(it.subtitle), Qt::ElideMiddle, subWidth));
 
   if (index.data(ResultListModel::RunningRole).toBool()) {
     p->setPen(Qt::NoPen);

@@ -13,7 +13,8 @@ constexpr std::string_view kAppPathPrefix = "app:path:";
 }  // namespace
 
 ShownAppsRunning::ShownAppsRunning(std::unique_ptr<kit::ProcessTable> processes, Timers& timers)
-    : tracker_(std::move(processes), [this] { return catalog(); }, timers) {}
+    : tracker_(
+          std::move(processes), [this] { return catalog(); }, timers) {}
 
 void ShownAppsRunning::start() { tracker_.start(); }
 

@@ -43,8 +43,8 @@ TEST_F(KeptQueryTest, RightAndEndKeepTheQueryAndBackspaceClearsIt) {
     int key;
     const char* text;
   };
-  for (const Case& c : {Case{"→", Qt::Key_Right, "wx"}, Case{"End", Qt::Key_End, "wx"},
-                        Case{"Backspace", Qt::Key_Backspace, ""}}) {
+  for (const Case& c :
+       {Case{"→", Qt::Key_Right, "wx"}, Case{"End", Qt::Key_End, "wx"}, Case{"Backspace", Qt::Key_Backspace, ""}}) {
     showAgainAfterTyping("wx");
     key(&field(), c.key);
     EXPECT_EQ(field().text(), c.text) << c.name;

@@ -8,7 +8,11 @@ namespace {
 using launcher::FieldCommand;
 
 TEST(KeyMapping, FieldCommands) {
-  struct Case { int key; Qt::KeyboardModifiers mods; std::optional<FieldCommand> expected; };
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    std::optional<FieldCommand> expected;
+  };
   const std::vector<Case> cases{
       {Qt::Key_Up, Qt::NoModifier, FieldCommand::moveUp},
       {Qt::Key_Down, Qt::KeypadModifier, FieldCommand::moveDown},
@@ -27,7 +31,13 @@ TEST(KeyMapping, FieldCommands) {
 }
 
 TEST(KeyMapping, CtrlAloneIsTheCommandKey) {
-  struct Case { int key; Qt::KeyboardModifiers mods; bool present; std::string key_; bool exactly; };
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool present;
+    std::string key_;
+    bool exactly;
+  };
   const std::vector<Case> cases{
       {Qt::Key_W, Qt::ControlModifier, true, "w", true},
       {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, true, "w", false},

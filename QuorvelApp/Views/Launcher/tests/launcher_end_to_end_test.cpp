@@ -145,8 +145,7 @@ TEST_F(LauncherEndToEnd, ClicksInThePanelLeaveTheKeysWithTheSearchField) {
   ASSERT_EQ(launches().size(), 1u) << "the click ran its row: " << readFile(dataDir() / "logs/launch-plans.jsonl");
 
   tools().xdotool({"key", "ctrl+alt+super+y"});
-  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") >= 2 && isMapped(panel.id); }))
-      << readFile(log());
+  ASSERT_TRUE(waitFor([&] { return perfRecords(perfLog(), "shown") >= 2 && isMapped(panel.id); })) << readFile(log());
   // The panel's edge, left of the magnifier: the bare background. Typing after it still searches.
   tools().clickAt(panel.x + 4, panel.y + 28);
   const std::size_t rendered = perfRecords(perfLog(), "rendered");

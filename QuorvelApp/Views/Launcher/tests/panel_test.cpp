@@ -2,16 +2,16 @@
 // files dropped on the panel go to the review, and screenshots of the panel with results.
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -55,8 +55,7 @@ TEST_F(PanelTest, FontSizesAreLogicalPixelsLikeEveryOtherSize) {
   const LauncherStyle& s = surface->style();
   EXPECT_EQ(QFontInfo(s.searchFont).pixelSize(), 26);
   EXPECT_EQ(QFontInfo(s.titleFont).pixelSize(), 16);
-  EXPECT_NEAR(s.subtitleFont.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0, 12.5,
-              0.01);
+  EXPECT_NEAR(s.subtitleFont.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0, 12.5, 0.01);
 }
 
 TEST_F(PanelTest, TypingIntoTheFieldSearchesAndShowsTheRows) {
@@ -218,8 +217,8 @@ TEST_F(PanelTest, OnlyTheTextFieldsTakeTheKeyboard) {
   widgets.push_back(surface->panel());
   for (QWidget* w : widgets) {
     const bool field = w == surface->searchField() || w == surface->argumentBar()->field();
-    EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, field) << w->metaObject()->className() << " "
-                                                      << w->objectName().toStdString();
+    EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, field)
+        << w->metaObject()->className() << " " << w->objectName().toStdString();
   }
 }
 

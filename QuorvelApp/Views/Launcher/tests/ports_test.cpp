@@ -20,7 +20,8 @@ TEST(NamedPasteboard, OnlyPlainNamesStayInTheTemporaryFolder) {
 }
 
 TEST(NamedPasteboard, FileUrlsAreFilesAnythingElseIsText) {
-  const QString path = *NamedFilePasteboard::pathFor(QString("launcher-test-%1").arg(QCoreApplication::applicationPid()));
+  const QString path =
+      *NamedFilePasteboard::pathFor(QString("launcher-test-%1").arg(QCoreApplication::applicationPid()));
   NamedFilePasteboard board(path);
   EXPECT_EQ(board.text(), std::nullopt);
   board.setText("file:///tmp/a%20b.txt\nfile:///etc/hosts\n");

@@ -58,7 +58,8 @@ TEST(ShownAppsRunning, TheRememberedApplicationsStayBounded) {
   running.start();
   running.noteItems({app("app:first", "/Apps/First.app")});
   std::vector<Item> many;
-  for (int i = 0; i < 2048; ++i) many.push_back(app("app:id" + std::to_string(i), "/Apps/" + std::to_string(i) + ".app"));
+  for (int i = 0; i < 2048; ++i)
+    many.push_back(app("app:id" + std::to_string(i), "/Apps/" + std::to_string(i) + ".app"));
   running.noteItems(many);
   clock.advanceMs(2000);
   EXPECT_FALSE(running.isRunning("first")) << "the application shown longest ago is forgotten past 2048";

@@ -18,7 +18,8 @@ ArgsEditor::ArgsEditor(Edit edit, QWidget* parent) : QWidget(parent), edit_(std:
   layout->addLayout(rowsLayout_);
   auto* add = add_ = new kit::SecondaryButton(QString::fromUtf8(texts::addArg), kit::size("controlH"));
   kit::identify(add, ids::editorArgs);
-  connect(add, &QAbstractButton::clicked, this, [this] { edit_([](manager::CommandDraft& draft) { draft.appendArg(); }); });
+  connect(add, &QAbstractButton::clicked, this,
+          [this] { edit_([](manager::CommandDraft& draft) { draft.appendArg(); }); });
   auto* addRow = new QHBoxLayout();
   addRow->addWidget(add);
   addRow->addStretch();
@@ -49,9 +50,8 @@ void ArgsEditor::show(const std::vector<std::string>& args, bool readOnly) {
       auto* remove = new kit::SymbolButton(kit::Symbol::minusCircle, QString::fromUtf8(texts::removeArg), row);
       remove->setAccessibleDescription(QString::fromUtf8(texts::removeArg));
       kit::identify(remove, QString::fromUtf8(ids::editorArgs) + "." + QString::number(index) + ".remove");
-      connect(remove, &QAbstractButton::clicked, this, [this, index] {
-        edit_([index](manager::CommandDraft& draft) { draft.removeArg(index); });
-      });
+      connect(remove, &QAbstractButton::clicked, this,
+              [this, index] { edit_([index](manager::CommandDraft& draft) { draft.removeArg(index); }); });
       line->addWidget(field, 1);
       line->addWidget(remove);
       rowsLayout_->addWidget(row);

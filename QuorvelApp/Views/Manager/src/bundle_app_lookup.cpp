@@ -57,8 +57,7 @@ std::optional<std::string> bundleIdentifierInPlist(std::string_view xml) {
   return value;
 }
 
-BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots, PlistReader readPlist,
-                                 TitleReader readTitle)
+BundleAppLookup::BundleAppLookup(std::vector<std::filesystem::path> roots, PlistReader readPlist, TitleReader readTitle)
     : roots_(std::move(roots)), readPlist_(std::move(readPlist)), readTitle_(std::move(readTitle)) {}
 
 BundleAppLookup::TitleReader BundleAppLookup::catalogueTitles(std::weak_ptr<const Engine> engine) {

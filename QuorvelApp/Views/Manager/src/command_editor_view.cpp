@@ -34,7 +34,8 @@ CommandEditorView::CommandEditorView(std::shared_ptr<manager::ManagerModel> mode
   column->setSpacing(kit::space("s3"));
   error_ = new kit::InfoBar(kit::Tone::danger, kit::qs(texts::notSavedTitle), {}, {}, {}, content);
   kit::identify(error_, ids::editorError);
-  unsaved_ = new kit::InfoBar(kit::Tone::warning, kit::qs(texts::unsavedTitle), kit::qs(texts::unsavedMessage), {}, {}, content);
+  unsaved_ = new kit::InfoBar(kit::Tone::warning, kit::qs(texts::unsavedTitle), kit::qs(texts::unsavedMessage), {}, {},
+                              content);
   kit::identify(unsaved_, ids::editorUnsaved);
   fields_ = new DraftFields(DraftFields::Mode::full, *model_, content);
   column->addWidget(error_);

@@ -50,8 +50,7 @@ void CommandListModel::setRows(manager::RowList rows) {
   endResetModel();
 }
 
-void CommandListModel::setMarks(bool selecting, std::set<std::int64_t> selection,
-                                std::optional<std::int64_t> current) {
+void CommandListModel::setMarks(bool selecting, std::set<std::int64_t> selection, std::optional<std::int64_t> current) {
   selecting_ = selecting;
   selection_ = std::move(selection);
   current_ = current;
@@ -86,7 +85,8 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QRect rect = option.rect;
-  if (model->isCurrent(command.id)) painter->fillRect(rect.adjusted(0, 0, 0, -1), kit::color(kit::ColorName::rowSelected));
+  if (model->isCurrent(command.id))
+    painter->fillRect(rect.adjusted(0, 0, 0, -1), kit::color(kit::ColorName::rowSelected));
   painter->setPen(kit::color(kit::ColorName::border));
   painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
@@ -136,8 +136,8 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QString disabledText = QString::fromUtf8(texts::disabledBadge);
   if (!command.enabled) {
     painter->setFont(kit::font("caption", kit::FontWeight::medium));
-    disabledWidth = painter->fontMetrics().horizontalAdvance(disabledText) + 2 * (kit::space("s1") + 2) +
-                    kit::space("s2");
+    disabledWidth =
+        painter->fontMetrics().horizontalAdvance(disabledText) + 2 * (kit::space("s1") + 2) + kit::space("s2");
   }
   // One point of slack: the advance is rounded down, the elision measures exactly.
   const int titleWidth = std::max(0, std::min(titleMetrics.horizontalAdvance(title) + 1, right - x - disabledWidth));
@@ -150,10 +150,10 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   painter->setFont(kit::font("caption"));
   const QFontMetrics captionMetrics = painter->fontMetrics();
-  const QString second = typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + kit::qs(command.target);
+  const QString second =
+      typeLabel(command.commandType) + QString::fromUtf8(texts::typeSeparator) + kit::qs(command.target);
   painter->setPen(kit::color(kit::ColorName::text3));
-  QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left),
-                   captionMetrics.height());
+  QRect secondLine(left, content.top() + titleMetrics.height() + 2, std::max(0, right - left), captionMetrics.height());
   painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
                     captionMetrics.elidedText(kit::firstLine(second), Qt::ElideMiddle, secondLine.width()));
   painter->restore();

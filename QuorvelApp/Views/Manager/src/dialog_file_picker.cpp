@@ -62,9 +62,7 @@ class PickerDialog : public QFileDialog {
     if (selected.isEmpty()) return;
     const QFileInfo item(selected.front());
     switch (pickVerdict(options_, item)) {
-      case PickVerdict::choose:
-        choose(item);
-        return;
+      case PickVerdict::choose: choose(item); return;
       case PickVerdict::enter:
         setDirectory(item.absoluteFilePath());
         selectFile({});
@@ -75,9 +73,7 @@ class PickerDialog : public QFileDialog {
       case PickVerdict::notApplication:
         tell(kit::qs(texts::pickerNotApplicationPrefix) + item.fileName() + kit::qs(texts::pickerNotApplicationSuffix));
         return;
-      case PickVerdict::notFolder:
-        tell(kit::qs(texts::pickerNotFolder));
-        return;
+      case PickVerdict::notFolder: tell(kit::qs(texts::pickerNotFolder)); return;
     }
   }
 

@@ -51,21 +51,18 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
 
   typeRow_ = addRow(texts::labelType, buildTypeControl());
   alias_ = lineEdit(texts::promptAlias, id(ids::quickAlias, ids::editorAlias), texts::labelAlias);
-  connect(alias_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    edit([&](CommandDraft& d) { d.alias = t.toStdString(); });
-  });
+  connect(alias_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { edit([&](CommandDraft& d) { d.alias = t.toStdString(); }); });
   aliasRow_ = addRow(texts::labelAlias, alias_);
   if (mode_ == Mode::full) {
     extraAliases_ = lineEdit(texts::promptExtraAliases, ids::editorExtraAliases, texts::labelExtraAliases);
-    connect(extraAliases_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      edit([&](CommandDraft& d) { d.extraAliasesText = t.toStdString(); });
-    });
+    connect(extraAliases_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](CommandDraft& d) { d.extraAliasesText = t.toStdString(); }); });
     extraRow_ = addRow(texts::labelExtraAliases, extraAliases_);
   }
   title_ = lineEdit(texts::promptTitle, id(ids::quickTitle, ids::editorTitle), texts::labelTitle);
-  connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    edit([&](CommandDraft& d) { d.title = t.toStdString(); });
-  });
+  connect(title_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { edit([&](CommandDraft& d) { d.title = t.toStdString(); }); });
   titleRow_ = addRow(texts::labelTitle, title_);
 
   script_ = makeScriptEditor(id(ids::quickScript, ids::editorScript));
@@ -85,25 +82,26 @@ DraftFields::DraftFields(Mode mode, manager::DraftPicking& picking, QWidget* par
   argsRow_ = addRow(texts::labelArgs, buildArgsRow());
   if (mode_ == Mode::full) {
     workingDir_ = lineEdit(texts::promptWorkingDir, ids::editorWorkingDir, texts::labelWorkingDir);
-    connect(workingDir_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      edit([&](CommandDraft& d) { d.workingDir = t.toStdString(); });
-    });
+    connect(workingDir_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](CommandDraft& d) { d.workingDir = t.toStdString(); }); });
     workingDirRow_ = addRow(texts::labelWorkingDir, workingDir_);
     category_ = lineEdit(texts::promptCategory, ids::editorCategory, texts::labelCategory);
-    connect(category_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      edit([&](CommandDraft& d) { d.category = t.toStdString(); });
-    });
+    connect(category_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](CommandDraft& d) { d.category = t.toStdString(); }); });
     categoryRow_ = addRow(texts::labelCategory, category_);
     enabled_ = new kit::CheckBox(kit::qs(texts::enabledSwitch), this);
     kit::identify(enabled_, ids::editorEnabled);
-    connect(enabled_, &QAbstractButton::clicked, this, [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
+    connect(enabled_, &QAbstractButton::clicked, this,
+            [this](bool on) { edit([&](CommandDraft& d) { d.enabled = on; }); });
     column_->addWidget(enabled_);
     enabledRow_ = Row{nullptr, enabled_, nullptr};
   }
   refresh();
 }
 
-QString DraftFields::id(const char* quick, const char* full) const { return kit::qs(mode_ == Mode::quick ? quick : full); }
+QString DraftFields::id(const char* quick, const char* full) const {
+  return kit::qs(mode_ == Mode::quick ? quick : full);
+}
 
 DraftFields::Row DraftFields::addRow(const char* caption, QWidget* control) {
   if (mode_ == Mode::quick) {
@@ -145,8 +143,7 @@ QWidget* DraftFields::buildTypeControl() {
     for (auto kind : manager::allCommandKinds) options.emplace_back(kit::qs(rawValue(kind)), kit::qs(label(kind)));
     typeChoice_->setOptions(options);
     typeChoice_->onChoose = [this](const QString& key) {
-      if (auto kind = manager::commandKindFromRaw(key.toStdString()))
-        edit([&](CommandDraft& d) { d.setKind(*kind); });
+      if (auto kind = manager::commandKindFromRaw(key.toStdString())) edit([&](CommandDraft& d) { d.setKind(*kind); });
     };
     return typeChoice_;
   }
@@ -191,9 +188,8 @@ QWidget* DraftFields::buildArgsRow() {
   layout->setSpacing(kit::space("s1"));
   if (mode_ == Mode::quick) {
     argsLine_ = lineEdit(texts::promptArgsLine, ids::quickArgs, texts::labelArgs);
-    connect(argsLine_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      edit([&](CommandDraft& d) { d.setArgsText(t.toStdString()); });
-    });
+    connect(argsLine_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](CommandDraft& d) { d.setArgsText(t.toStdString()); }); });
     layout->addWidget(argsLine_);
   } else {
     argsList_ = new ArgsEditor([this](const auto& change) { edit(change); }, this);

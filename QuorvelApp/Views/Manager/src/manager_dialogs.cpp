@@ -27,8 +27,10 @@ void ManagerView::showPendingPrompt() {
   if (pendingPrompt_) return;
   pendingPrompt_ = confirmation(this, kit::qs(texts::unsavedPromptTitle), kit::qs(texts::unsavedMessage));
   pendingPrompt_->addButton(kit::qs(texts::backToEditing), kit::Confirmation::Role::cancel, ids::confirmCancel);
-  auto* discard = pendingPrompt_->addButton(kit::qs(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
-  auto* save = pendingPrompt_->addButton(kit::qs(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
+  auto* discard =
+      pendingPrompt_->addButton(kit::qs(texts::dontSave), kit::Confirmation::Role::destructive, ids::confirmSecondary);
+  auto* save =
+      pendingPrompt_->addButton(kit::qs(texts::saveAndContinue), kit::Confirmation::Role::primary, ids::confirmPrimary);
   pendingPrompt_->setDefaultButton(save);
   auto answered = std::make_shared<bool>(false);
   connect(pendingPrompt_, &kit::Confirmation::buttonClicked, this,
@@ -53,8 +55,8 @@ void ManagerView::showPendingPrompt() {
 
 void ManagerView::showDeleteSelection() {
   if (deletePrompt_) return;
-  const QString title = kit::qs(texts::deleteManyPrefix) + QString::number(model_->selection().size()) +
-                        kit::qs(texts::deleteManySuffix);
+  const QString title =
+      kit::qs(texts::deleteManyPrefix) + QString::number(model_->selection().size()) + kit::qs(texts::deleteManySuffix);
   auto confirmation = makeDeleteConfirmation(this, title);
   deletePrompt_ = confirmation.box;
   QPushButton* remove = confirmation.remove;

@@ -59,7 +59,8 @@ void ManagerView::returnKeyboardAfterBatch() {
 }
 
 void ManagerView::keepKeyboardSoon() {
-  QMetaObject::invokeMethod(this, [this] { keepKeyboard(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { keepKeyboard(); }, Qt::QueuedConnection);
 }
 
 // A control that went away with the keyboard (the editor of a deleted command, the batch bar at the end of

@@ -81,9 +81,9 @@ void NavEntry::paintEvent(QPaintEvent*) {
 AccountLine::AccountLine(const manager::AccountEntry& entry, QWidget* parent) : QPushButton(parent), entry_(entry) {
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
-  const QString label = entry.email.empty() ? kit::qs(entry.text)
-                                            : kit::qs(entry.email) + QString::fromUtf8(texts::accountSeparator) +
-                                                  kit::qs(entry.text);
+  const QString label = entry.email.empty()
+                            ? kit::qs(entry.text)
+                            : kit::qs(entry.email) + QString::fromUtf8(texts::accountSeparator) + kit::qs(entry.text);
   setAccessibleName(label);
   setAccessibleDescription(label);
   kit::identify(this, ids::account);
@@ -149,9 +149,10 @@ void AccountLine::paintContent(QPainter& painter) {
   painter.setFont(caption);
   painter.setPen(kit::color(kit::ColorName::text2));
   const int textLeft = dot.right() + kit::space("s1") + 1;
-  painter.drawText(QRect(textLeft, secondTop, std::max(0, area.right() - textLeft), captionMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   captionMetrics.elidedText(kit::qs(entry_.text), Qt::ElideRight, std::max(0, area.right() - textLeft)));
+  painter.drawText(
+      QRect(textLeft, secondTop, std::max(0, area.right() - textLeft), captionMetrics.height()),
+      Qt::AlignLeft | Qt::AlignVCenter,
+      captionMetrics.elidedText(kit::qs(entry_.text), Qt::ElideRight, std::max(0, area.right() - textLeft)));
 }
 
 DropOverlay::DropOverlay(QWidget* parent) : QWidget(parent) {

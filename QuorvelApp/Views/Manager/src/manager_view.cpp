@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -22,9 +22,9 @@
 
 #include "command_list.hpp"
 #include "command_list_view.hpp"
-#include "quorvel_app/kit/toast_host.hpp"
-#include "quorvel_app/kit/controls.hpp"
 #include "manager_parts.hpp"
+#include "quorvel_app/kit/controls.hpp"
+#include "quorvel_app/kit/toast_host.hpp"
 #include "quorvel_app/manager_views/command_editor_view.hpp"
 #include "quorvel_app/manager_views/manager_view_texts.hpp"
 #include "quorvel_app/shell/key_names.hpp"
@@ -112,7 +112,8 @@ QWidget* ManagerView::buildToolbar() {
   search_->setAccessibleDescription(kit::qs(texts::searchPrompt));
   search_->setMaximumWidth(searchMaximumWidth);
   kit::identify(search_, ids::search);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setFilter(text.toStdString()); });
+  connect(search_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_->setFilter(text.toStdString()); });
   layout->addWidget(search_, 1);
   layout->addStretch();
 
@@ -129,7 +130,8 @@ QWidget* ManagerView::buildToolbar() {
   auto* create = new kit::PrimaryButton(kit::qs(texts::newCommand));
   kit::identify(create, ids::newButton);
   connect(create, &QAbstractButton::clicked, this, [this] { model_->select(0); });
-  for (QWidget* button : std::initializer_list<QWidget*>{selectToggle_, importButton, export_, create}) layout->addWidget(button);
+  for (QWidget* button : std::initializer_list<QWidget*>{selectToggle_, importButton, export_, create})
+    layout->addWidget(button);
   toolbarLast_ = create;
   return bar;
 }
@@ -171,12 +173,13 @@ QWidget* ManagerView::buildListColumn() {
     layout->addWidget(holder);
     return holder;
   };
-  dropNotice_ = new kit::InfoBar(kit::Tone::warning, kit::qs(texts::dropBlockedTitle), {}, kit::qs(texts::saveNow), [this] {
-    std::weak_ptr<manager::ManagerModel> weak = model_;
-    model_->save([weak] {
-      if (auto model = weak.lock()) model->setDropBlocked(false);
-    });
-  });
+  dropNotice_ =
+      new kit::InfoBar(kit::Tone::warning, kit::qs(texts::dropBlockedTitle), {}, kit::qs(texts::saveNow), [this] {
+        std::weak_ptr<manager::ManagerModel> weak = model_;
+        model_->save([weak] {
+          if (auto model = weak.lock()) model->setDropBlocked(false);
+        });
+      });
   kit::identify(dropNotice_, ids::dropNotice);
   dropHolder_ = wrap(dropNotice_);
   errorBar_ = new kit::InfoBar(kit::Tone::danger, kit::qs(texts::operationFailed));
@@ -353,11 +356,12 @@ void ManagerView::refreshSidebar() {
   };
   add(kit::Symbol::listBullet, kit::qs(texts::navAll), nav.kind == manager::ManagerNav::Kind::all, kit::qs(ids::navAll),
       manager::ManagerNav::all());
-  add(kit::Symbol::pauseCircle, kit::qs(texts::navDisabled), nav.kind == manager::ManagerNav::Kind::disabled, kit::qs(ids::navDisabled),
-      manager::ManagerNav::disabled());
+  add(kit::Symbol::pauseCircle, kit::qs(texts::navDisabled), nav.kind == manager::ManagerNav::Kind::disabled,
+      kit::qs(ids::navDisabled), manager::ManagerNav::disabled());
   const auto& categories = model_->categories();
   if (!categories.empty()) {
-    auto* header = kit::label(kit::qs(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
+    auto* header =
+        kit::label(kit::qs(texts::navCategories), "caption", kit::FontWeight::semibold, kit::ColorName::text3);
     header->setContentsMargins(kit::space("s2"), kit::space("s3"), kit::space("s2"), 0);
     navLayout_->addWidget(header);
   }
@@ -400,7 +404,8 @@ void ManagerView::refreshList() {
   list_->follow();
   list_->setVisible(!empty);
   emptyText_->setVisible(empty);
-  emptyText_->setText(kit::qs(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
+  emptyText_->setText(
+      kit::qs(model_->filter().empty() ? KeyNames::shortcutText(texts::emptyLibrary).c_str() : texts::noMatch));
 }
 
 void ManagerView::refreshNotices() {

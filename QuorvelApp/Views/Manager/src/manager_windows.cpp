@@ -25,8 +25,7 @@ void applyWindowLook(QWidget& widget, const WindowSpec& look) {
 // The manager's window: a close with unsaved edits is held as the model's pending action.
 class ManagerRouterWindow : public shell_views::RoutedWidgetWindow {
  public:
-  ManagerRouterWindow(std::unique_ptr<QWidget> widget, WindowRouter& router,
-                      std::weak_ptr<manager::ManagerModel> model)
+  ManagerRouterWindow(std::unique_ptr<QWidget> widget, WindowRouter& router, std::weak_ptr<manager::ManagerModel> model)
       : RoutedWidgetWindow(std::move(widget), router), model_(std::move(model)) {}
 
   bool holdClose(const std::function<void()>& confirmedClose) override {

@@ -49,11 +49,12 @@ TEST_F(BundleAppLookupTest, ReadsIdentifiersAndFindsBundlesByThem) {
 // A bundle is called what the catalogue calls it, asked once per bundle; without a title, by its file name.
 TEST_F(BundleAppLookupTest, ABundleIsCalledByItsCatalogueTitle) {
   std::vector<std::string> asked;
-  BundleAppLookup lookup({root}, BundleAppLookup::readPlistFile, [&](const std::string& path) -> std::optional<std::string> {
-    asked.push_back(path);
-    if (path == "/Applications/Calculator.app") return "计算器";
-    return std::nullopt;
-  });
+  BundleAppLookup lookup({root}, BundleAppLookup::readPlistFile,
+                         [&](const std::string& path) -> std::optional<std::string> {
+                           asked.push_back(path);
+                           if (path == "/Applications/Calculator.app") return "计算器";
+                           return std::nullopt;
+                         });
   const std::pair<const char*, const char*> cases[] = {
       {"/Applications/Calculator.app", "计算器"},
       {"/Applications/Calculator.app/", "计算器"},

@@ -12,8 +12,8 @@
 #include "quorvel_app/kit/controls.hpp"
 #include "quorvel_app/manager_views/manager_view.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
-#include "type_text.hpp"
 #include "support/view_fixture.hpp"
+#include "type_text.hpp"
 
 namespace quorvel_app::manager_views {
 namespace {
@@ -82,7 +82,7 @@ class CommandEditorViewTest : public testing::ViewFixture {
 // rows, which make room for it, and undoing the edit takes it away again.
 TEST_F(CommandEditorViewTest, HiddenBarsTakeNoRoom) {
   scriptLibrary();
-  auto view = open(4);  // a program: every row of the form
+  auto view = open(4);     // a program: every row of the form
   view->resize(400, 560);  // the pane of the window's default 1000 × 640, under the toolbar and above the action bar
   QApplication::processEvents();
   auto* unsaved = find<QWidget>(*view, "manager.editor.unsaved");
@@ -140,8 +140,8 @@ TEST_F(CommandEditorViewTest, TheFormIsDrawnByTheKit) {
   // The window hands its first control the keyboard, ring and all; the outlines below are those without focus.
   if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   auto picture = [&] { return view->grab().toImage(); };
-  const char* fields[] = {"manager.editor.alias", "manager.editor.extraAliases", "manager.editor.title",
-                          "manager.editor.target", "manager.editor.args.0", "manager.editor.workingDir",
+  const char* fields[] = {"manager.editor.alias",   "manager.editor.extraAliases", "manager.editor.title",
+                          "manager.editor.target",  "manager.editor.args.0",       "manager.editor.workingDir",
                           "manager.editor.category"};
   QImage light = picture();
   for (const char* field : fields) EXPECT_EQ(leadingEdge(*view, light, field).name().toStdString(), "#dde1e7") << field;
@@ -197,10 +197,13 @@ TEST_F(CommandEditorViewTest, AnApplicationShowsNoArgumentsUnlessItCarriesSome) 
 TEST_F(CommandEditorViewTest, DeletingTheCommandDefaultsToCancel) {
   scriptLibrary();
   auto view = open(2);
-  expectSafeDefaults(*view, [&] {
-    QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.delete"), Qt::LeftButton);
-    QApplication::processEvents();
-  }, "one");
+  expectSafeDefaults(
+      *view,
+      [&] {
+        QTest::mouseClick(find<QAbstractButton>(*view, "manager.editor.delete"), Qt::LeftButton);
+        QApplication::processEvents();
+      },
+      "one");
 }
 
 TEST_F(CommandEditorViewTest, DeletingTheSelectionDefaultsToCancel) {
@@ -214,10 +217,13 @@ TEST_F(CommandEditorViewTest, DeletingTheSelectionDefaultsToCancel) {
   auto* list = find<QListView>(view, "manager.list");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
   QApplication::processEvents();
-  expectSafeDefaults(view, [&] {
-    QTest::mouseClick(find<QAbstractButton>(view, "manager.select.delete"), Qt::LeftButton);
-    QApplication::processEvents();
-  }, "selection");
+  expectSafeDefaults(
+      view,
+      [&] {
+        QTest::mouseClick(find<QAbstractButton>(view, "manager.select.delete"), Qt::LeftButton);
+        QApplication::processEvents();
+      },
+      "selection");
 }
 
 }  // namespace

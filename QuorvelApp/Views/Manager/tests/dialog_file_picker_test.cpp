@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
 
@@ -206,8 +206,9 @@ TEST_F(DialogFilePickerTest, TheApplicationFoldersThatExistAreListedOnce) {
   picker = applications;
   auto* dialog = open(FilePickerOptions::applications());
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(dialog->sidebarUrls(), (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(root.string())),
-                                               QUrl::fromLocalFile(QString::fromStdString((root / "Utilities").string()))}));
+  EXPECT_EQ(dialog->sidebarUrls(),
+            (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(root.string())),
+                         QUrl::fromLocalFile(QString::fromStdString((root / "Utilities").string()))}));
 }
 
 TEST_F(DialogFilePickerTest, SpeaksChinese) {

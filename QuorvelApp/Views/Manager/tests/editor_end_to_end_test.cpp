@@ -103,10 +103,9 @@ TEST_F(EditorEndToEnd, TheUnsavedBarTakesRoomOnlyWhileItShowsAndThePickerSpeaksC
   tools().clickAt(list->extents.x + list->extents.width / 2, list->extents.y + 20);
   ASSERT_TRUE(widgets().textBecomes("manager.editor.alias", "qvdocs")) << readFile(log());
 
-  const std::vector<std::string> fields{"manager.editor.alias",      "manager.editor.extraAliases",
-                                        "manager.editor.title",      "manager.editor.target",
-                                        "manager.editor.pickTarget", "manager.editor.category",
-                                        "manager.editor.enabled"};
+  const std::vector<std::string> fields{
+      "manager.editor.alias",      "manager.editor.extraAliases", "manager.editor.title",  "manager.editor.target",
+      "manager.editor.pickTarget", "manager.editor.category",     "manager.editor.enabled"};
   auto positions = [&] {
     std::map<std::string, ScreenRect> at;
     for (const auto& field : fields)

@@ -22,9 +22,9 @@
 #include "quorvel_app/desktop_testing/accessibility_reader.hpp"
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
+#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/program_end_to_end_test.hpp"
 #include "quorvel_app/desktop_testing/skip_or_fail.hpp"
-#include "quorvel_app/desktop_testing/library.hpp"
 #include "quorvel_app/desktop_testing/wait_for.hpp"
 #include "quorvel_app/kit/theme.hpp"
 
@@ -132,13 +132,15 @@ TEST_F(LookEndToEnd, EveryOpenWindowTakesTheColoursOfTheNewLook) {
     EXPECT_TRUE(waitFor([&] {
       picture = shootRaised(settings, "settings-" + name);
       return near(picture.pixelColor(belowX, belowY), theme.color(ColorName::bg, look));
-    })) << name << ": settings " << picture.pixelColor(belowX, belowY).name().toStdString();
+    })) << name
+        << ": settings " << picture.pixelColor(belowX, belowY).name().toStdString();
 
     // The manager's selection bar in surface2; the chosen entry's symbol in accent, the other's in text.
     EXPECT_TRUE(waitFor([&] {
       picture = shootRaised(manager, "manager-" + name);
       return near(picture.pixelColor(bar->extents.x + 2, bar->extents.y + 2), theme.color(ColorName::surface2, look));
-    })) << name << ": selection bar " << picture.pixelColor(bar->extents.x + 2, bar->extents.y + 2).name().toStdString();
+    })) << name
+        << ": selection bar " << picture.pixelColor(bar->extents.x + 2, bar->extents.y + 2).name().toStdString();
     EXPECT_TRUE(shows(picture, *all, theme.color(ColorName::accent, look), 12)) << name << ": 全部命令's symbol";
     EXPECT_TRUE(shows(picture, *disabled, theme.color(ColorName::text, look), 12)) << name << ": 已停用's symbol";
 
@@ -160,7 +162,8 @@ TEST_F(LookEndToEnd, EveryOpenWindowTakesTheColoursOfTheNewLook) {
       // Taller than the search area alone once the command's row shows.
       return picture.height() > 56 &&
              near(picture.pixelColor(picture.width() / 2, 2), theme.color(ColorName::surface, look));
-    })) << name << ": panel " << picture.pixelColor(picture.width() / 2, 2).name().toStdString();
+    })) << name
+        << ": panel " << picture.pixelColor(picture.width() / 2, 2).name().toStdString();
     tools().xdotool({"key", "ctrl+k"});
     std::string menu;
     ASSERT_TRUE(waitFor([&] {
@@ -168,13 +171,16 @@ TEST_F(LookEndToEnd, EveryOpenWindowTakesTheColoursOfTheNewLook) {
         if (window != manager && window != settings && window != panel) menu = window;
       }
       return !menu.empty();
-    })) << name << ": no actions menu\n" << readFile(log());
+    })) << name
+        << ": no actions menu\n"
+        << readFile(log());
     double lightness = -1;
     EXPECT_TRUE(waitFor([&] {
       const fs::path shot = tools().screenshot(fs::path("look") / ("launcher-actions-" + name + ".png"), menu);
       lightness = meanLightness(QImage(QString::fromStdString(shot.string())));
       return look == Appearance::dark ? lightness >= 0 && lightness < 0.5 : lightness > 0.5;
-    })) << name << ": actions menu lightness " << lightness;
+    })) << name
+        << ": actions menu lightness " << lightness;
     tools().xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] {
       const auto windows = tools().visibleWindows(app_->pid());
@@ -185,7 +191,8 @@ TEST_F(LookEndToEnd, EveryOpenWindowTakesTheColoursOfTheNewLook) {
     EXPECT_TRUE(waitFor([&] {
       const auto windows = tools().visibleWindows(app_->pid());
       return std::find(windows.begin(), windows.end(), panel) == windows.end();
-    })) << name << ": the panel stays";
+    })) << name
+        << ": the panel stays";
   }
 
   ASSERT_EQ(::kill(app_->pid(), SIGTERM), 0);

@@ -89,8 +89,8 @@ TEST_F(ManagerKeyboardTest, ArrowsHomeAndEndMoveTheOpenCommand) {
     std::int64_t open;  // the command open after the key
     int row;
   };
-  const std::vector<Step> four = {{Qt::Key_Down, 1, 0}, {Qt::Key_Down, 2, 1}, {Qt::Key_End, 4, 3},
-                                  {Qt::Key_Down, 4, 3}, {Qt::Key_Up, 3, 2},   {Qt::Key_Home, 1, 0},
+  const std::vector<Step> four = {{Qt::Key_Down, 1, 0}, {Qt::Key_Down, 2, 1},    {Qt::Key_End, 4, 3},
+                                  {Qt::Key_Down, 4, 3}, {Qt::Key_Up, 3, 2},      {Qt::Key_Home, 1, 0},
                                   {Qt::Key_Up, 1, 0},   {Qt::Key_PageDown, 4, 3}};
   const std::vector<Step> one = {{Qt::Key_Down, 7, 0}, {Qt::Key_End, 7, 0}, {Qt::Key_Up, 7, 0}};
   for (const bool single : {false, true}) {
@@ -167,9 +167,10 @@ TEST_F(ManagerKeyboardTest, SpaceTicksTheRowWithTheKeyboardInSelectionMode) {
 TEST_F(ManagerKeyboardTest, EveryStopShowsItsRingAndSaysItsName) {
   scriptLibrary();
   auto view = open();
-  const std::vector<std::pair<const char*, const char*>> entries = {
-      {"manager.nav.all", "全部命令"}, {"manager.nav.disabled", "已停用"},
-      {"manager.nav.category.0", "工作"}, {"manager.nav.category.1", "工具"}};
+  const std::vector<std::pair<const char*, const char*>> entries = {{"manager.nav.all", "全部命令"},
+                                                                    {"manager.nav.disabled", "已停用"},
+                                                                    {"manager.nav.category.0", "工作"},
+                                                                    {"manager.nav.category.1", "工具"}};
   for (const auto& [identifier, title] : entries) {
     auto* entry = find<QWidget>(*view, identifier);
     ASSERT_TRUE(entry) << identifier;
@@ -182,14 +183,16 @@ TEST_F(ManagerKeyboardTest, EveryStopShowsItsRingAndSaysItsName) {
   ASSERT_TRUE(account);
   EXPECT_EQ(account->accessibleName().toStdString(), "lin@example.com，已同步 · 刚刚");
 
-  for (const char* identifier : {"manager.nav.all", "manager.nav.disabled", "manager.nav.category.1", "manager.account"}) {
+  for (const char* identifier :
+       {"manager.nav.all", "manager.nav.disabled", "manager.nav.category.1", "manager.account"}) {
     SCOPED_TRACE(identifier);
     auto* stop = find<QWidget>(*view, identifier);
     EXPECT_NE(colorAt(*view, stop, QPoint(0, stop->height() / 2)), "#2f6bff");
     kit::giveKeyboardFocus(stop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop->hasFocus(); }));
     EXPECT_EQ(colorAt(*view, stop, QPoint(0, stop->height() / 2)), "#2f6bff");
-    screenshot_testing::saveScreenshot(*stop->parentWidget(), std::string("manager/manager-keyboard-ring-") + identifier);
+    screenshot_testing::saveScreenshot(*stop->parentWidget(),
+                                       std::string("manager/manager-keyboard-ring-") + identifier);
   }
   auto* list = focusList(*view);
   EXPECT_EQ(colorAt(*view, list->viewport(), QPoint(0, list->viewport()->height() / 2)), "#2f6bff")
@@ -210,9 +213,12 @@ TEST_F(ManagerKeyboardTest, EveryStopShowsItsRingAndSaysItsName) {
 
   // ↓ and ↑ choose the next and the previous entry, and the keyboard goes along.
   const std::vector<std::pair<Qt::Key, manager::ManagerNav>> steps = {
-      {Qt::Key_Down, manager::ManagerNav::category("工作")}, {Qt::Key_Down, manager::ManagerNav::category("工具")},
-      {Qt::Key_Down, manager::ManagerNav::category("工具")}, {Qt::Key_Up, manager::ManagerNav::category("工作")},
-      {Qt::Key_Up, manager::ManagerNav::disabled()},          {Qt::Key_Up, manager::ManagerNav::all()},
+      {Qt::Key_Down, manager::ManagerNav::category("工作")},
+      {Qt::Key_Down, manager::ManagerNav::category("工具")},
+      {Qt::Key_Down, manager::ManagerNav::category("工具")},
+      {Qt::Key_Up, manager::ManagerNav::category("工作")},
+      {Qt::Key_Up, manager::ManagerNav::disabled()},
+      {Qt::Key_Up, manager::ManagerNav::all()},
       {Qt::Key_Up, manager::ManagerNav::all()}};
   for (const auto& [key, nav] : steps) {
     press(key);
@@ -234,9 +240,9 @@ TEST_F(ManagerKeyboardTest, TabReachesTheSidebarBeforeTheList) {
     press(Qt::Key_Tab);
     stops.push_back(QApplication::focusWidget()->objectName().toStdString());
   }
-  EXPECT_EQ(stops, (std::vector<std::string>{"manager.nav.all", "manager.nav.disabled", "manager.nav.category.0",
-                                             "manager.nav.category.1", "manager.account", "manager.list",
-                                             "manager.search"}));
+  EXPECT_EQ(stops,
+            (std::vector<std::string>{"manager.nav.all", "manager.nav.disabled", "manager.nav.category.0",
+                                      "manager.nav.category.1", "manager.account", "manager.list", "manager.search"}));
 }
 
 // After each batch of selection mode, started from the keyboard, the keyboard is still in the window.

@@ -1,25 +1,25 @@
 #include "quorvel_app/manager_views/manager_view.hpp"
 
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QUrl>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
 #include "quorvel_app/kit/buttons.hpp"
 #include "quorvel_app/kit/confirmation.hpp"
 #include "quorvel_app/kit/field_dialog.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/kit/token_text_field.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
-#include <QAbstractButton>
-#include <QPointer>
-#include <QPushButton>
-#include <QTest>
 
 #include "manager_parts.hpp"
-#include "type_text.hpp"
 #include "support/view_fixture.hpp"
+#include "type_text.hpp"
 
 namespace quorvel_app::manager_views {
 namespace {
@@ -179,13 +179,17 @@ TEST_F(ManagerViewTest, TheCategoryDialogSavesOnReturnAndCancelsOnEscape) {
   };
   const std::vector<Case> cases = {
       {"return", [](QWidget* field, QWidget*) { QTest::keyClick(field, Qt::Key_Return); }, true},
-      {"save button", [](QWidget*, QWidget* dialog) {
+      {"save button",
+       [](QWidget*, QWidget* dialog) {
          QTest::mouseClick(find<QAbstractButton>(*dialog, "manager.select.category.save"), Qt::LeftButton);
-       }, true},
+       },
+       true},
       {"escape", [](QWidget* field, QWidget*) { QTest::keyClick(field, Qt::Key_Escape); }, false},
-      {"cancel button", [](QWidget*, QWidget* dialog) {
+      {"cancel button",
+       [](QWidget*, QWidget* dialog) {
          QTest::mouseClick(find<QAbstractButton>(*dialog, "manager.confirm.cancel"), Qt::LeftButton);
-       }, false},
+       },
+       false},
   };
   scriptLibrary();
   fake.replyData("commands.set_category", {{"count", 2}});

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
-#include "quorvel_app/kit/confirmation.hpp"
 #include <QTest>
+#include "quorvel_app/kit/confirmation.hpp"
 
 #include "quorvel_app/manager_views/dialog_file_picker.hpp"
 #include "quorvel_app/shell_views/window_registry.hpp"
@@ -149,7 +149,8 @@ TEST_F(ManagerWindowsTest, ApplicationsComeFromTheCatalogueScanFolders) {
                   {"roots",
                    {{{"path", missing.string()}, {"exists", false}, {"builtin", true}, {"enabled", true}},
                     {{"path", root.string()}, {"exists", true}, {"builtin", false}, {"enabled", true}}}}});
-  auto services = windowServices(*router, manager::EditorServices{nullptr, mainQueue, workQueue, clock, nullptr, nullptr, &center});
+  auto services =
+      windowServices(*router, manager::EditorServices{nullptr, mainQueue, workQueue, clock, nullptr, nullptr, &center});
   EXPECT_EQ(services.apps->applicationPath("com.example.Editor"), (root / "Editor.app").string());
   EXPECT_EQ(applicationFolders(*engine), std::vector<fs::path>{root});
   EXPECT_EQ(startFolder(manager::FilePickerOptions::applications(), {missing, root}),
@@ -161,14 +162,14 @@ TEST_F(ManagerWindowsTest, ApplicationsComeFromTheCatalogueScanFolders) {
 
 // A chosen application is named as the launcher names it: the catalogue's title (its localized display name).
 TEST_F(ManagerWindowsTest, AnApplicationIsNamedAsTheCatalogueNamesIt) {
-  fake.replyData("catalog.diagnose", {{"verdict", "found"},
-                                      {"detail", "“计算器”在应用清单里，可以直接搜索"},
-                                      {"actions", nlohmann::json::array()},
-                                      {"folder", nullptr},
-                                      {"matches",
-                                       {{{"key", "app:com.apple.calculator"},
-                                         {"path", "/Applications/Calculator.app"},
-                                         {"title", "计算器"}}}}});
+  fake.replyData(
+      "catalog.diagnose",
+      {{"verdict", "found"},
+       {"detail", "“计算器”在应用清单里，可以直接搜索"},
+       {"actions", nlohmann::json::array()},
+       {"folder", nullptr},
+       {"matches",
+        {{{"key", "app:com.apple.calculator"}, {"path", "/Applications/Calculator.app"}, {"title", "计算器"}}}}});
   auto services =
       windowServices(*router, manager::EditorServices{nullptr, mainQueue, workQueue, clock, nullptr, nullptr, &center});
   EXPECT_EQ(services.apps->displayName("/Applications/Calculator.app"), "计算器");

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 
 #include "quorvel_app/kit/metrics.hpp"
 #include "quorvel_app/kit/theme.hpp"
 #include "quorvel_app/screenshot_testing/screenshot.hpp"
-#include "type_text.hpp"
 #include "support/view_fixture.hpp"
+#include "type_text.hpp"
 
 namespace quorvel_app::manager_views {
 namespace {
@@ -133,15 +133,18 @@ TEST_F(QuickEditorViewTest, TheTypeChooserIsOneTabStopWhoseArrowsChoose) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     stops.push_back(QApplication::focusWidget()->objectName());
   }
-  EXPECT_EQ(std::count_if(stops.begin(), stops.end(), [](const QString& stop) { return stop.startsWith("quickEditor.type."); }),
+  EXPECT_EQ(std::count_if(stops.begin(), stops.end(),
+                          [](const QString& stop) { return stop.startsWith("quickEditor.type."); }),
             1)
       << stops.size() << " Tab stops";
   QTest::keyClick(alias, Qt::Key_Backtab);
   ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "quickEditor.type.path");
 
-  const std::vector<std::pair<Qt::Key, std::string>> steps = {
-      {Qt::Key_Right, "url"}, {Qt::Key_Right, "web_search"}, {Qt::Key_Right, "open_with"},
-      {Qt::Key_Left, "web_search"}, {Qt::Key_Left, "url"}};
+  const std::vector<std::pair<Qt::Key, std::string>> steps = {{Qt::Key_Right, "url"},
+                                                              {Qt::Key_Right, "web_search"},
+                                                              {Qt::Key_Right, "open_with"},
+                                                              {Qt::Key_Left, "web_search"},
+                                                              {Qt::Key_Left, "url"}};
   for (const auto& [key, kind] : steps) {
     QTest::keyClick(QApplication::focusWidget(), key);
     EXPECT_EQ(manager::rawValue(view->model().draft()->kind()), kind);

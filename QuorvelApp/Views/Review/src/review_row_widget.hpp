@@ -19,32 +19,32 @@ class ElidedLabel;
 namespace quorvel_app::review_views {
 
 class ReviewRowWidget : public kit::ListRow {
-public:
-    ReviewRowWidget(std::function<void(std::int64_t, bool)> onChecked, std::function<void(std::int64_t)> onSelect,
-                    QWidget* parent);
-    // `ringed`: the list has the keyboard and its keys act on this row.
-    void bind(const review::ReviewRow& row, bool current, bool ringed);
-    std::int64_t key() const { return key_; }
+ public:
+  ReviewRowWidget(std::function<void(std::int64_t, bool)> onChecked, std::function<void(std::int64_t)> onSelect,
+                  QWidget* parent);
+  // `ringed`: the list has the keyboard and its keys act on this row.
+  void bind(const review::ReviewRow& row, bool current, bool ringed);
+  std::int64_t key() const { return key_; }
 
-    // The height every row takes: paddings and the two text lines.
-    static int rowHeight();
+  // The height every row takes: paddings and the two text lines.
+  static int rowHeight();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    std::function<void(std::int64_t, bool)> onChecked_;
-    std::function<void(std::int64_t)> onSelect_;
-    std::int64_t key_ = 0;
-    bool binding_ = false;
-    bool ringed_ = false;
-    kit::CheckBox* check_ = nullptr;
-    QWidget* button_ = nullptr;
-    kit::Badge* alias_ = nullptr;
-    QLabel* title_ = nullptr;
-    kit::ElidedLabel* subtitle_ = nullptr;
-    kit::Badge* status_ = nullptr;
-    QLabel* resolution_ = nullptr;
+ private:
+  std::function<void(std::int64_t, bool)> onChecked_;
+  std::function<void(std::int64_t)> onSelect_;
+  std::int64_t key_ = 0;
+  bool binding_ = false;
+  bool ringed_ = false;
+  kit::CheckBox* check_ = nullptr;
+  QWidget* button_ = nullptr;
+  kit::Badge* alias_ = nullptr;
+  QLabel* title_ = nullptr;
+  kit::ElidedLabel* subtitle_ = nullptr;
+  kit::Badge* status_ = nullptr;
+  QLabel* resolution_ = nullptr;
 };
 
 }  // namespace quorvel_app::review_views

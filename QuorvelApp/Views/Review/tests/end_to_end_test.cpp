@@ -26,40 +26,46 @@ using nlohmann::json;
 using namespace quorvel_app::desktop_testing;
 
 class ImportEndToEnd : public ProgramEndToEndTest {
-protected:
-    ImportEndToEnd() : ProgramEndToEndTest("import", Accessibility::widgets) {}
+ protected:
+  ImportEndToEnd() : ProgramEndToEndTest("import", Accessibility::widgets) {}
 };
 
 TEST_F(ImportEndToEnd, AnExportFileIsReviewedAppliedAndInTheLibrary) {
-    const fs::path file = root() / "commands.json";
-    json commands = json::array();
-    for (const char* alias : {"mail", "docs"})
-        commands.push_back({{"id", 1},        {"alias", alias},        {"extra_aliases", json::array()},
-                            {"category", ""}, {"title", alias},        {"target", std::string("/tmp/") + alias},
-                            {"kind", "open"}, {"enabled", true},       {"revision", 1}});
-    std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
+  const fs::path file = root() / "commands.json";
+  json commands = json::array();
+  for (const char* alias : {"mail", "docs"})
+    commands.push_back({{"id", 1},
+                        {"alias", alias},
+                        {"extra_aliases", json::array()},
+                        {"category", ""},
+                        {"title", alias},
+                        {"target", std::string("/tmp/") + alias},
+                        {"kind", "open"},
+                        {"enabled", true},
+                        {"revision", 1}});
+  std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
 
-    const fs::path log = root() / "quorvel.log";
-    Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log);
-    const std::string title = "审核要添加的命令";
-    const std::string window = tools().waitForWindow(title);
-    ASSERT_FALSE(window.empty()) << readFile(log);
-    tools().xdotool({"windowsize", "--sync", window, "960", "620"});
-    ASSERT_TRUE(widgets().showingEnabled("review.apply")) << readFile(log);
-    tools().screenshot("windows/end-to-end-review.png");
-    ASSERT_TRUE(widgets().click("review.apply"));
-    // Applied, the review closes its window.
-    ASSERT_TRUE(waitFor([&] { return tools().visibleWindow(title).empty(); })) << readFile(log);
-    tools().screenshot("windows/end-to-end-applied.png");
-    app.terminate();
-    ASSERT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
+  const fs::path log = root() / "quorvel.log";
+  Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log);
+  const std::string title = "审核要添加的命令";
+  const std::string window = tools().waitForWindow(title);
+  ASSERT_FALSE(window.empty()) << readFile(log);
+  tools().xdotool({"windowsize", "--sync", window, "960", "620"});
+  ASSERT_TRUE(widgets().showingEnabled("review.apply")) << readFile(log);
+  tools().screenshot("windows/end-to-end-review.png");
+  ASSERT_TRUE(widgets().click("review.apply"));
+  // Applied, the review closes its window.
+  ASSERT_TRUE(waitFor([&] { return tools().visibleWindow(title).empty(); })) << readFile(log);
+  tools().screenshot("windows/end-to-end-applied.png");
+  app.terminate();
+  ASSERT_EQ(app.wait(20s), std::optional(0)) << readFile(log);
 
-    const auto saved = libraryCommands(dataDir());
-    ASSERT_TRUE(saved) << saved.error();
-    std::vector<std::string> aliases;
-    for (const auto& command : *saved) aliases.push_back(command.value("alias", ""));
-    std::sort(aliases.begin(), aliases.end());
-    EXPECT_EQ(aliases, (std::vector<std::string>{"docs", "mail"})) << readFile(log);
+  const auto saved = libraryCommands(dataDir());
+  ASSERT_TRUE(saved) << saved.error();
+  std::vector<std::string> aliases;
+  for (const auto& command : *saved) aliases.push_back(command.value("alias", ""));
+  std::sort(aliases.begin(), aliases.end());
+  EXPECT_EQ(aliases, (std::vector<std::string>{"docs", "mail"})) << readFile(log);
 }
 
 }  // namespace

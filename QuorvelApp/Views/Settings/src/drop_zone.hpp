@@ -11,19 +11,20 @@
 namespace quorvel_app::settings_views {
 
 class DropZone : public QLabel {
-public:
-    DropZone(const QString& text, std::function<bool(const std::vector<std::string>&)> dropped, QWidget* parent = nullptr);
+ public:
+  DropZone(const QString& text, std::function<bool(const std::vector<std::string>&)> dropped,
+           QWidget* parent = nullptr);
 
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    void setTargeted(bool on);
-    std::function<bool(const std::vector<std::string>&)> dropped_;
-    bool targeted_ = false;
+ private:
+  void setTargeted(bool on);
+  std::function<bool(const std::vector<std::string>&)> dropped_;
+  bool targeted_ = false;
 };
 
 }  // namespace quorvel_app::settings_views

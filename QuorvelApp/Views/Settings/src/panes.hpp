@@ -17,8 +17,8 @@
 namespace quorvel_app::settings_views {
 
 struct PaneContext {
-    std::shared_ptr<settings::WindowContext> window;
-    std::function<void(const std::string&)> toast;
+  std::shared_ptr<settings::WindowContext> window;
+  std::function<void(const std::string&)> toast;
 };
 
 QWidget* makeGeneralPane(const PaneContext& context);
@@ -29,10 +29,10 @@ QWidget* makeAboutPane(const PaneContext& context);
 
 // What a notice bar says.
 struct Notice {
-    kit::Tone tone = kit::Tone::info;
-    std::string title;
-    std::string message;
-    friend bool operator==(const Notice&, const Notice&) = default;
+  kit::Tone tone = kit::Tone::info;
+  std::string title;
+  std::string message;
+  friend bool operator==(const Notice&, const Notice&) = default;
 };
 // A place for one notice bar, empty while there is nothing to say.
 using NoticeRegion = LiveRegion<std::optional<Notice>>;
@@ -46,16 +46,16 @@ void showSettingsError(NoticeRegion& place, const settings::SettingsStore& store
 
 // A pane that shows the settings again whenever the store tells of a change.
 class StoreBoundPane : public LivePane {
-public:
-    explicit StoreBoundPane(std::shared_ptr<settings::SettingsStore> store);
-    ~StoreBoundPane() override;
+ public:
+  explicit StoreBoundPane(std::shared_ptr<settings::SettingsStore> store);
+  ~StoreBoundPane() override;
 
-protected:
-    std::shared_ptr<settings::SettingsStore> store_;
+ protected:
+  std::shared_ptr<settings::SettingsStore> store_;
 
-private:
-    std::uint64_t settingsWatch_ = 0;
-    std::uint64_t errorWatch_ = 0;
+ private:
+  std::uint64_t settingsWatch_ = 0;
+  std::uint64_t errorWatch_ = 0;
 };
 
 }  // namespace quorvel_app::settings_views

@@ -11,23 +11,23 @@
 namespace quorvel_app::settings_views {
 
 class SidebarButton : public QAbstractButton {
-public:
-    SidebarButton(settings::SettingsPane pane, QWidget* parent = nullptr);
-    // The selected entry is the sidebar's one stop of Tab; the others take the focus only from a click.
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    // Up, Down, Home and End on an entry: the key, for the sidebar to choose another pane with.
-    void setArrowHandler(std::function<void(int key)> handler) { arrows_ = std::move(handler); }
-    QSize sizeHint() const override;
+ public:
+  SidebarButton(settings::SettingsPane pane, QWidget* parent = nullptr);
+  // The selected entry is the sidebar's one stop of Tab; the others take the focus only from a click.
+  void setSelected(bool selected);
+  bool isSelected() const { return selected_; }
+  // Up, Down, Home and End on an entry: the key, for the sidebar to choose another pane with.
+  void setArrowHandler(std::function<void(int key)> handler) { arrows_ = std::move(handler); }
+  QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
-private:
-    settings::SettingsPane pane_;
-    bool selected_ = false;
-    std::function<void(int)> arrows_;
+ private:
+  settings::SettingsPane pane_;
+  bool selected_ = false;
+  std::function<void(int)> arrows_;
 };
 
 }  // namespace quorvel_app::settings_views

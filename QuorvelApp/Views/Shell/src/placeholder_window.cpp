@@ -93,7 +93,8 @@ std::unique_ptr<RouterWindow> makeNoticeWindow(AppWindow route, const WindowRequ
   };
   layout->addStretch();
   addLine(kit::paragraph(kit::qs(spec.title), "title", kit::FontWeight::semibold));
-  for (const auto& line : lines) addLine(kit::paragraph(kit::qs(line), "body", kit::FontWeight::regular, kit::ColorName::text2));
+  for (const auto& line : lines)
+    addLine(kit::paragraph(kit::qs(line), "body", kit::FontWeight::regular, kit::ColorName::text2));
   layout->addStretch();
   return std::make_unique<RoutedWidgetWindow>(std::move(widget), router);
 }

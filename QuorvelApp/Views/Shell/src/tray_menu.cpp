@@ -26,8 +26,8 @@ void fillMenu(QMenu& menu, const std::vector<MenuRow>& rows, const std::function
     if (row.action != MenuAction::none) {
       const MenuAction chosen = row.action;
       // Queued: the action may rebuild this very menu, which must not happen inside the action's own signal.
-      QObject::connect(action, &QAction::triggered, &menu, [onAction, chosen] { onAction(chosen); },
-                       Qt::QueuedConnection);
+      QObject::connect(
+          action, &QAction::triggered, &menu, [onAction, chosen] { onAction(chosen); }, Qt::QueuedConnection);
     }
   }
 }

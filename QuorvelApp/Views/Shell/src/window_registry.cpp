@@ -15,14 +15,10 @@ std::unique_ptr<RouterWindow> WindowRegistry::build(AppWindow route, const Windo
 
 bool WindowRegistry::requestFits(AppWindow route, const WindowRequest& request) {
   switch (route) {
-    case AppWindow::review:
-      return std::holds_alternative<ReviewReply>(request);
-    case AppWindow::quickEditor:
-      return std::holds_alternative<QuickEditorRequest>(request);
-    case AppWindow::onboarding:
-      return std::holds_alternative<OnboardingRequest>(request);
-    default:
-      return true;
+    case AppWindow::review: return std::holds_alternative<ReviewReply>(request);
+    case AppWindow::quickEditor: return std::holds_alternative<QuickEditorRequest>(request);
+    case AppWindow::onboarding: return std::holds_alternative<OnboardingRequest>(request);
+    default: return true;
   }
 }
 

@@ -35,12 +35,13 @@ struct MenuFixture {
   ManualWorkQueue work;
   FakeClock clock;
   std::vector<std::string> chosen;
-  std::shared_ptr<MenuBarModel> model = MenuBarModel::create(
-      engine.open(main), {.onShowLauncher = [this] { chosen.push_back("launcher"); },
-                          .onOpenSettings = [this] { chosen.push_back("settings"); },
-                          .onOpenManager = [this] { chosen.push_back("manager"); },
-                          .onQuit = [this] { chosen.push_back("quit"); }},
-      *main, work, clock);
+  std::shared_ptr<MenuBarModel> model =
+      MenuBarModel::create(engine.open(main),
+                           {.onShowLauncher = [this] { chosen.push_back("launcher"); },
+                            .onOpenSettings = [this] { chosen.push_back("settings"); },
+                            .onOpenManager = [this] { chosen.push_back("manager"); },
+                            .onQuit = [this] { chosen.push_back("quit"); }},
+                           *main, work, clock);
 };
 
 TEST(TrayMenu, RowsBecomeActionsInOrder) {

@@ -37,7 +37,7 @@ inline json stateJson(const std::string& page, json overrides = json::object()) 
 }
 
 inline json statusJson(const std::string& text = "已同步 · 刚刚") {
-  return {{"enabled", true}, {"running", false}, {"ok", true}, {"paused", false},
+  return {{"enabled", true},  {"running", false}, {"ok", true},        {"paused", false},
           {"error", nullptr}, {"text", text},     {"tone", "success"}, {"last_sync_ms", 1}};
 }
 

@@ -1,11 +1,11 @@
 #include "support/launcher_fakes.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "quorvel_app/launcher/text_rules.hpp"
 
@@ -43,8 +43,8 @@ void FakeSurface::insertText(Field f, const std::string& t) {
 
 nlohmann::json itemJson(const std::string& key, const std::string& kind, const std::string& title,
                         nlohmann::json extra) {
-  nlohmann::json j{{"key", key}, {"kind", kind}, {"title", title}, {"subtitle", ""}, {"accepts_args", false},
-                   {"score", 0}};
+  nlohmann::json j{{"key", key},     {"kind", kind},          {"title", title},
+                   {"subtitle", ""}, {"accepts_args", false}, {"score", 0}};
   for (auto& [k, v] : extra.items()) j[k] = v;
   return j;
 }
@@ -93,9 +93,7 @@ void Launcher::build() {
   controller->setRouter(router);
 }
 
-void Launcher::answer(const std::vector<nlohmann::json>& items) {
-  engine.setSearchReply(nlohmann::json(items).dump());
-}
+void Launcher::answer(const std::vector<nlohmann::json>& items) { engine.setSearchReply(nlohmann::json(items).dump()); }
 
 void Launcher::type(const std::string& text) {
   surface->search = text;

@@ -39,16 +39,25 @@ class FakeSurface : public LauncherSurface {
     focused = f;
     ++presentCount;
   }
-  void orderOut() override { visible = key = false; ++orderOutCount; }
+  void orderOut() override {
+    visible = key = false;
+    ++orderOutCount;
+  }
   void displayNow() override { ++displayCount; }
   void setAppearance(Appearance a) override { appearance = a; }
   void applyLayout(const PanelLayout& l) override { layout = l; }
   void ensureSearchIcon() override { searchIcon = true; }
   std::optional<TintGeometry> tintGeometry() const override { return tint; }
   std::string searchText() const override { return search; }
-  void setSearchText(const std::string& t) override { search = t; caret = utf16(t); }
+  void setSearchText(const std::string& t) override {
+    search = t;
+    caret = utf16(t);
+  }
   void setSearchFieldHidden(bool h) override { searchHidden = h; }
-  void moveSearchCaretToEnd() override { caret = utf16(search); selectionLength = 0; }
+  void moveSearchCaretToEnd() override {
+    caret = utf16(search);
+    selectionLength = 0;
+  }
   void selectAllSearchText() override {
     caret = 0;
     selectionLength = utf16(search);
@@ -62,8 +71,14 @@ class FakeSurface : public LauncherSurface {
   void copySelection(Field f) override { copied.push_back(f); }
   void insertText(Field f, const std::string& t) override;
   void clearUndo() override { ++undoClears; }
-  void showArgumentBar(const std::string& title) override { argumentTitle = title; args.clear(); }
-  void hideArgumentBar() override { argumentTitle.reset(); args.clear(); }
+  void showArgumentBar(const std::string& title) override {
+    argumentTitle = title;
+    args.clear();
+  }
+  void hideArgumentBar() override {
+    argumentTitle.reset();
+    args.clear();
+  }
   std::string argumentText() const override { return args; }
   void warmUpRows(int count) override { warmedRows = count; }
   void updateList(const std::vector<Item>& items, std::int64_t maxResults, int selected) override {
@@ -127,7 +142,9 @@ struct Launcher {
   // Types into the search field (a change reported by the field).
   void type(const std::string& text);
   bool command(FieldCommand c, bool repeat = false) { return controller->fieldCommand(c, repeat); }
-  bool cmd(const std::string& key, bool exactlyCommand = true) { return controller->keyEquivalent({key, exactlyCommand}); }
+  bool cmd(const std::string& key, bool exactlyCommand = true) {
+    return controller->keyEquivalent({key, exactlyCommand});
+  }
   // The routes of the windows the router built, in order.
   std::vector<AppWindow> routes() const;
   std::vector<std::string> perfEvents() const;
@@ -136,11 +153,13 @@ struct Launcher {
   }
 
   quorvel_app::testing::FakeEngine engine;
-  std::shared_ptr<quorvel_app::testing::ManualMainQueue> mainQueue = std::make_shared<quorvel_app::testing::ManualMainQueue>();
+  std::shared_ptr<quorvel_app::testing::ManualMainQueue> mainQueue =
+      std::make_shared<quorvel_app::testing::ManualMainQueue>();
   quorvel_app::testing::FakeClock clock;
   std::string perfPath;
   PerfLog perf{clock};
-  std::shared_ptr<quorvel_app::testing::RecordingLogSink> sink = std::make_shared<quorvel_app::testing::RecordingLogSink>();
+  std::shared_ptr<quorvel_app::testing::RecordingLogSink> sink =
+      std::make_shared<quorvel_app::testing::RecordingLogSink>();
   AppLog log;
   std::shared_ptr<FakeSurface> surface = std::make_shared<FakeSurface>();
   std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();

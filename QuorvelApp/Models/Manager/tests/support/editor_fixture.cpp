@@ -29,11 +29,20 @@ EditorServices EditorFixture::services() {
 
 nlohmann::json EditorFixture::command(std::int64_t id, const std::string& alias, const std::string& type,
                                       const std::string& target) {
-  return {{"id", id},           {"alias", alias},     {"extra_aliases", nlohmann::json::array()},
-          {"category", ""},     {"title", ""},        {"target", target},
-          {"kind", "open"},     {"args", nlohmann::json::array()}, {"working_dir", ""},
-          {"env", nlohmann::json::object()}, {"enabled", true}, {"revision", 1},
-          {"command_type", type}, {"binding", nullptr}};
+  return {{"id", id},
+          {"alias", alias},
+          {"extra_aliases", nlohmann::json::array()},
+          {"category", ""},
+          {"title", ""},
+          {"target", target},
+          {"kind", "open"},
+          {"args", nlohmann::json::array()},
+          {"working_dir", ""},
+          {"env", nlohmann::json::object()},
+          {"enabled", true},
+          {"revision", 1},
+          {"command_type", type},
+          {"binding", nullptr}};
 }
 
 void EditorFixture::library(const std::vector<nlohmann::json>& rows, const std::vector<std::string>& categories) {

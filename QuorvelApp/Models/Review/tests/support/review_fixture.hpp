@@ -14,23 +14,23 @@
 namespace quorvel_app::review::testing_support {
 
 class EngineFixture : public ::testing::Test {
-protected:
-    EngineFixture()
-        : main(std::make_shared<quorvel_app::testing::ManualMainQueue>()),
-          work(std::make_shared<quorvel_app::testing::ManualWorkQueue>()),
-          engine(fake.open(main)) {}
+ protected:
+  EngineFixture()
+      : main(std::make_shared<quorvel_app::testing::ManualMainQueue>()),
+        work(std::make_shared<quorvel_app::testing::ManualWorkQueue>()),
+        engine(fake.open(main)) {}
 
-    Background background() { return Background::over(work, main); }
-    // Runs the background work, then what it handed back to the main thread.
-    void drain() {
-        work->runAll();
-        main->runAll();
-    }
+  Background background() { return Background::over(work, main); }
+  // Runs the background work, then what it handed back to the main thread.
+  void drain() {
+    work->runAll();
+    main->runAll();
+  }
 
-    quorvel_app::testing::FakeEngine fake;
-    std::shared_ptr<quorvel_app::testing::ManualMainQueue> main;
-    std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work;
-    std::shared_ptr<const Engine> engine;
+  quorvel_app::testing::FakeEngine fake;
+  std::shared_ptr<quorvel_app::testing::ManualMainQueue> main;
+  std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work;
+  std::shared_ptr<const Engine> engine;
 };
 
 }  // namespace quorvel_app::review::testing_support

@@ -18,43 +18,43 @@
 namespace quorvel_app::settings::testing_support {
 
 class FakeLoginItem : public LoginItem {
-public:
-    LoginItemStatus status() const override { return current; }
-    std::expected<void, std::string> setEnabled(bool enabled) override {
-        ++setCalls;
-        if (failWith) return std::unexpected(*failWith);
-        current = enabled ? statusAfterEnable : LoginItemStatus::notRegistered;
-        return {};
-    }
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-    LoginItemStatus statusAfterEnable = LoginItemStatus::enabled;
-    std::optional<std::string> failWith;
-    int setCalls = 0;
+ public:
+  LoginItemStatus status() const override { return current; }
+  std::expected<void, std::string> setEnabled(bool enabled) override {
+    ++setCalls;
+    if (failWith) return std::unexpected(*failWith);
+    current = enabled ? statusAfterEnable : LoginItemStatus::notRegistered;
+    return {};
+  }
+  LoginItemStatus current = LoginItemStatus::notRegistered;
+  LoginItemStatus statusAfterEnable = LoginItemStatus::enabled;
+  std::optional<std::string> failWith;
+  int setCalls = 0;
 };
 
 // The settings the engine stores by default.
 nlohmann::json defaultSettingsJson();
 
 class SettingsFixture : public ::testing::Test {
-protected:
-    SettingsFixture();
+ protected:
+  SettingsFixture();
 
-    Background background() { return Background::over(work, main); }
-    void drain() {
-        work->runAll();
-        main->runAll();
-    }
-    // "settings.set" answers what it was sent, as the engine does for valid settings.
-    void echoSettings();
-    void refuseSettings(const std::string& message);
+  Background background() { return Background::over(work, main); }
+  void drain() {
+    work->runAll();
+    main->runAll();
+  }
+  // "settings.set" answers what it was sent, as the engine does for valid settings.
+  void echoSettings();
+  void refuseSettings(const std::string& message);
 
-    quorvel_app::testing::FakeEngine fake;
-    std::shared_ptr<quorvel_app::testing::ManualMainQueue> main;
-    std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work;
-    std::shared_ptr<const Engine> engine;
-    std::shared_ptr<SettingsStore> store;
-    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
-    std::vector<std::string> toasts;
+  quorvel_app::testing::FakeEngine fake;
+  std::shared_ptr<quorvel_app::testing::ManualMainQueue> main;
+  std::shared_ptr<quorvel_app::testing::ManualWorkQueue> work;
+  std::shared_ptr<const Engine> engine;
+  std::shared_ptr<SettingsStore> store;
+  std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+  std::vector<std::string> toasts;
 };
 
 }  // namespace quorvel_app::settings::testing_support

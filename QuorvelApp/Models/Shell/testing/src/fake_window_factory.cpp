@@ -48,14 +48,10 @@ bool FakeRouterWindow::holdReplace(const std::function<void()>& proceed, const s
 
 bool FakeWindowFactory::fits(AppWindow route, const WindowRequest& request) {
   switch (route) {
-    case AppWindow::review:
-      return std::holds_alternative<ReviewReply>(request);
-    case AppWindow::quickEditor:
-      return std::holds_alternative<QuickEditorRequest>(request);
-    case AppWindow::onboarding:
-      return std::holds_alternative<OnboardingRequest>(request);
-    default:
-      return true;
+    case AppWindow::review: return std::holds_alternative<ReviewReply>(request);
+    case AppWindow::quickEditor: return std::holds_alternative<QuickEditorRequest>(request);
+    case AppWindow::onboarding: return std::holds_alternative<OnboardingRequest>(request);
+    default: return true;
   }
 }
 

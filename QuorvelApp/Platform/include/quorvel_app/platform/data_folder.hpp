@@ -9,8 +9,7 @@ namespace quorvel_app::platform {
 
 // `dataDir` as given when set (not made absolute, as the engine keeps it); otherwise HOME (or "/" when unset)
 // followed by "Library/Application Support/Quorvel" in "prod" mode and ".../Quorvel-Dev" in any other mode.
-std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir,
-                              const char* home);
+std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir, const char* home);
 
 // Same, with HOME read from the environment.
 std::string resolveDataFolder(const std::string& mode, const std::optional<std::string>& dataDir);

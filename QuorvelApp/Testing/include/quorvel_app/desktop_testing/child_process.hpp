@@ -25,8 +25,8 @@ std::string readAnnouncement(int fd);
 // A child process that is killed, if it still runs, when this goes away.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::filesystem::path& output, int extraFd = -1);
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::filesystem::path& output,
+        int extraFd = -1);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

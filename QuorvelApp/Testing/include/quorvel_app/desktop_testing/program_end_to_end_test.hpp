@@ -53,8 +53,9 @@ class ProgramEndToEndTest : public ::testing::Test {
     if (accessibility_ != Accessibility::none) accessible_ = sandbox_->startAccessibility();
     const bool busesNeeded = accessibility_ == Accessibility::sessionBus || accessibility_ == Accessibility::widgets;
     if (busesNeeded && !accessible_) {
-      QUORVEL_SKIP_OR_FAIL_IN_CI("the session and accessibility buses cannot start here; the end-to-end test needs "
-                                 "them");
+      QUORVEL_SKIP_OR_FAIL_IN_CI(
+          "the session and accessibility buses cannot start here; the end-to-end test needs "
+          "them");
     }
     tools_.emplace(environment(), root());
     if (accessible_ && accessibility_ != Accessibility::sessionBus) {

@@ -18,8 +18,8 @@ inline bool runsUnderCi() {
 }  // namespace quorvel_app::desktop_testing
 
 // Ends the test (or its SetUp) with `why`: a skip, or under CI a failure.
-#define QUORVEL_SKIP_OR_FAIL_IN_CI(why)                                                      \
-  do {                                                                                       \
+#define QUORVEL_SKIP_OR_FAIL_IN_CI(why)                                                     \
+  do {                                                                                      \
     if (::quorvel_app::desktop_testing::runsUnderCi()) GTEST_FAIL() << why << " (CI=true)"; \
-    GTEST_SKIP() << why;                                                                     \
+    GTEST_SKIP() << why;                                                                    \
   } while (false)

@@ -23,12 +23,18 @@ namespace quorvel_app::account_views::testing {
 using nlohmann::json;
 
 inline json stateJson(const std::string& page, json overrides = json::object()) {
-  json s = {{"available", true}, {"page", page}, {"choose_restore", false}, {"logged_in", page != "login"},
-            {"email", page == "login" ? "" : "li.lei@example.com"}, {"unlocked", page == "overview"},
-            {"has_key_envelope", page != "login" && page != "setup"}, {"sync_enabled", page == "overview"},
+  json s = {{"available", true},
+            {"page", page},
+            {"choose_restore", false},
+            {"logged_in", page != "login"},
+            {"email", page == "login" ? "" : "li.lei@example.com"},
+            {"unlocked", page == "overview"},
+            {"has_key_envelope", page != "login" && page != "setup"},
+            {"sync_enabled", page == "overview"},
             {"bound", page == "overview"},
             {"entry", {{"text", "已登录 · 未开通同步"}, {"tone", "neutral"}, {"email", "li.lei@example.com"}}},
-            {"local_commands", 12}, {"default_device_name", "李雷的 MacBook"}};
+            {"local_commands", 12},
+            {"default_device_name", "李雷的 MacBook"}};
   if (overrides.is_object()) s.update(overrides);
   return s;
 }
@@ -39,8 +45,8 @@ class AccountViewFixture : public ::testing::Test {
     mainQueue = std::make_shared<quorvel_app::testing::ManualMainQueue>();
     engine = fake.open(mainQueue);
     clipboard = std::make_shared<account::testing::FakeClipboard>();
-    model = account::AccountModel::create(account::AccountModelContext::standard(engine, work, *mainQueue, clock,
-                                                                                  clipboard));
+    model = account::AccountModel::create(
+        account::AccountModelContext::standard(engine, work, *mainQueue, clock, clipboard));
     window = std::make_unique<QWidget>();
     window->resize(760, 560);
     view = new AccountView(model, window.get());

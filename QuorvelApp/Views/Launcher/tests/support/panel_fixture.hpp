@@ -21,7 +21,7 @@ namespace quorvel_app::launcher_views {
 
 inline nlohmann::json item(const std::string& key, const std::string& kind, const std::string& title,
                            const std::string& subtitle, nlohmann::json extra = nlohmann::json::object()) {
-  nlohmann::json j{{"key", key},           {"kind", kind},         {"title", title},
+  nlohmann::json j{{"key", key},           {"kind", kind},          {"title", title},
                    {"subtitle", subtitle}, {"accepts_args", false}, {"score", 0}};
   for (auto& [k, v] : extra.items()) j[k] = v;
   return j;

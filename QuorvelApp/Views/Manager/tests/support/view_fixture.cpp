@@ -14,7 +14,8 @@ ViewFixture::ViewFixture()
       picker(std::make_shared<manager::testing::FakeFilePicker>()) {
   engine = fake.open(mainQueue);
   fake.replyData("settings.get", Settings{}.toJson());
-  fake.replyData("account.state", {{"entry", {{"text", "已同步 · 刚刚"}, {"tone", "success"}, {"email", "lin@example.com"}}}});
+  fake.replyData("account.state",
+                 {{"entry", {{"text", "已同步 · 刚刚"}, {"tone", "success"}, {"email", "lin@example.com"}}}});
   fake.replyData("commands.list", {{"commands", json::array()}});
   fake.replyData("commands.categories", {{"categories", json::array()}});
 }
@@ -31,14 +32,23 @@ void ViewFixture::settle() {
   }
 }
 
-json ViewFixture::command(std::int64_t id, const std::string& alias, const std::string& type,
-                          const std::string& target, const std::string& title, const std::string& category,
-                          bool enabled) {
+json ViewFixture::command(std::int64_t id, const std::string& alias, const std::string& type, const std::string& target,
+                          const std::string& title, const std::string& category, bool enabled) {
   const bool program = type == "program" || type == "terminal" || type == "shortcut";
-  return {{"id", id},           {"alias", alias},      {"extra_aliases", json::array()}, {"category", category},
-          {"title", title},     {"target", target},    {"kind", program ? "program" : "open"},
-          {"args", json::array()}, {"working_dir", ""}, {"env", json::object()}, {"enabled", enabled},
-          {"revision", 1},      {"command_type", type}, {"binding", nullptr}};
+  return {{"id", id},
+          {"alias", alias},
+          {"extra_aliases", json::array()},
+          {"category", category},
+          {"title", title},
+          {"target", target},
+          {"kind", program ? "program" : "open"},
+          {"args", json::array()},
+          {"working_dir", ""},
+          {"env", json::object()},
+          {"enabled", enabled},
+          {"revision", 1},
+          {"command_type", type},
+          {"binding", nullptr}};
 }
 
 void ViewFixture::scriptLibrary() {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "quorvel_app/manager/editor_services.hpp"

@@ -286,16 +286,16 @@ void AccountModel::run(std::function<EngineResult<T>(const Engine&)> work, Job b
   busy.set(true);
   info.set(std::nullopt);
   if (begin) begin();
-  background<T>(std::move(work), [end = std::move(end), done = std::move(done)](AccountModel& model,
-                                                                             EngineResult<T> outcome) {
-    model.busy.set(false);
-    if (end) end();
-    if (outcome) {
-      done(std::move(*outcome));
-    } else {
-      model.handle(outcome.error());
-    }
-  });
+  background<T>(std::move(work),
+                [end = std::move(end), done = std::move(done)](AccountModel& model, EngineResult<T> outcome) {
+                  model.busy.set(false);
+                  if (end) end();
+                  if (outcome) {
+                    done(std::move(*outcome));
+                  } else {
+                    model.handle(outcome.error());
+                  }
+                });
 }
 
 }  // namespace quorvel_app::account

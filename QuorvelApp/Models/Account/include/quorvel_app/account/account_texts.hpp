@@ -23,13 +23,15 @@ inline constexpr std::string_view countSuffix = " 条";
 // ---- unconfirmed recovery key ----
 inline constexpr std::string_view unsavedKeyTitle = "恢复密钥还没确认保存";
 inline constexpr std::string_view unsavedKeyMessage =
-    "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新生成。";
+    "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新"
+    "生成。";
 inline constexpr std::string_view unsavedRenewedKeyMessage =
     "旧的恢复密钥已经失效。关闭后这把新的恢复密钥不会再显示，可以在「安全」里重新生成。";
 inline constexpr std::string_view closeAnyway = "仍然关闭";
 
 // ---- sign-in ----
-inline constexpr std::string_view loginIntro = "登录后可以把命令加密备份到云端，在别的电脑上恢复。不登录也能照常使用全部本机功能。";
+inline constexpr std::string_view loginIntro =
+    "登录后可以把命令加密备份到云端，在别的电脑上恢复。不登录也能照常使用全部本机功能。";
 inline constexpr std::string_view emailLabel = "邮箱";
 inline constexpr std::string_view emailPrompt = "name@example.com";
 inline constexpr std::string_view sendCode = "发送验证码";
@@ -50,7 +52,8 @@ inline constexpr std::string_view step1 = "① 设置加密密码";
 inline constexpr std::string_view step2 = "② 保存恢复密钥";
 inline constexpr std::string_view step3 = "③ 确认已保存";
 inline constexpr std::string_view step4 = "④ 设备名称";
-inline constexpr std::string_view passwordExplain = "加密密码只保存在你的电脑上，服务器无法帮你重置。请不要与登录密码相同。";
+inline constexpr std::string_view passwordExplain =
+    "加密密码只保存在你的电脑上，服务器无法帮你重置。请不要与登录密码相同。";
 inline constexpr std::string_view encryptionPassword = "加密密码";
 inline constexpr std::string_view strengthPrefix = "强度：";
 inline constexpr std::string_view again = "再输一次";
@@ -91,7 +94,8 @@ inline constexpr std::string_view startSync = "开始同步";
 
 // ---- overview ----
 inline constexpr std::string_view disableSyncTitle = "关闭同步？";
-inline constexpr std::string_view disableSyncMessage = "这台电脑不再自动同步。本机命令和云端数据都保留，以后可以在这里重新开通。";
+inline constexpr std::string_view disableSyncMessage =
+    "这台电脑不再自动同步。本机命令和云端数据都保留，以后可以在这里重新开通。";
 inline constexpr std::string_view disableSyncPrimary = "关闭同步（本地数据保留）";
 inline constexpr std::string_view syncDisabledToast = "已关闭同步，本机和云端的数据都保留";
 inline constexpr std::string_view syncEnabledToast = "已重新打开同步";
@@ -105,7 +109,8 @@ inline constexpr std::string_view deletePermanently = "永久删除";
 inline constexpr std::string_view readingVersions = "正在读取版本…";
 inline constexpr std::string_view readingSources = "正在读取可恢复设备…";
 inline constexpr std::string_view readingCloud = "正在读取云端命令…";
-inline constexpr std::string_view undecodableMessage = "这些命令来自更新版本的 Quorvel，这次不会恢复，云端的数据保持不变。";
+inline constexpr std::string_view undecodableMessage =
+    "这些命令来自更新版本的 Quorvel，这次不会恢复，云端的数据保持不变。";
 inline constexpr std::string_view restoredToast = "命令已恢复，正在同步";
 inline constexpr std::string_view restoredNotJoined = "命令已恢复，但没能开通同步";
 inline constexpr std::string_view noSuchDevice = "没有这台设备，请重新选择";
@@ -113,14 +118,16 @@ inline constexpr std::string_view noSuchVersion = "没有这个版本，请重�
 
 // ---- security ----
 inline constexpr std::string_view verifyFirstTitle = "请先验证身份";
-inline constexpr std::string_view verifyFirstMessage = "为了保护你的云端账户，执行这项敏感操作前，请先验证当前加密密码或恢复密钥。";
+inline constexpr std::string_view verifyFirstMessage =
+    "为了保护你的云端账户，执行这项敏感操作前，请先验证当前加密密码或恢复密钥。";
 inline constexpr std::string_view verifiedToast = "身份验证通过";
 inline constexpr std::string_view passwordChangedToast = "加密密码已修改";
 inline constexpr std::string_view renewTitle = "重新生成恢复密钥？";
 inline constexpr std::string_view renewMessage = "旧的恢复密钥会立刻失效";
 inline constexpr std::string_view renewPrimary = "重新生成恢复密钥";
 inline constexpr std::string_view deleteAccountTitle = "删除云端数据并注销账户";
-inline constexpr std::string_view deleteAccountMessage = "云端的全部设备数据与账户会被永久删除，本机的命令保留。这一步无法撤销。";
+inline constexpr std::string_view deleteAccountMessage =
+    "云端的全部设备数据与账户会被永久删除，本机的命令保留。这一步无法撤销。";
 inline constexpr std::string_view deleteAccountPrimary = "永久删除并注销";
 inline constexpr std::string_view accountDeletedToast = "已删除云端数据并注销账户，本机命令保留";
 

@@ -39,7 +39,9 @@ inline constexpr bool isOptional<std::optional<T>> = true;
 
 struct NeverEqual {
   template <class T>
-  bool operator()(const T&, const T&) const { return false; }
+  bool operator()(const T&, const T&) const {
+    return false;
+  }
 };
 
 template <class T, class Equal = std::equal_to<>>

@@ -18,7 +18,7 @@ class SecretString {
  public:
   SecretString() = default;
   SecretString(std::string text) : text_(text) { wipe(text); }  // NOLINT: implicit from typed text
-  SecretString(const char* text) : text_(text) {}             // NOLINT
+  SecretString(const char* text) : text_(text) {}               // NOLINT
   SecretString(const SecretString& other) : text_(other.text_) {}
   SecretString(SecretString&& other) noexcept : text_(other.text_) { wipe(other.text_); }
   SecretString& operator=(const SecretString& other);

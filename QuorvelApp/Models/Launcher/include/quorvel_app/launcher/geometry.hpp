@@ -39,12 +39,12 @@ struct Screen {
 
 // The launcher's sizes from the design tokens (built-in values as defaults).
 struct LauncherMetrics {
-  double width = 680;        // W
-  double inputHeight = 56;   // Hin
-  double padding = 8;        // P
-  double rowSpacing = 4;     // S
-  double topFraction = 0.25; // F
-  double rowHeight = 54;     // R
+  double width = 680;         // W
+  double inputHeight = 56;    // Hin
+  double padding = 8;         // P
+  double rowSpacing = 4;      // S
+  double topFraction = 0.25;  // F
+  double rowHeight = 54;      // R
   double s2 = 8;
   double s3 = 12;
   double s4 = 16;
@@ -86,8 +86,8 @@ Rect keepTopLeft(const Rect& old, double width, double height);
 struct PlacementInput {
   WindowPosition position = WindowPosition::pointerScreen;
   std::optional<Origin> rememberedOrigin;
-  std::vector<Screen> screens;          // the first one carries the menu bar
-  std::optional<Screen> mainScreen;     // the screen with the key window, if the system names one
+  std::vector<Screen> screens;       // the first one carries the menu bar
+  std::optional<Screen> mainScreen;  // the screen with the key window, if the system names one
   Point pointer;
 };
 

@@ -40,7 +40,7 @@ enum class FieldCommand { moveUp, moveDown, moveRight, insertNewline, insertTab,
 
 // A key press with modifiers, for the panel's ⌘ keys.
 struct KeyEquivalent {
-  std::string key;            // the character ignoring modifiers ("w", ",", "1", "\r" for Return); may be empty
+  std::string key;              // the character ignoring modifiers ("w", ",", "1", "\r" for Return); may be empty
   bool exactlyCommand = false;  // ⌘ alone (on Linux: Ctrl alone), no other modifier or keypad/function flag
 };
 

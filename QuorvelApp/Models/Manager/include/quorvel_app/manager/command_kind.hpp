@@ -16,7 +16,7 @@ class AppLookup;
 enum class CommandKind { app, path, url, webSearch, openWith, program, terminal, shortcut };
 
 inline constexpr std::array<CommandKind, 8> allCommandKinds = {
-    CommandKind::app,     CommandKind::path,    CommandKind::url,      CommandKind::webSearch,
+    CommandKind::app,      CommandKind::path,    CommandKind::url,      CommandKind::webSearch,
     CommandKind::openWith, CommandKind::program, CommandKind::terminal, CommandKind::shortcut};
 
 std::string_view rawValue(CommandKind kind);
@@ -36,7 +36,6 @@ TerminalChoice terminalChoiceFor(std::string_view bundleId);
 // The display name of the application found for the identifier; the identifier itself when none is found.
 std::string terminalAppName(std::string_view bundleId, const AppLookup& lookup);
 // What the terminal chooser offers for the current terminal identifier (possibly empty), in order.
-std::vector<std::pair<TerminalChoice, std::string>> terminalOptions(std::string_view current,
-                                                                    const AppLookup& lookup);
+std::vector<std::pair<TerminalChoice, std::string>> terminalOptions(std::string_view current, const AppLookup& lookup);
 
 }  // namespace quorvel_app::manager

@@ -6,10 +6,10 @@
 // main queue; `busy` keeps them from overlapping.
 //
 // The model holds one copy of the library's rows, loaded on a background queue from the start, so the window shows
-// at once and the rows follow; a load that a later one overtakes is dropped. A search asks the engine only which ids match (the engine's own
-// matching) on a background queue and shows those of the held rows; an answer for a text that has been typed over
-// is dropped. The model's own writes patch the rows they changed; a change made elsewhere reloads the rows on a
-// background queue.
+// at once and the rows follow; a load that a later one overtakes is dropped. A search asks the engine only which ids
+// match (the engine's own matching) on a background queue and shows those of the held rows; an answer for a text that
+// has been typed over is dropped. The model's own writes patch the rows they changed; a change made elsewhere reloads
+// the rows on a background queue.
 
 #include <atomic>
 #include <cstdint>
@@ -35,8 +35,24 @@
 namespace quorvel_app::manager {
 
 enum class ManagerProperty {
-  commands, categories, filter, nav, isSelecting, selection, current, draft, editorError, pending,
-  confirmDeleteCurrent, dropBlocked, error, busy, confirmDelete, accountEntry, accountEntryHidden, loaded,
+  commands,
+  categories,
+  filter,
+  nav,
+  isSelecting,
+  selection,
+  current,
+  draft,
+  editorError,
+  pending,
+  confirmDeleteCurrent,
+  dropBlocked,
+  error,
+  busy,
+  confirmDelete,
+  accountEntry,
+  accountEntryHidden,
+  loaded,
 };
 
 // The action held back by the unsaved-edits prompt.
@@ -58,7 +74,8 @@ class ManagerModel : public DraftPicking,
                      public Observable<ManagerProperty>,
                      public std::enable_shared_from_this<ManagerModel> {
  public:
-  // Starts loading the list in the background, starts observing the command and account notifications and asks for the account line.
+  // Starts loading the list in the background, starts observing the command and account notifications and asks for the
+  // account line.
   static std::shared_ptr<ManagerModel> make(EditorServices services);
   ~ManagerModel() override;
 
@@ -189,12 +206,12 @@ class ManagerModel : public DraftPicking,
 
   EditorServices services_;
   std::unique_ptr<ToastModel> toast_;
-  std::vector<ManagedCommand> library_;  // every row, in the engine's order: the one copy
+  std::vector<ManagedCommand> library_;                       // every row, in the engine's order: the one copy
   std::vector<std::pair<std::int64_t, std::uint32_t>> byId_;  // (id, position in library_), by id
   RowList commands_;
   std::uint64_t listing_ = 0;  // the latest search request; earlier answers are dropped
   std::shared_ptr<std::atomic<std::uint64_t>> latestListing_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::uint64_t loading_ = 0;  // the latest background load
+  std::uint64_t loading_ = 0;   // the latest background load
   bool writing_ = false;        // a save, delete or batch of ours is with the engine
   int changesDuringWrite_ = 0;  // commands-changed notifications that arrived meanwhile
   std::vector<std::string> categories_;

@@ -28,18 +28,17 @@ inline constexpr std::string_view badFormat = "返回数据格式不正确";
 // The engine's answer to an application command with arguments (the arguments of an application are shown with it).
 inline constexpr std::string_view appArgsRefused = "独立参数和环境变量需要使用“程序及参数”方式";
 // The engine's answer when the command was stored but its binding was not.
-inline constexpr std::string_view bindingNotSaved =
-    "命令已保存，但打开方式或终端设置没能保存，请再编辑一次这条命令";
+inline constexpr std::string_view bindingNotSaved = "命令已保存，但打开方式或终端设置没能保存，请再编辑一次这条命令";
 
 // Confirmations
 inline constexpr std::string_view deletedOne = "已删除 1 条命令";
-std::string deletedCount(std::int64_t n);      // "已删除 N 条命令"
-std::string enabledCount(std::int64_t n);      // "已启用 N 条命令"
-std::string disabledCount(std::int64_t n);     // "已停用 N 条命令"
-std::string categorisedCount(std::int64_t n);  // "已设置 N 条命令的分类"
-std::string exportedCount(std::int64_t n);     // "已导出 N 条命令"
+std::string deletedCount(std::int64_t n);        // "已删除 N 条命令"
+std::string enabledCount(std::int64_t n);        // "已启用 N 条命令"
+std::string disabledCount(std::int64_t n);       // "已停用 N 条命令"
+std::string categorisedCount(std::int64_t n);    // "已设置 N 条命令的分类"
+std::string exportedCount(std::int64_t n);       // "已导出 N 条命令"
 std::string savedAlias(std::string_view alias);  // "已保存“alias”"
-std::string workingOn(std::int64_t n);         // "正在处理 N 条命令…"
+std::string workingOn(std::int64_t n);           // "正在处理 N 条命令…"
 // A batch sent in parts that failed after some of them: "message（已更改 N 条命令）"
 std::string partlyChanged(std::string_view message, std::int64_t n);
 

@@ -17,8 +17,8 @@
 namespace quorvel_app::review {
 
 struct TransferError {
-    std::string message;
-    friend bool operator==(const TransferError&, const TransferError&) = default;
+  std::string message;
+  friend bool operator==(const TransferError&, const TransferError&) = default;
 };
 
 using ExportOutcome = std::expected<std::int64_t, TransferError>;

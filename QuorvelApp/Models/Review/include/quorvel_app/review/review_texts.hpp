@@ -36,7 +36,8 @@ inline constexpr std::string_view confirmTitle = "确认添加？";
 inline constexpr std::string_view confirmReplaceAll = "现有命令会全部被替换为本次导入的命令。应用前会自动备份。";
 inline constexpr std::string_view confirmOverwrite = "部分现有命令会被覆盖。应用前会自动备份。";
 inline constexpr std::string_view discardTitle = "放弃正在审核的导入？";
-inline constexpr std::string_view discardMessage = "当前审核窗口里的修改还没有应用。打开新的导入会关闭它，修改不会保存。";
+inline constexpr std::string_view discardMessage =
+    "当前审核窗口里的修改还没有应用。打开新的导入会关闭它，修改不会保存。";
 inline constexpr std::string_view discardPrimary = "放弃并打开新的";
 
 // Row detail

@@ -13,8 +13,7 @@
 namespace quorvel_app::settings {
 
 // Lives as long as the store: what it keeps is held by the store's change signal.
-void followAutomaticUpdateSetting(const std::shared_ptr<SettingsStore>& store,
-                                  std::weak_ptr<UpdateChecker> checker, std::shared_ptr<Timers> timers,
-                                  std::chrono::milliseconds delay);
+void followAutomaticUpdateSetting(const std::shared_ptr<SettingsStore>& store, std::weak_ptr<UpdateChecker> checker,
+                                  std::shared_ptr<Timers> timers, std::chrono::milliseconds delay);
 
 }  // namespace quorvel_app::settings

@@ -13,8 +13,7 @@ namespace quorvel_app::settings {
 enum class SettingsPane { general, appearance, apps, data, about };
 
 inline constexpr std::array<SettingsPane, 5> kSettingsPanes = {
-    SettingsPane::general, SettingsPane::appearance, SettingsPane::apps, SettingsPane::data,
-    SettingsPane::about};
+    SettingsPane::general, SettingsPane::appearance, SettingsPane::apps, SettingsPane::data, SettingsPane::about};
 
 std::string_view rawValue(SettingsPane pane);
 std::string_view title(SettingsPane pane);
@@ -25,14 +24,14 @@ std::optional<SettingsPane> settingsPaneFrom(std::string_view raw);
 std::string_view rootStatusLine(bool exists, bool builtin, bool enabled);
 
 enum class SystemItemGroup { panes, actions, quorvel };
-inline constexpr std::array<SystemItemGroup, 3> kSystemItemGroups = {
-    SystemItemGroup::panes, SystemItemGroup::actions, SystemItemGroup::quorvel};
+inline constexpr std::array<SystemItemGroup, 3> kSystemItemGroups = {SystemItemGroup::panes, SystemItemGroup::actions,
+                                                                     SystemItemGroup::quorvel};
 SystemItemGroup systemItemGroup(std::string_view id);
 std::string_view groupHeader(SystemItemGroup group);
 
 struct ShortcutRow {
-    std::string_view title;
-    std::string_view keys;
+  std::string_view title;
+  std::string_view keys;
 };
 // The launcher's keyboard shortcuts as the General pane lists them.
 const std::array<ShortcutRow, 13>& shortcutRows();

@@ -146,15 +146,12 @@ inline constexpr std::string_view sectionComponents = "开源组件";
 inline constexpr std::string_view componentsIntro = "Quorvel 使用了以下开源组件，感谢它们的作者。";
 
 struct Component {
-    std::string_view name;
-    std::string_view license;
+  std::string_view name;
+  std::string_view license;
 };
 // The libraries the build links (SQLite first), then the program's own shared components.
 inline constexpr Component components[] = {
-    {"SQLite", "公有领域"},
-    {"Qt 6", "LGPL-3.0"},
-    {"ICU", "Unicode 许可"},
-    {"libsodium", "ISC"},
+    {"SQLite", "公有领域"},           {"Qt 6", "LGPL-3.0"}, {"ICU", "Unicode 许可"}, {"libsodium", "ISC"},
     {"Quorvel 共享组件", "同一作者"},
 };
 

@@ -20,23 +20,23 @@
 namespace quorvel_app::settings {
 
 struct WindowContext {
-    std::shared_ptr<const Engine> engine;
-    std::shared_ptr<SettingsStore> settings;
-    bool noOpen = false;
-    std::optional<std::string> debugPickFolder;  // development mode only
-    std::string dataDir;
-    std::function<std::optional<EngineError>(const std::string& path)> openImport;
-    std::function<void()> openRecovery;
-    bool plainSecrets = false;  // development mode only
-    std::function<void()> openAccount;
-    std::shared_ptr<UpdateChecker> updateChecker;
+  std::shared_ptr<const Engine> engine;
+  std::shared_ptr<SettingsStore> settings;
+  bool noOpen = false;
+  std::optional<std::string> debugPickFolder;  // development mode only
+  std::string dataDir;
+  std::function<std::optional<EngineError>(const std::string& path)> openImport;
+  std::function<void()> openRecovery;
+  bool plainSecrets = false;  // development mode only
+  std::function<void()> openAccount;
+  std::shared_ptr<UpdateChecker> updateChecker;
 
-    // What the Linux windows need besides: the desktop, the login item and the queues.
-    std::shared_ptr<Desktop> desktop;
-    std::shared_ptr<LoginItem> loginItem;
-    std::shared_ptr<WorkQueue> workQueue;
-    std::shared_ptr<MainQueue> mainQueue;
-    std::shared_ptr<Timers> timers;
+  // What the Linux windows need besides: the desktop, the login item and the queues.
+  std::shared_ptr<Desktop> desktop;
+  std::shared_ptr<LoginItem> loginItem;
+  std::shared_ptr<WorkQueue> workQueue;
+  std::shared_ptr<MainQueue> mainQueue;
+  std::shared_ptr<Timers> timers;
 };
 
 // Fills openImport, openRecovery and openAccount, each holding the router weakly: once the router

@@ -58,8 +58,8 @@ class MenuBarModel : public std::enable_shared_from_this<MenuBarModel> {
   void startRescan();
 
  private:
-  MenuBarModel(std::shared_ptr<const Engine> engine, Callbacks callbacks, MainQueue& mainQueue,
-               WorkQueue& workQueue, Timers& timers);
+  MenuBarModel(std::shared_ptr<const Engine> engine, Callbacks callbacks, MainQueue& mainQueue, WorkQueue& workQueue,
+               Timers& timers);
   void setRescanTitle(std::optional<std::string> title);
 
   std::shared_ptr<const Engine> engine_;

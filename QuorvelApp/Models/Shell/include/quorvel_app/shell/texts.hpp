@@ -35,7 +35,8 @@ inline constexpr std::string_view onboardingWindowTitle = "欢迎";
 inline constexpr std::string_view recoveryWindowTitle = "恢复命令库";
 inline constexpr std::string_view accountCloseTitle = "恢复密钥还没确认保存";
 inline constexpr std::string_view accountCloseMessage =
-    "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新生成。";
+    "加密已经开通。退出后再登录这个账户，需要输入刚才设置的加密密码；这把恢复密钥不会再显示，解锁后可以在「安全」里重新"
+    "生成。";
 inline constexpr std::string_view accountClosePrimary = "仍然关闭";
 
 // Login item of an instance that runs on another data folder than the default one

@@ -73,11 +73,17 @@ EngineResult<void> accountSecurityVerifyRecoveryKey(const Engine& engine, const 
 
 // Members answering an AccountState.
 template <class AccountState>
-EngineResult<AccountState> accountState(const Engine& e) { return e.call<AccountState>("account.state"); }
+EngineResult<AccountState> accountState(const Engine& e) {
+  return e.call<AccountState>("account.state");
+}
 template <class AccountState>
-EngineResult<AccountState> accountLogout(const Engine& e) { return e.call<AccountState>("account.logout"); }
+EngineResult<AccountState> accountLogout(const Engine& e) {
+  return e.call<AccountState>("account.logout");
+}
 template <class AccountState>
-EngineResult<AccountState> accountEnableSync(const Engine& e) { return e.call<AccountState>("account.enable_sync"); }
+EngineResult<AccountState> accountEnableSync(const Engine& e) {
+  return e.call<AccountState>("account.enable_sync");
+}
 template <class AccountState>
 EngineResult<AccountState> accountDisableSync(const Engine& e) {
   return e.call<AccountState>("account.disable_sync");
@@ -118,7 +124,9 @@ EngineResult<AccountState> accountDelete(const Engine& e, const std::string& con
 
 // Members answering the other account records.
 template <class AccountOverview>
-EngineResult<AccountOverview> accountOverview(const Engine& e) { return e.call<AccountOverview>("account.overview"); }
+EngineResult<AccountOverview> accountOverview(const Engine& e) {
+  return e.call<AccountOverview>("account.overview");
+}
 template <class DeviceList>
 EngineResult<DeviceList> accountDevicesList(const Engine& e, bool oldestFirst) {
   return e.call<DeviceList>("account.devices.list", {{"oldest_first", oldestFirst}});

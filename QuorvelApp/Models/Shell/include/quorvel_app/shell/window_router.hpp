@@ -110,8 +110,7 @@ class WindowFactory {
  public:
   virtual ~WindowFactory() = default;
   // The window of a route for its request; nullptr when the request does not fit the route (no window).
-  virtual std::unique_ptr<RouterWindow> build(AppWindow route, const WindowRequest& request,
-                                              WindowRouter& router) = 0;
+  virtual std::unique_ptr<RouterWindow> build(AppWindow route, const WindowRequest& request, WindowRouter& router) = 0;
   // Hides the application, handing the focus back to the previous one.
   virtual void hideApplication() = 0;
 };

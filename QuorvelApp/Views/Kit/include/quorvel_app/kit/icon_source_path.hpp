@@ -11,7 +11,7 @@ enum class GenericIcon { application, folder, file };
 
 struct IconSourceChoice {
   std::optional<std::filesystem::path> imageFile;  // read this when it can be read
-  GenericIcon fallback = GenericIcon::file;          // else draw this
+  GenericIcon fallback = GenericIcon::file;        // else draw this
 };
 
 // A directory ending in ".app" is an application bundle: its Contents/Resources icon named by Info.plist's

@@ -26,7 +26,7 @@ class InfoBar : public QWidget {
 
   Tone tone() const { return tone_; }
   QLabel* titleLabel() const { return title_; }
-  QLabel* messageLabel() const { return message_; }   // hidden while the message is empty
+  QLabel* messageLabel() const { return message_; }    // hidden while the message is empty
   SecondaryButton* button() const { return button_; }  // null without both title and action
 
  protected:

@@ -1,6 +1,6 @@
 #pragma once
-// The few line symbols the windows draw beside a title (the settings panes, the manager's sidebar and account line) or as a
-// control's face (a pop-up's chevrons, a remove button), painted in a colour of the look at any size.
+// The few line symbols the windows draw beside a title (the settings panes, the manager's sidebar and account line) or
+// as a control's face (a pop-up's chevrons, a remove button), painted in a colour of the look at any size.
 
 #include <QColor>
 #include <QPainter>

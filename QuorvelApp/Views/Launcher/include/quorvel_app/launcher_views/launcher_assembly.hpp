@@ -25,7 +25,7 @@ struct LauncherAssembly {
   std::function<void(launcher::SoundCue)> playSound;
   std::function<std::unique_ptr<launcher::InputSourceSwitcher>()> makeInputSwitcher;
   std::shared_ptr<launcher::RunningApps> running;  // none: the shown applications matched against /proc
-  std::optional<std::string> debugPasteboard;       // development mode only
+  std::optional<std::string> debugPasteboard;      // development mode only
 };
 
 std::shared_ptr<launcher::LauncherController> assembleLauncher(LauncherAssembly parts);

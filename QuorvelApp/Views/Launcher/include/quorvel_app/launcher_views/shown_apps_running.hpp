@@ -31,7 +31,7 @@ class ShownAppsRunning : public launcher::RunningApps {
  private:
   std::vector<kit::CatalogApp> catalog() const;
 
-  std::map<std::string, std::string> shown_;  // bundle identifier -> bundle path
+  std::map<std::string, std::string> shown_;    // bundle identifier -> bundle path
   std::map<std::string, std::uint64_t> noted_;  // bundle identifier -> when it was last shown
   std::uint64_t counter_ = 0;
   kit::RunningApps tracker_;

@@ -12,19 +12,19 @@ namespace quorvel_app::review_views {
 using ApplicationChooser = std::function<void(std::function<void(const std::string& path)> chosen)>;
 
 class QtWindowDesktop final : public Desktop {
-public:
-    explicit QtWindowDesktop(ApplicationChooser chooseApplication);
+ public:
+  explicit QtWindowDesktop(ApplicationChooser chooseApplication);
 
-    std::optional<std::string> chooseImportFile() override;
-    std::optional<std::string> chooseFolder(const std::string& message) override;
-    void chooseApplication(std::function<void(const std::string& path)> chosen) override;
-    void revealFolder(const std::string& path) override;
-    void openFolder(const std::string& path, std::function<void(bool opened)> done) override;
-    bool openUrl(const std::string& url) override;
-    void copyText(const std::string& text) override;
+  std::optional<std::string> chooseImportFile() override;
+  std::optional<std::string> chooseFolder(const std::string& message) override;
+  void chooseApplication(std::function<void(const std::string& path)> chosen) override;
+  void revealFolder(const std::string& path) override;
+  void openFolder(const std::string& path, std::function<void(bool opened)> done) override;
+  bool openUrl(const std::string& url) override;
+  void copyText(const std::string& text) override;
 
-private:
-    ApplicationChooser chooseApplication_;
+ private:
+  ApplicationChooser chooseApplication_;
 };
 
 }  // namespace quorvel_app::review_views

@@ -12,25 +12,25 @@
 namespace quorvel_app::settings_views {
 
 class HotkeyRecorder : public QPushButton {
-public:
-    HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeySpec&)> recorded, QWidget* parent = nullptr);
-    bool recording() const { return recording_; }
-    // Shows `spec` as the hot key; a recording under way goes on.
-    void setHotkey(HotkeySpec spec);
-    void startRecording();
+ public:
+  HotkeyRecorder(HotkeySpec spec, std::function<void(const HotkeySpec&)> recorded, QWidget* parent = nullptr);
+  bool recording() const { return recording_; }
+  // Shows `spec` as the hot key; a recording under way goes on.
+  void setHotkey(HotkeySpec spec);
+  void startRecording();
 
-protected:
-    // While recording, every key is the recorder's: no window shortcut (the main menu's Ctrl+Q) takes it first.
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+ protected:
+  // While recording, every key is the recorder's: no window shortcut (the main menu's Ctrl+Q) takes it first.
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
-private:
-    void stop();
+ private:
+  void stop();
 
-    HotkeySpec spec_;
-    std::function<void(const HotkeySpec&)> recorded_;
-    bool recording_ = false;
+  HotkeySpec spec_;
+  std::function<void(const HotkeySpec&)> recorded_;
+  bool recording_ = false;
 };
 
 }  // namespace quorvel_app::settings_views

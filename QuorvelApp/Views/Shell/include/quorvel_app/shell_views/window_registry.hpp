@@ -12,8 +12,7 @@ namespace quorvel_app::shell_views {
 
 class WindowRegistry final : public WindowFactory {
  public:
-  using Builder =
-      std::function<std::unique_ptr<RouterWindow>(const WindowRequest& request, WindowRouter& router)>;
+  using Builder = std::function<std::unique_ptr<RouterWindow>(const WindowRequest& request, WindowRouter& router)>;
 
   void setBuilder(AppWindow route, Builder builder);
   // Hides every top-level window of the application (the desktop then gives the focus to the previous one).

@@ -35,7 +35,10 @@ class FakePasteboard : public Pasteboard {
  public:
   std::vector<std::string> filePaths() const override { return paths; }
   std::optional<std::string> text() const override { return string; }
-  void setText(const std::string& t) override { paths.clear(); string = t; }
+  void setText(const std::string& t) override {
+    paths.clear();
+    string = t;
+  }
   std::vector<std::string> paths;
   std::optional<std::string> string;
 };
