@@ -86,6 +86,39 @@ void BM_BuildUsageChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildUsageChanged)->Unit(benchmark::kMillisecond);
 
+// The rebuild a save makes: a library of `range(0)` commands given as the library's records (as the engine
+// gives them), one of which is replaced by a new revision, against the index built before the save.
+void BM_BuildOneCommandChanged(benchmark::State& state) {
+  search::Sources sources = make_sources();
+  std::vector<quorvel_core::Command> commands;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::string alias = std::string(kWords[(i * 7) % 16]) + "-" + std::to_string(i);
+    quorvel_core::Command command = quorvel_core::Command::create(alias, std::string(kChinese[i % 8]) + " " + alias,
+                                                                  "https://example.com/" + alias);
+    command.id = i + 1;
+    commands.push_back(std::move(command));
+  }
+  sources.commands.clear();
+  sources.command_records = quorvel_core::make_records(std::move(commands));
+  auto previous = search::UnifiedIndex::build(sources);
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    search::Sources copy = sources;
+    quorvel_core::Command changed = copy.command_records[42]->command;
+    changed.title = "Saved " + std::to_string(++round);
+    copy.command_records[42] = quorvel_core::make_record(std::move(changed));
+    sources.command_records[42] = copy.command_records[42];
+    state.ResumeTiming();
+    auto index = search::UnifiedIndex::build(std::move(copy), previous);
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    previous = std::move(index);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildOneCommandChanged)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // Every prefix of a few typed queries, one search per keystroke; p50/p99 over all keystrokes.
 void BM_Keystroke(benchmark::State& state) {
   const auto index = search::UnifiedIndex::build(make_sources());

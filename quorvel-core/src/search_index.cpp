@@ -288,6 +288,11 @@ const std::vector<RecordPtr>& SearchIndex::records() const {
   return records_ ? *records_ : none;
 }
 
+std::shared_ptr<const std::vector<RecordPtr>> SearchIndex::shared_records() const {
+  if (records_) return records_;
+  return std::make_shared<const std::vector<RecordPtr>>();
+}
+
 std::size_t IndexEntries::size() const { return index_->records().size(); }
 
 Indexed IndexEntries::entry_at(const SearchIndex& index, std::size_t at) {

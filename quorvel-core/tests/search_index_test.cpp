@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,23 @@ TEST(SearchRules, TextHelpers) {
   EXPECT_FALSE(is_subsequence("\xC3\xA9", "\xC3\xA8\xC2\xA9"));  // é is not found across è and ©
   EXPECT_TRUE(has_separator("a\u3000b"));
   EXPECT_FALSE(has_separator("a/b"));
+}
+
+// A holder of the shared list keeps every record alive through the list alone, and an index with other usage
+// answers the very same list rather than a copy of it.
+TEST(SearchIndex, SharedRecordsIsTheListItselfAndKeepsItsRecords) {
+  auto index = std::make_unique<SearchIndex>(SearchIndex::new_with_usage({cmd(1, "alpha"), cmd(2, "beta")}, {}));
+  SearchIndex with_usage = *index;
+  with_usage.set_usage(2, {3, 1});
+  const auto list = index->shared_records();
+  EXPECT_EQ(list.get(), &index->records());
+  EXPECT_EQ(with_usage.shared_records(), list);
+  index.reset();
+  with_usage = SearchIndex();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[1]->command.alias, "beta");
+  EXPECT_EQ(list.use_count(), 1);
+  EXPECT_TRUE(SearchIndex().shared_records()->empty());
 }
 
 }  // namespace

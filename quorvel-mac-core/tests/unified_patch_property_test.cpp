@@ -101,5 +101,31 @@ TEST(UnifiedPatchProperty, PatchedIndexEqualsOneBuiltFromNothing) {
   }
 }
 
+// As the engine gives them: every record held through the one count of the library's list. An index patched
+// after a save answers as one built from nothing, and keeps answering after the library has let both lists go.
+TEST(UnifiedPatchProperty, RecordsHeldThroughTheLibrarysListStayAliveAndPatchAlike) {
+  std::mt19937 rng(7);
+  Library library;
+  for (std::int64_t id = 1; id <= 30; ++id) library.records[id] = random_record(id, rng);
+  const auto through_list = [](const Library& lib) {
+    auto list = std::make_shared<std::vector<quorvel_core::RecordPtr>>();
+    for (const auto& [id, record] : lib.records) list->push_back(record);
+    Sources s = sources_of(lib);
+    s.command_records.clear();
+    for (const quorvel_core::RecordPtr& record : *list) s.command_records.emplace_back(list, record.get());
+    return s;
+  };
+  auto previous = UnifiedIndex::build(through_list(library));
+  library.records[12] = random_record(12, rng);
+  library.records[31] = random_record(31, rng);
+  library.records.erase(5);
+  auto patched = UnifiedIndex::build(through_list(library), previous);
+  const Library saved = library;
+  auto scratch = UnifiedIndex::build(sources_of(saved));
+  library.records.clear();
+  previous.reset();
+  expect_same(*patched, *scratch, saved);
+}
+
 }  // namespace
 }  // namespace quorvel_mac_core::search

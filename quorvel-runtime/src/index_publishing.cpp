@@ -31,7 +31,8 @@ void swap_in(Writer& writer, std::vector<RecordPtr> records,
   SearchIndex current = published(writer);
   writer.index->replace(SearchIndex::from_records(std::move(records), usage ? *usage : no_usage, &current));
   writer.index_stale = !usage;
-  // The last hold on the replaced list: letting go of every record it holds is the writer's, after the reply.
+  // Held until after the reply, so that letting go of the replaced list's records never delays it; an index made
+  // from the shared list (the engine's) may hold it longer, through the list's one count.
   writer.retired_index = std::move(current);
 }
 

@@ -192,6 +192,10 @@ std::vector<quorvel_core::RecordPtr> Service::records() const {
   return core_->index->read([](const SearchIndex& index) { return index.records(); });
 }
 
+std::shared_ptr<const std::vector<quorvel_core::RecordPtr>> Service::shared_records() const {
+  return core_->index->read([](const SearchIndex& index) { return index.shared_records(); });
+}
+
 std::optional<Command> Service::find_command(std::int64_t id) const {
   return core_->index->read([&](const SearchIndex& index) -> std::optional<Command> {
     const quorvel_core::CommandRecord* record = index.find(id);

@@ -223,6 +223,9 @@ class SearchIndex {
   const CommandRecord* find(std::int64_t id) const;
 
   const std::vector<RecordPtr>& records() const;
+  // The same list as one shared value (never null): holding it keeps every record alive at the cost of one
+  // reference, where a copy of the list takes one per record.
+  std::shared_ptr<const std::vector<RecordPtr>> shared_records() const;
   const std::vector<CommandUsage>& usage() const { return usage_; }
   IndexEntries entries() const { return IndexEntries(*this); }
 

@@ -275,7 +275,12 @@ IndexInputs Engine::collect_index_inputs(IndexBasis& basis, bool with_commands) 
   basis.disabled_system_items = in.disabled_system_items;
   basis.enabled_dangerous_system_items = in.enabled_dangerous_system_items;
   if (service_ && with_commands && search_services_->takes_records()) {
-    in.command_records = service_->records();
+    // Each record is held through the list's one count, so that taking the library costs no reference per
+    // record, and neither does letting go of it when the index is replaced: a count per record would touch
+    // 100,000 scattered blocks on every save.
+    const auto list = service_->shared_records();
+    in.command_records.reserve(list->size());
+    for (const quorvel_core::RecordPtr& record : *list) in.command_records.emplace_back(list, record.get());
     in.bindings = std::move(bound);
   } else if (service_ && with_commands) {
     for (auto& command : service_->commands()) {

@@ -98,6 +98,8 @@ class Service {
   std::vector<quorvel_core::Command> commands() const;
   // The published records of every command in ascending id order, shared with the index.
   std::vector<quorvel_core::RecordPtr> records() const;
+  // The same list, shared: one reference instead of one per record.
+  std::shared_ptr<const std::vector<quorvel_core::RecordPtr>> shared_records() const;
   // The command with this id, looked up in the published index.
   std::optional<quorvel_core::Command> find_command(std::int64_t id) const;
   bool has_command(std::int64_t id) const;
