@@ -81,7 +81,7 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
   auto* closeWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeWindow, &QShortcut::activated, this, [this] { window()->close(); });
 
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
   token_ = model_->observe([this](manager::ManagerProperty property) { onModelChanged(property); });
   refreshToolbar();
   refreshSidebar();
@@ -93,6 +93,8 @@ ManagerView::ManagerView(std::shared_ptr<manager::ManagerModel> model,
 }
 
 ManagerView::~ManagerView() {
+  // Deleting the children moves the focus, and this is no longer a ManagerView by then.
+  disconnect(focusWatch_);
   model_->unobserve(token_);
   // The toast host hands the toast model back on its way out, so it goes while the model is still held.
   delete toastHost_;

@@ -107,7 +107,7 @@ TEST_F(ManagerKeyboardTest, ArrowsHomeAndEndMoveTheOpenCommand) {
     EXPECT_FALSE(model->current());
     EXPECT_FALSE(list->currentIndex().isValid()) << "no row has the keyboard while none is open";
     for (const Step& step : single ? one : four) {
-      SCOPED_TRACE(QTest::toString(QKeySequence(step.key)));
+      SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
       press(step.key);
       EXPECT_EQ(model->current(), std::optional<std::int64_t>(step.open));
       ASSERT_TRUE(model->draft());

@@ -82,6 +82,7 @@ class ManagerView : public QWidget {
   std::shared_ptr<manager::ManagerModel> model_;
   std::function<std::optional<std::string>()> chooseImportFile_;
   manager::ManagerModel::Token token_ = 0;
+  QMetaObject::Connection focusWatch_;
   int dropCount_ = 0;
 
   QLineEdit* search_ = nullptr;
