@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "openbox_desktop.hpp"
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
@@ -26,7 +24,6 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using nlohmann::json;
 using namespace quorvel_app::desktop_testing;
 
 class ReviewKeyboardEndToEnd : public OpenboxEndToEndTest {
@@ -101,18 +98,7 @@ TEST_F(ReviewKeyboardEndToEnd, AResolutionIsChosenByArrowAndTheNextRowReadByArro
   const fs::path folder = root() / "Old";
   ASSERT_TRUE(seedFolderCommand(dataDir(), "term", "旧终端", folder));
   const fs::path file = root() / "commands.json";
-  json commands = json::array();
-  for (const char* alias : {"term", "mail"})
-    commands.push_back({{"id", 1},
-                        {"alias", alias},
-                        {"extra_aliases", json::array()},
-                        {"category", ""},
-                        {"title", alias},
-                        {"target", std::string("/tmp/") + alias},
-                        {"kind", "open"},
-                        {"enabled", true},
-                        {"revision", 1}});
-  std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
+  writeCommandExport(file, {"term", "mail"});
 
   Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log());
   const std::string window = tools().waitForWindow("审核要添加的命令");

@@ -1,5 +1,6 @@
 #include "quorvel_app/desktop_testing/library.hpp"
 
+#include <fstream>
 #include <memory>
 
 #include "quorvel_app/desktop_testing/program_paths.hpp"
@@ -48,6 +49,24 @@ std::expected<nlohmann::json, std::string> libraryCommands(const std::filesystem
   if (!listed) return std::unexpected(listed.error());
   if (!listed->contains("commands") || !(*listed)["commands"].is_array()) return std::unexpected(listed->dump());
   return (*listed)["commands"];
+}
+
+void writeCommandExport(const std::filesystem::path& file, const std::vector<std::string>& aliases) {
+  nlohmann::json commands = nlohmann::json::array();
+  for (const std::string& alias : aliases)
+    commands.push_back({{"id", 1},
+                        {"alias", alias},
+                        {"extra_aliases", nlohmann::json::array()},
+                        {"category", ""},
+                        {"title", alias},
+                        {"target", "/tmp/" + alias},
+                        {"kind", "open"},
+                        {"enabled", true},
+                        {"revision", 1}});
+  std::ofstream(file) << nlohmann::json{
+      {"format", "quorvel-command-export"},
+      {"version", 2},
+      {"commands", commands}}.dump();
 }
 
 }  // namespace quorvel_app::desktop_testing

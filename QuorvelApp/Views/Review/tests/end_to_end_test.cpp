@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "quorvel_app/desktop_testing/child_process.hpp"
 #include "quorvel_app/desktop_testing/files.hpp"
@@ -22,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using nlohmann::json;
 using namespace quorvel_app::desktop_testing;
 
 class ImportEndToEnd : public ProgramEndToEndTest {
@@ -32,18 +29,7 @@ class ImportEndToEnd : public ProgramEndToEndTest {
 
 TEST_F(ImportEndToEnd, AnExportFileIsReviewedAppliedAndInTheLibrary) {
   const fs::path file = root() / "commands.json";
-  json commands = json::array();
-  for (const char* alias : {"mail", "docs"})
-    commands.push_back({{"id", 1},
-                        {"alias", alias},
-                        {"extra_aliases", json::array()},
-                        {"category", ""},
-                        {"title", alias},
-                        {"target", std::string("/tmp/") + alias},
-                        {"kind", "open"},
-                        {"enabled", true},
-                        {"revision", 1}});
-  std::ofstream(file) << json{{"format", "quorvel-command-export"}, {"version", 2}, {"commands", commands}}.dump();
+  writeCommandExport(file, {"mail", "docs"});
 
   const fs::path log = root() / "quorvel.log";
   Child app = start({"--test-hotkey", "--no-open", "--debug-import", file.string()}, log);

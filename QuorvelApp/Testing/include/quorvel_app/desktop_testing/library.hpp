@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,5 +21,9 @@ std::expected<std::int64_t, std::string> seedFolderCommand(const std::filesystem
 // Every command of the library of `dataDir`, as the engine lists them (objects with "id", "alias", "title", …), or
 // why they could not be read.
 std::expected<nlohmann::json, std::string> libraryCommands(const std::filesystem::path& dataDir);
+
+// Writes `file` as the app's own command export holding one enabled "open" command per alias, titled as its alias
+// and opening /tmp/<alias>, for a run to import.
+void writeCommandExport(const std::filesystem::path& file, const std::vector<std::string>& aliases);
 
 }  // namespace quorvel_app::desktop_testing
